@@ -1,0 +1,29 @@
+# Sourced by scripts/run and scripts/test: installs the Debian packages that are missing.
+
+QUILLMOTE_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev
+    qcoro-qt6-dev nlohmann-json3-dev libsystemd-dev libicu-dev
+    libcanberra-dev sound-theme-freedesktop
+    fonts-noto-cjk fonts-dejavu-core
+    dbus-daemon dbus
+)
+
+QUILLMOTE_TEST_PACKAGES=(
+    xvfb xauth socat dunst xdotool trayer
+    desktop-file-utils appstream
+)
+
+install_missing_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}

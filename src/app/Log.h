@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+
+enum class LogLevel { Debug, Info, Error };
+
+struct LogEntry {
+    QString category;
+    LogLevel level;
+    QString message;
+    friend bool operator==(const LogEntry &, const LogEntry &) = default;
+};
+
+// Where log entries go; the default writes to the journal, or to standard error where none runs.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void write(const LogEntry &entry) = 0;
+};
+
+// One channel of the application's log, under the subsystem "com.quillmote.notifier".
+class Logger {
+public:
+    explicit constexpr Logger(const char *category) : m_category(category) {}
+    QString category() const { return QString::fromLatin1(m_category); }
+
+    void debug(const QString &message) const;
+    void info(const QString &message) const;
+    void error(const QString &message) const;
+    void write(LogLevel level, const QString &message) const;
+
+private:
+    const char *m_category;
+};
+
+namespace Log {
+
+inline constexpr const char *subsystem = "com.quillmote.notifier";
+
+const Logger &lifecycle();
+const Logger &socket();
+const Logger &notch();
+const Logger &notify();
+const Logger &fill();
+const Logger &reply();
+const Logger &menubar();
+const Logger &intents();
+const Logger &stateclient();
+const Logger &mainwindow();
+const Logger &nativePreview();
+
+// Writes `message` at error level when it contains "failed", "error", "denied", "cannot", "disabled" or
+// "dropped" in any letter case, else at info level.
+void emit(const Logger &logger, const QString &message);
+LogLevel levelFor(const QString &message);
+
+// The text that stands for a private value in every sink.
+inline QString privateValue() { return QStringLiteral("<private>"); }
+
+// Replaces the process's sink; nullptr restores the default one.
+void setSink(std::shared_ptr<LogSink> sink);
+
+} // namespace Log
+
+// Keeps every entry in memory, for tests.
+class CapturingLogSink final : public LogSink {
+public:
+    void write(const LogEntry &entry) override;
+    QList<LogEntry> entries() const;
+    QStringList messages(const QString &category = {}) const;
+    bool contains(const QString &category, LogLevel level, const QString &message) const;
+    void clear();
+
+private:
+    mutable QMutex m_mutex;
+    QList<LogEntry> m_entries;
+};
+
+// Captures every log entry for the lifetime of the guard.
+class ScopedLogCapture {
+public:
+    ScopedLogCapture() : m_sink(std::make_shared<CapturingLogSink>()) { Log::setSink(m_sink); }
+    ~ScopedLogCapture() { Log::setSink(nullptr); }
+    ScopedLogCapture(const ScopedLogCapture &) = delete;
+    ScopedLogCapture &operator=(const ScopedLogCapture &) = delete;
+    CapturingLogSink &operator*() const { return *m_sink; }
+    CapturingLogSink *operator->() const { return m_sink.get(); }
+
+private:
+    std::shared_ptr<CapturingLogSink> m_sink;
+};

@@ -1,0 +1,32 @@
+#include "app/Log.h"
+#include "ipc/IPCContract.h"
+#include "ipc/SocketServer.h"
+#include "platform/UnixSignals.h"
+
+#include <QApplication>
+
+#include <csignal>
+
+int main(int argc, char *argv[])
+{
+    // A client that went away must fail its write, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quillmote-notifier"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMOTE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("com.quillmote.Notifier"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const auto socket = SocketServer::make(IPCPath::socketPath());
+    socket->onLog = [](const QString &message) { Log::emit(Log::socket(), message); };
+    socket->onNotify = [](const NotifyFrame &frame) {
+        Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>"))
+                           + QStringLiteral(" from ") + frame.displayTitle());
+    };
+
+    UnixSignals::quitOn({SIGINT, SIGTERM});
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [socket] { socket->stop(); });
+    socket->start();
+    return QApplication::exec();
+}

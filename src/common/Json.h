@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+// JSON helpers shared by every encoder and decoder of outside data.
+namespace Json {
+
+// Compact JSON as the peers expect it: no insignificant white space, non-ASCII as raw UTF-8, and every
+// "/" written as "\/".
+QByteArray encode(const nlohmann::json &value);
+
+// Parses one JSON document; nullopt for anything that is not exactly one valid document.
+std::optional<nlohmann::json> parse(const QByteArray &bytes);
+
+inline std::string toStd(const QString &text) { return text.toStdString(); }
+inline QString toQt(const std::string &text) { return QString::fromStdString(text); }
+
+} // namespace Json

@@ -1,0 +1,66 @@
+#include "common/RelativeAge.h"
+
+#include <unicode/calendar.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace RelativeAge {
+
+namespace {
+
+icu::Locale icuLocale(const QLocale &locale)
+{
+    return icu::Locale(locale.name().toUtf8().constData());
+}
+
+} // namespace
+
+QString format(const QDateTime &date, const QDateTime &relativeTo, const QLocale &locale)
+{
+    const icu::Locale where = icuLocale(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(where, status));
+    if (U_FAILURE(status))
+        return {};
+
+    // Counting from the reference towards the date gives negative counts for the past.
+    const auto from = static_cast<UDate>(relativeTo.toMSecsSinceEpoch());
+    const auto to = static_cast<UDate>(date.toMSecsSinceEpoch());
+    calendar->setTime(from, status);
+    struct Unit {
+        UCalendarDateFields field;
+        URelativeDateTimeUnit unit;
+    };
+    static constexpr Unit units[] = {
+        {UCAL_YEAR, UDAT_REL_UNIT_YEAR},       {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
+        {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK}, {UCAL_DAY_OF_MONTH, UDAT_REL_UNIT_DAY},
+        {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR}, {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
+        {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
+    };
+    int32_t count = 0;
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const Unit &candidate : units) {
+        const int32_t difference = calendar->fieldDifference(to, candidate.field, status);
+        if (U_FAILURE(status))
+            return {};
+        if (difference != 0) {
+            count = difference;
+            unit = candidate.unit;
+            break;
+        }
+    }
+
+    icu::RelativeDateTimeFormatter formatter(where, nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE,
+                                             status);
+    if (U_FAILURE(status))
+        return {};
+    icu::UnicodeString text;
+    formatter.formatNumeric(static_cast<double>(count), unit, text, status);
+    if (U_FAILURE(status))
+        return {};
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+} // namespace RelativeAge

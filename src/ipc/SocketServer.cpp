@@ -1,0 +1,287 @@
+#include "ipc/SocketServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs `job` on the main thread while the server still exists.
+void onMainThread(const std::weak_ptr<SocketServer> &weak, std::function<void(SocketServer &)> job)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [weak, job = std::move(job)] {
+            if (const auto server = weak.lock())
+                job(*server);
+        },
+        Qt::QueuedConnection);
+}
+
+QString errnoText(int error) { return QString::number(error); }
+
+} // namespace
+
+std::shared_ptr<SocketServer> SocketServer::make(const QString &path)
+{
+    return std::shared_ptr<SocketServer>(new SocketServer(path));
+}
+
+SocketServer::SocketServer(const QString &path) : m_path(path) {}
+
+SocketServer::~SocketServer() = default;
+
+bool SocketServer::isRunning() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_running;
+}
+
+std::size_t SocketServer::clientCount() const
+{
+    std::lock_guard lock(m_clientsLock);
+    return m_clientFDs.size();
+}
+
+void SocketServer::log(const QString &message)
+{
+    onMainThread(weak_from_this(), [message](SocketServer &server) {
+        if (server.onLog)
+            server.onLog(message);
+    });
+}
+
+void SocketServer::start()
+{
+    std::thread([weak = weak_from_this()] {
+        if (const auto server = weak.lock()) {
+            server->bindAndListen();
+        }
+    }).detach();
+}
+
+void SocketServer::bindAndListen()
+{
+    const QString directory = QFileInfo(m_path).path();
+    if (!QDir().mkpath(directory)) {
+        log(QStringLiteral("socket: cannot create dir ") + directory + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" — IPC disabled, app still runs"));
+        return;
+    }
+    const QByteArray pathBytes = m_path.toUtf8();
+    ::unlink(pathBytes.constData());
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        log(QStringLiteral("socket: socket() failed (errno ") + errnoText(errno)
+            + QStringLiteral(") — IPC disabled, app still runs"));
+        return;
+    }
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (pathBytes.size() > maxPathBytes) {
+        log(QStringLiteral("socket: path too long (") + QString::number(pathBytes.size()) + QStringLiteral(" > ")
+            + QString::number(maxPathBytes) + QStringLiteral(") — IPC disabled"));
+        ::close(fd);
+        return;
+    }
+    std::memcpy(address.sun_path, pathBytes.constData(), static_cast<size_t>(pathBytes.size()));
+
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
+        log(QStringLiteral("socket: bind() failed at ") + m_path + QStringLiteral(" (errno ") + errnoText(errno)
+            + QStringLiteral(") — IPC disabled, app still runs"));
+        ::close(fd);
+        return;
+    }
+    // Before listen, so no connection is accepted before the mode is in place.
+    ::chmod(pathBytes.constData(), 0600);
+
+    if (::listen(fd, 8) != 0) {
+        log(QStringLiteral("socket: listen() failed (errno ") + errnoText(errno) + QStringLiteral(") — IPC disabled"));
+        ::close(fd);
+        ::unlink(pathBytes.constData());
+        return;
+    }
+    {
+        std::lock_guard lock(m_stateLock);
+        if (m_stopped) {
+            // stop() came while the socket was being set up.
+            ::close(fd);
+            ::unlink(pathBytes.constData());
+            return;
+        }
+        m_listenFD.store(fd);
+        m_running = true;
+    }
+    log(QStringLiteral("socket: listening at ") + m_path);
+    acceptLoop();
+}
+
+void SocketServer::acceptLoop()
+{
+    const int listenFD = m_listenFD.load();
+    for (;;) {
+        if (!isRunning())
+            return;
+        const int client = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+            {
+                std::lock_guard lock(m_clientsLock);
+                m_clientFDs.insert(client);
+            }
+            std::thread([weak = weak_from_this(), client] {
+                if (const auto server = weak.lock())
+                    server->serveClient(client);
+            }).detach();
+            continue;
+        }
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (isRunning())
+            log(QStringLiteral("socket: accept() failed (errno ") + errnoText(error) + QStringLiteral(")"));
+        return;
+    }
+}
+
+void SocketServer::serveClient(int fd)
+{
+    char buffer[4096];
+    QByteArray pending;
+    while (isRunning()) {
+        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        pending.append(buffer, count);
+        qsizetype start = 0;
+        for (qsizetype newline; (newline = pending.indexOf('\n', start)) != -1; start = newline + 1) {
+            if (newline > start)
+                handleLine(pending.sliced(start, newline - start));
+        }
+        pending.remove(0, start);
+        if (pending.size() > maxPendingBytes) {
+            log(QStringLiteral("socket: dropped client (no line feed within %1 bytes)").arg(maxPendingBytes));
+            break;
+        }
+    }
+    removeClient(fd);
+}
+
+void SocketServer::removeClient(int fd)
+{
+    bool removed = false;
+    {
+        std::lock_guard lock(m_clientsLock);
+        removed = m_clientFDs.erase(fd) == 1;
+    }
+    // stop() may already have taken the descriptor out and closed it.
+    if (removed)
+        ::close(fd);
+}
+
+void SocketServer::handleLine(const QByteArray &line)
+{
+    auto frame = NotifyFrame::decode(line);
+    if (!frame) {
+        log(QStringLiteral("socket: ignored unparseable frame (") + QString::number(line.size())
+            + QStringLiteral(" bytes)"));
+        return;
+    }
+    if (frame->type != QLatin1String("notify"))
+        return;
+    onMainThread(weak_from_this(), [frame = std::move(*frame)](SocketServer &server) {
+        if (server.onNotify)
+            server.onNotify(frame);
+    });
+}
+
+bool SocketServer::broadcast(const ReplyFrame &frame) { return broadcastLine(frame.encode()); }
+
+bool SocketServer::broadcast(const FillFrame &frame) { return broadcastLine(frame.encode()); }
+
+bool SocketServer::broadcastLine(QByteArray line)
+{
+    line.append('\n');
+    std::vector<int> snapshot;
+    {
+        std::lock_guard lock(m_clientsLock);
+        snapshot.assign(m_clientFDs.begin(), m_clientFDs.end());
+    }
+    bool delivered = false;
+    for (const int fd : snapshot) {
+        if (writeAll(fd, line))
+            delivered = true;
+    }
+    return delivered;
+}
+
+bool SocketServer::writeAll(int fd, const QByteArray &line)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + writeTimeout;
+    qsizetype written = 0;
+    while (written < line.size()) {
+        const ssize_t count = ::send(fd, line.constData() + written, static_cast<size_t>(line.size() - written),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count > 0) {
+            written += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd waiter{fd, POLLOUT, 0};
+            const int ready = left.count() > 0 ? ::poll(&waiter, 1, static_cast<int>(left.count())) : 0;
+            if (ready > 0 || (ready < 0 && errno == EINTR))
+                continue;
+            // A half-written line would corrupt the client's stream: end the connection; its reader
+            // then removes and closes the descriptor.
+            ::shutdown(fd, SHUT_RDWR);
+            log(QStringLiteral("socket: dropped slow client (write timed out)"));
+            return false;
+        }
+        return false;
+    }
+    return true;
+}
+
+void SocketServer::stop()
+{
+    {
+        std::lock_guard lock(m_stateLock);
+        m_running = false;
+        m_stopped = true;
+    }
+    if (const int fd = m_listenFD.exchange(-1); fd >= 0) {
+        // shutdown wakes the thread blocked in accept; close alone would not on Linux.
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    {
+        std::lock_guard lock(m_clientsLock);
+        for (const int fd : m_clientFDs) {
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+        }
+        m_clientFDs.clear();
+    }
+    ::unlink(m_path.toUtf8().constData());
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ipc/IPCContract.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+// Owns the Unix-domain socket the tool's processes connect to: accepts clients, decodes their notify
+// frames line by line and writes reply and fill frames to all of them. Create it with make().
+class SocketServer : public std::enable_shared_from_this<SocketServer> {
+public:
+    // A client whose unfinished line grows past this is dropped.
+    static constexpr qsizetype maxPendingBytes = 1048576;
+    // A client that cannot take a whole line within this time is dropped.
+    static constexpr std::chrono::milliseconds writeTimeout{200};
+    // The longest socket path, in UTF-8 bytes, that fits the address with its NUL.
+    static constexpr qsizetype maxPathBytes = 103;
+
+    static std::shared_ptr<SocketServer> make(const QString &path);
+    ~SocketServer();
+    SocketServer(const SocketServer &) = delete;
+    SocketServer &operator=(const SocketServer &) = delete;
+
+    // Both run on the main thread, after the event that caused them. Set them before start().
+    std::function<void(const NotifyFrame &)> onNotify;
+    std::function<void(const QString &)> onLog;
+
+    // Sets up the socket and accepts clients on a thread of its own; returns at once.
+    void start();
+    // Closes every descriptor and removes the socket file. There is no restart.
+    void stop();
+    // Writes one line to every client; true when at least one took all of it.
+    bool broadcast(const ReplyFrame &frame);
+    bool broadcast(const FillFrame &frame);
+
+    QString path() const { return m_path; }
+    bool isRunning() const;
+    std::size_t clientCount() const;
+
+private:
+    explicit SocketServer(const QString &path);
+    bool broadcastLine(QByteArray line);
+    void bindAndListen();
+    void acceptLoop();
+    void serveClient(int fd);
+    void handleLine(const QByteArray &line);
+    void removeClient(int fd);
+    void log(const QString &message);
+    bool writeAll(int fd, const QByteArray &line);
+
+    const QString m_path;
+    std::atomic<int> m_listenFD{-1};
+    mutable std::mutex m_clientsLock;
+    std::set<int> m_clientFDs;
+    mutable std::mutex m_stateLock;
+    bool m_running = false;
+    bool m_stopped = false;
+};

@@ -1,0 +1,95 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <cstring>
+#include <optional>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace TestSupport {
+
+QString artifactsDir() { return QStringLiteral(QUILLMOTE_ARTIFACTS_DIR); }
+
+QString fixture(const QString &name) { return QStringLiteral(QUILLMOTE_FIXTURES_BIN) + u'/' + name; }
+
+QString notifierBinary() { return QStringLiteral(QUILLMOTE_NOTIFIER_BIN); }
+
+QString sourceDir() { return QStringLiteral(QUILLMOTE_SOURCE_DIR); }
+
+bool spinUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+UnixClient::~UnixClient() { close(); }
+
+bool UnixClient::connectTo(const QString &path)
+{
+    close();
+    m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toUtf8();
+    if (bytes.size() >= static_cast<qsizetype>(sizeof(address.sun_path)))
+        return false;
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+}
+
+bool UnixClient::send(const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t count =
+            ::send(m_fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (count <= 0)
+            return false;
+        sent += count;
+    }
+    return true;
+}
+
+std::optional<QByteArray> UnixClient::readLine(std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    for (;;) {
+        if (const qsizetype newline = m_pending.indexOf('\n'); newline >= 0) {
+            QByteArray line = m_pending.left(newline);
+            m_pending.remove(0, newline + 1);
+            return line;
+        }
+        pollfd waiter{m_fd, POLLIN, 0};
+        const int ready = ::poll(&waiter, 1, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+        if (ready <= 0)
+            return std::nullopt;
+        char buffer[4096];
+        const ssize_t count = ::read(m_fd, buffer, sizeof(buffer));
+        if (count <= 0)
+            return std::nullopt;
+        m_pending.append(buffer, count);
+    }
+}
+
+void UnixClient::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Helpers the tests share: where artefacts and fixtures live, and a blocking Unix-socket client.
+namespace TestSupport {
+
+QString artifactsDir();
+// The path of a fixture executable built into the fixtures' bin directory.
+QString fixture(const QString &name);
+QString notifierBinary();
+QString sourceDir();
+
+// Spins the event loop until `condition` holds or `timeout` passes; returns the condition.
+template<typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool spinUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout);
+
+template<typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout)
+{
+    return spinUntil(std::function<bool()>(std::move(condition)), timeout);
+}
+
+// A plain blocking client of a Unix-domain stream socket.
+class UnixClient {
+public:
+    UnixClient() = default;
+    ~UnixClient();
+    UnixClient(const UnixClient &) = delete;
+    UnixClient &operator=(const UnixClient &) = delete;
+
+    bool connectTo(const QString &path);
+    bool send(const QByteArray &bytes);
+    // Reads until a line feed arrives or `timeout` passes; the line without its line feed.
+    std::optional<QByteArray> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    void close();
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+    QByteArray m_pending;
+};
+
+} // namespace TestSupport
