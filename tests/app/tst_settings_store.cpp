@@ -1,0 +1,103 @@
+#include "app/SettingsStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using SettingsStore::Key;
+Q_DECLARE_METATYPE(SettingsStore::Key)
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void keys_data();
+    void keys();
+    void unwrittenKeysGiveTheDefault();
+    void setAndToggleWriteAtOnce();
+    void rawValueLookup_data();
+    void rawValueLookup();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void SettingsStoreTest::init()
+{
+    QFile::remove(m_dir.filePath(u"notifier.conf"_qs));
+    UserDefaults::standard().reopen(m_dir.filePath(u"notifier.conf"_qs));
+}
+
+void SettingsStoreTest::keys_data()
+{
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<QString>("storageKey");
+    QTest::addColumn<bool>("defaultValue");
+    QTest::newRow("commNotifications") << Key::commNotifications << u"quillmote.commNotificationsEnabled"_qs << true;
+    QTest::newRow("urgencyMapping") << Key::urgencyMapping << u"quillmote.urgencyMappingEnabled"_qs << true;
+    QTest::newRow("focusFilter") << Key::focusFilter << u"quillmote.focusFilterEnabled"_qs << false;
+    QTest::newRow("biometricGate") << Key::biometricGate << u"quillmote.biometricGateEnabled"_qs << false;
+    QTest::newRow("sound") << Key::sound << u"quillmote.soundEnabled"_qs << true;
+    QTest::newRow("quietWhenFocused") << Key::quietWhenFocused << u"quietWhenTerminalFocused"_qs << false;
+}
+
+void SettingsStoreTest::keys()
+{
+    QFETCH(Key, key);
+    QFETCH(QString, storageKey);
+    QFETCH(bool, defaultValue);
+    QCOMPARE(SettingsStore::rawValue(key), storageKey);
+    QCOMPARE(SettingsStore::defaultValue(key), defaultValue);
+    QCOMPARE(SettingsStore::keyFromRawValue(storageKey), std::optional(key));
+    QVERIFY(std::find(SettingsStore::allKeys.begin(), SettingsStore::allKeys.end(), key) != SettingsStore::allKeys.end());
+}
+
+void SettingsStoreTest::unwrittenKeysGiveTheDefault()
+{
+    QVERIFY(SettingsStore::flag(Key::sound, true));
+    QVERIFY(!SettingsStore::flag(Key::quietWhenFocused, false));
+    QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(Key::sound)));
+}
+
+void SettingsStoreTest::setAndToggleWriteAtOnce()
+{
+    SettingsStore::set(Key::sound, false);
+    QVERIFY(!SettingsStore::flag(Key::sound, true));
+
+    QCOMPARE(SettingsStore::toggle(Key::commNotifications, true), false);
+    QVERIFY(!SettingsStore::flag(Key::commNotifications, true));
+    QCOMPARE(SettingsStore::toggle(Key::commNotifications, true), true);
+
+    // Written through to the INI file as true/false under [General].
+    QSettings file(m_dir.filePath(u"notifier.conf"_qs), QSettings::IniFormat);
+    QFile raw(file.fileName());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    QVERIFY2(text.contains("[General]"), text.constData());
+    QVERIFY2(text.contains("quillmote.soundEnabled=false"), text.constData());
+    QVERIFY2(text.contains("quillmote.commNotificationsEnabled=true"), text.constData());
+}
+
+void SettingsStoreTest::rawValueLookup_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("quiet key") << u"quietWhenTerminalFocused"_qs << true;
+    QTest::newRow("other case") << u"QuietWhenTerminalFocused"_qs << false;
+    QTest::newRow("prefixed quiet") << u"quillmote.quietWhenTerminalFocused"_qs << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("read marks") << u"quillmote.unread.lastReadMillis.v1"_qs << false;
+}
+
+void SettingsStoreTest::rawValueLookup()
+{
+    QFETCH(QString, raw);
+    QFETCH(bool, found);
+    QCOMPARE(SettingsStore::keyFromRawValue(raw).has_value(), found);
+}
+
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "tst_settings_store.moc"

@@ -1,0 +1,308 @@
+#include "ipc/SocketServer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using TestSupport::UnixClient;
+using TestSupport::waitUntil;
+
+namespace {
+
+const QByteArray frameA = R"({"type":"notify","sender":"a","body":"one","msgId":"1"})";
+const QByteArray frameB = R"({"type":"notify","sender":"b","body":"two","msgId":"2"})";
+
+// A server in a directory of its own, with its callbacks recorded.
+struct Harness {
+    QTemporaryDir dir{QDir::tempPath() + u"/qs.XXXXXX"_qs};
+    std::shared_ptr<SocketServer> server;
+    QList<NotifyFrame> frames;
+    QStringList logs;
+
+    explicit Harness(const QString &path = {})
+    {
+        server = SocketServer::make(path.isEmpty() ? socketPath() : path);
+        server->onNotify = [this](const NotifyFrame &frame) { frames.append(frame); };
+        server->onLog = [this](const QString &line) { logs.append(line); };
+    }
+    ~Harness() { server->stop(); }
+
+    QString socketPath() const { return dir.path() + u"/notifier.sock"_qs; }
+
+    bool startListening()
+    {
+        server->start();
+        return waitUntil([this] { return !logs.isEmpty(); }) && logs.first().startsWith(u"socket: listening at "_qs);
+    }
+
+    bool connect(UnixClient &client)
+    {
+        const auto before = server->clientCount();
+        return client.connectTo(server->path()) && waitUntil([&] { return server->clientCount() > before; });
+    }
+
+    QStringList senders() const
+    {
+        QStringList out;
+        for (const NotifyFrame &frame : frames)
+            out.append(frame.sender);
+        return out;
+    }
+};
+
+int openDescriptorCount() { return static_cast<int>(QDir(u"/proc/self/fd"_qs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
+
+} // namespace
+
+class SocketServerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { std::signal(SIGPIPE, SIG_IGN); }
+    void listensWithOwnerOnlyMode();
+    void framing_data();
+    void framing();
+    void unparseableLineIsLoggedAndConnectionStays();
+    void unfinishedLastLineIsIgnored();
+    void pathLength_data();
+    void pathLength();
+    void staleSocketFileIsReplaced();
+    void directoryThatCannotBeCreated();
+    void broadcastWithoutClients();
+    void broadcastSkipsDisconnectedClient();
+    void slowClientIsDroppedOthersServed();
+    void pendingBytesAreBounded();
+    void stopClosesEverything();
+};
+
+void SocketServerTest::listensWithOwnerOnlyMode()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    QCOMPARE(harness.logs.first(), u"socket: listening at "_qs + harness.socketPath());
+    struct stat info {};
+    QCOMPARE(::stat(harness.socketPath().toUtf8().constData(), &info), 0);
+    QVERIFY(S_ISSOCK(info.st_mode));
+    QCOMPARE(info.st_mode & 0777, 0600u);
+}
+
+void SocketServerTest::framing_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QStringList>("senders");
+    QTest::newRow("two frames in one write") << QList<QByteArray>{frameA + '\n' + frameB + '\n'}
+                                             << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("frame split over two writes") << QList<QByteArray>{frameA.left(10), frameA.mid(10) + '\n'}
+                                                 << QStringList{u"a"_qs};
+    QTest::newRow("blank lines between frames") << QList<QByteArray>{frameA + "\n\n\n" + frameB + '\n'}
+                                                << QStringList{u"a"_qs, u"b"_qs};
+    QTest::newRow("reply frame dropped silently")
+        << QList<QByteArray>{R"({"type":"reply","sender":"r","body":"x"})"
+                             "\n"
+                             + frameB + '\n'}
+        << QStringList{u"b"_qs};
+    QTest::newRow("carriage return before line feed") << QList<QByteArray>{frameA + "\r\n"} << QStringList{u"a"_qs};
+}
+
+void SocketServerTest::framing()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QStringList, senders);
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient client;
+    QVERIFY(harness.connect(client));
+    for (const QByteArray &bytes : writes) {
+        QVERIFY(client.send(bytes));
+        QTest::qWait(20);
+    }
+    QVERIFY(waitUntil([&] { return harness.frames.size() >= senders.size(); }));
+    QTest::qWait(50);
+    QCOMPARE(harness.senders(), senders);
+    QCOMPARE(harness.logs.size(), 1); // only "listening at"
+}
+
+void SocketServerTest::unparseableLineIsLoggedAndConnectionStays()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient client;
+    QVERIFY(harness.connect(client));
+    const QByteArray withoutBody = R"({"type":"notify","sender":"a"})";
+    QVERIFY(client.send(withoutBody + "\nnot json\n" + frameB + '\n'));
+    QVERIFY(waitUntil([&] { return harness.frames.size() == 1 && harness.logs.size() == 3; }));
+    QCOMPARE(harness.logs.at(1), u"socket: ignored unparseable frame (%1 bytes)"_qs.arg(withoutBody.size()));
+    QCOMPARE(harness.logs.at(2), u"socket: ignored unparseable frame (8 bytes)"_qs);
+    QCOMPARE(harness.senders(), QStringList{u"b"_qs});
+}
+
+void SocketServerTest::unfinishedLastLineIsIgnored()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    {
+        UnixClient client;
+        QVERIFY(harness.connect(client));
+        QVERIFY(client.send(frameA + '\n' + frameB));
+    }
+    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 0; }));
+    QTest::qWait(50);
+    QCOMPARE(harness.senders(), QStringList{u"a"_qs});
+}
+
+void SocketServerTest::pathLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("binds");
+    QTest::newRow("103 bytes") << 103 << true;
+    QTest::newRow("104 bytes") << 104 << false;
+}
+
+void SocketServerTest::pathLength()
+{
+    QFETCH(int, length);
+    QFETCH(bool, binds);
+    QTemporaryDir dir(u"/tmp/ql.XXXXXX"_qs);
+    const QString prefix = dir.path() + u"/"_qs;
+    const QString path = prefix + QString(length - prefix.size() - 5, u'd') + u".sock"_qs;
+    QCOMPARE(path.toUtf8().size(), length);
+    Harness harness(path);
+    harness.server->start();
+    QVERIFY(waitUntil([&] { return !harness.logs.isEmpty(); }));
+    if (binds) {
+        QCOMPARE(harness.logs.first(), u"socket: listening at "_qs + path);
+        QVERIFY(QFileInfo::exists(path));
+    } else {
+        QCOMPARE(harness.logs.first(), u"socket: path too long (104 > 103) — IPC disabled"_qs);
+        QVERIFY(!harness.server->isRunning());
+        QVERIFY(!harness.server->broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"t"_qs, .msgId = {}}));
+    }
+}
+
+void SocketServerTest::staleSocketFileIsReplaced()
+{
+    Harness harness;
+    {
+        QFile stale(harness.socketPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("left over");
+    }
+    QVERIFY(harness.startListening());
+    UnixClient client;
+    QVERIFY(harness.connect(client));
+    QVERIFY(client.send(frameA + '\n'));
+    QVERIFY(waitUntil([&] { return harness.frames.size() == 1; }));
+}
+
+void SocketServerTest::directoryThatCannotBeCreated()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + u"/file"_qs);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Harness harness(dir.path() + u"/file/sub/notifier.sock"_qs);
+    harness.server->start();
+    QVERIFY(waitUntil([&] { return !harness.logs.isEmpty(); }));
+    const QString line = harness.logs.first();
+    QVERIFY2(line.startsWith(u"socket: cannot create dir "_qs + dir.path() + u"/file/sub: "_qs), qPrintable(line));
+    QVERIFY(line.endsWith(u" — IPC disabled, app still runs"_qs));
+}
+
+void SocketServerTest::broadcastWithoutClients()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    QVERIFY(!harness.server->broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}));
+}
+
+void SocketServerTest::broadcastSkipsDisconnectedClient()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient stays;
+    UnixClient leaves;
+    QVERIFY(harness.connect(stays));
+    QVERIFY(harness.connect(leaves));
+    ::shutdown(leaves.fd(), SHUT_RD);
+    QVERIFY(harness.server->broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"1/2"_qs, .msgId = {}}));
+    QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"sender":"a","text":"1\/2","type":"reply"})")));
+    leaves.close();
+    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 1; }));
+    QVERIFY(harness.server->broadcast(FillFrame{.text = u"ls"_qs, .msgId = u"m"_qs}));
+    QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"msgId":"m","text":"ls","type":"fill"})")));
+}
+
+void SocketServerTest::slowClientIsDroppedOthersServed()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient reader;
+    UnixClient stalled;
+    QVERIFY(harness.connect(reader));
+    QVERIFY(harness.connect(stalled));
+
+    // Large frames fill the stalled client's socket buffer quickly; the reader drains as it goes.
+    const ReplyFrame big{.sender = u"a"_qs, .text = QString(64 * 1024, u'x'), .msgId = {}};
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int broadcasts = 0;
+    while (!harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs) && broadcasts < 200) {
+        QVERIFY(harness.server->broadcast(big));
+        QVERIFY(reader.readLine(2s).has_value());
+        ++broadcasts;
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(waitUntil([&] { return harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs); }));
+    QVERIFY2(elapsed.elapsed() < 30000, "broadcast must not block for long");
+    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 1; }));
+    QVERIFY(harness.server->broadcast(FillFrame{.text = u"after"_qs, .msgId = {}}));
+    QCOMPARE(reader.readLine(), std::optional(QByteArray(R"({"text":"after","type":"fill"})")));
+}
+
+void SocketServerTest::pendingBytesAreBounded()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient flooder;
+    QVERIFY(harness.connect(flooder));
+    const QByteArray chunk(64 * 1024, 'x');
+    for (int sent = 0; sent <= SocketServer::maxPendingBytes && flooder.send(chunk); sent += chunk.size()) {
+    }
+    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 0; }));
+    QVERIFY(waitUntil([&] {
+        return harness.logs.contains(u"socket: dropped client (no line feed within 1048576 bytes)"_qs);
+    }));
+    QVERIFY(harness.frames.isEmpty());
+}
+
+void SocketServerTest::stopClosesEverything()
+{
+    const int before = openDescriptorCount();
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient one;
+    UnixClient two;
+    QVERIFY(harness.connect(one));
+    QVERIFY(harness.connect(two));
+    harness.server->stop();
+    QVERIFY(!QFileInfo::exists(harness.socketPath()));
+    QCOMPARE(harness.server->clientCount(), 0u);
+    QVERIFY(!one.readLine(1s).has_value()); // the server's end is closed
+    one.close();
+    two.close();
+    QVERIFY(waitUntil([&] { return openDescriptorCount() == before; }));
+    QVERIFY(!harness.server->broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}));
+}
+
+QTEST_GUILESS_MAIN(SocketServerTest)
+#include "tst_socket_server.moc"
