@@ -1,6 +1,7 @@
 #include "app/Log.h"
 #include "ipc/IPCContract.h"
 #include "ipc/SocketServer.h"
+#include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     // A client that went away must fail its write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
+    DisplayPlatform::preferXcbOnWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmote-notifier"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMOTE_VERSION));
