@@ -228,7 +228,7 @@ QStringList CLIRunner::resolveInvocation()
 
 QCoro::Task<CLIResult> CLIRunner::run(QStringList args) const
 {
-    return WorkerThread::run([args = std::move(args)] { return runBlocking(args); });
+    return onWorker([args = std::move(args)] { return runBlocking(args); });
 }
 
 QStringList CLIRunner::searchDirectories()

@@ -10,6 +10,8 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include <system_error>
+
 // Finds the Quillmote command-line tool and runs it as a child process.
 //
 // Errors: every operation reports failure by throwing a CLIError, never by a result value. run() and
@@ -41,6 +43,9 @@ public:
     static void forgetResolutionForTesting();
 
 private:
+    // Runs `job` on a worker thread; a thread that cannot be started is a launch failure.
+    template<typename Job>
+    static QCoro::Task<std::invoke_result_t<Job>> onWorker(Job job);
     static CLIResult runBlocking(const QStringList &args);
     // Throws CLIError::nonZeroExit, with its log line, unless the run ended with status 0.
     static void requireSuccess(const QStringList &args, const CLIResult &result);
@@ -59,7 +64,17 @@ private:
 template<JsonDecodable T>
 QCoro::Task<T> CLIRunner::runJSON(QStringList args) const
 {
-    return WorkerThread::run([args = std::move(args)] { return decodeAnswer<T>(args, runBlocking(args)); });
+    return onWorker([args = std::move(args)] { return decodeAnswer<T>(args, runBlocking(args)); });
+}
+
+template<typename Job>
+QCoro::Task<std::invoke_result_t<Job>> CLIRunner::onWorker(Job job)
+{
+    try {
+        co_return co_await WorkerThread::run(std::move(job));
+    } catch (const std::system_error &error) {
+        throw CLIError::spawnFailed(QString::fromLocal8Bit(error.code().message()));
+    }
 }
 
 template<JsonDecodable T>
