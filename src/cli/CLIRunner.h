@@ -1,0 +1,98 @@
+#pragma once
+
+#include "cli/CLIError.h"
+#include "cli/CLIResult.h"
+#include "cli/JsonDecode.h"
+#include "cli/WorkerThread.h"
+#include "common/Json.h"
+
+#include <QByteArrayList>
+#include <QCoroTask>
+#include <QStringList>
+
+#include <system_error>
+
+// Finds the Quillmote command-line tool and runs it as a child process.
+//
+// Errors: every operation reports failure by throwing a CLIError, never by a result value. run() and
+// runJSON() are QCoro coroutines: `co_await` them, typically from the main thread, which stays free while
+// the resolution, the child and the decoding run on a worker thread; the awaiting coroutine resumes on its
+// own thread with the value, or the CLIError is rethrown there.
+class CLIRunner {
+public:
+    // The executable and its prefix arguments: [QUILLMOTE_BIN], [<dir>/quillmote] or [node, cli.js]. The
+    // first success is kept for the life of the process. Blocks on a lock and on file-system tests; any
+    // thread. Throws CLIError::binaryNotFound.
+    static QStringList resolveInvocation();
+
+    // Runs the invocation followed by `args` and returns when the child has ended; no time limit, the
+    // exit status is not judged. Throws CLIError::binaryNotFound or CLIError::spawnFailed.
+    QCoro::Task<CLIResult> run(QStringList args) const;
+
+    // Runs the tool, insists on exit status 0 and decodes the answer from standard output: the whole output,
+    // else its lines from the last to the first. Throws what run() throws, CLIError::nonZeroExit and
+    // CLIError::malformedOutput.
+    template<JsonDecodable T>
+    QCoro::Task<T> runJSON(QStringList args) const;
+
+    // The directories searched for the tool and for node: PATH cut at ":" without empty pieces, or a
+    // fixed list when the environment has no PATH.
+    static QStringList searchDirectories();
+
+    // Forgets the kept invocation, so that a test can resolve again in the same process.
+    static void forgetResolutionForTesting();
+
+private:
+    // Runs `job` on a worker thread; a thread that cannot be started is a launch failure.
+    template<typename Job>
+    static QCoro::Task<std::invoke_result_t<Job>> onWorker(Job job);
+    static CLIResult runBlocking(const QStringList &args);
+    // Throws CLIError::nonZeroExit, with its log line, unless the run ended with status 0.
+    static void requireSuccess(const QStringList &args, const CLIResult &result);
+    // The whole output trimmed of white space and newlines, in UTF-8.
+    static QByteArray wholeAnswer(const QString &output);
+    // The non-empty lines (a CR LF pair is no cut place) from the last to the first, each trimmed of
+    // white space, in UTF-8.
+    static QByteArrayList answerLinesFromLast(const QString &output);
+
+    template<JsonDecodable T>
+    static T decodeAnswer(const QStringList &args, const CLIResult &result);
+    template<JsonDecodable T>
+    static std::optional<T> decodeText(const QByteArray &text);
+};
+
+template<JsonDecodable T>
+QCoro::Task<T> CLIRunner::runJSON(QStringList args) const
+{
+    return onWorker([args = std::move(args)] { return decodeAnswer<T>(args, runBlocking(args)); });
+}
+
+template<typename Job>
+QCoro::Task<std::invoke_result_t<Job>> CLIRunner::onWorker(Job job)
+{
+    try {
+        co_return co_await WorkerThread::run(std::move(job));
+    } catch (const std::system_error &error) {
+        throw CLIError::spawnFailed(QString::fromLocal8Bit(error.code().message()));
+    }
+}
+
+template<JsonDecodable T>
+T CLIRunner::decodeAnswer(const QStringList &args, const CLIResult &result)
+{
+    requireSuccess(args, result);
+    if (std::optional<T> answer = decodeText<T>(wholeAnswer(result.standardOutput)))
+        return std::move(*answer);
+    for (const QByteArray &line : answerLinesFromLast(result.standardOutput)) {
+        if (std::optional<T> answer = decodeText<T>(line))
+            return std::move(*answer);
+    }
+    throw CLIError::malformedOutput(result.standardOutput);
+}
+
+template<JsonDecodable T>
+std::optional<T> CLIRunner::decodeText(const QByteArray &text)
+{
+    const std::optional<nlohmann::json> json = Json::parse(text);
+    return json ? JsonDecode<T>::decode(*json) : std::nullopt;
+}

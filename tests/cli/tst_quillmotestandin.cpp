@@ -1,0 +1,100 @@
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The tool stand-in's web side, which the conversation window's tests read.
+class QuillmoteStandInTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void servesStateAndAnnouncesChanges();
+    void unscriptedSubcommand();
+};
+
+namespace {
+
+void writeScenario(const QString &path, const QByteArray &json)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(json), json.size());
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+void QuillmoteStandInTest::servesStateAndAnnouncesChanges()
+{
+    QTemporaryDir dir;
+    const QString scenario = dir.filePath(QStringLiteral("scenario.json"));
+    writeScenario(scenario, R"({"web": {"serve": {"state": {"self": {"handle": "me"}}}}})");
+    const QString port = QString::number(freePort());
+
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMOTE_STANDIN_SCENARIO"), scenario);
+    server.setProcessEnvironment(environment);
+    server.start(TestSupport::fixture(QStringLiteral("quillmote")), {QStringLiteral("web"), QStringLiteral("--port"), port});
+    QVERIFY(server.waitForStarted());
+
+    QNetworkAccessManager network;
+    const QUrl base(QStringLiteral("http://127.0.0.1:") + port);
+    QByteArray state;
+    QVERIFY(TestSupport::waitUntil([&] {
+        QNetworkReply *reply = network.get(QNetworkRequest(base.resolved(QUrl(QStringLiteral("/api/state")))));
+        TestSupport::waitUntil([reply] { return reply->isFinished(); });
+        state = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        reply->deleteLater();
+        return !state.isEmpty();
+    }));
+    QCOMPARE(state, QByteArray(R"({"self":{"handle":"me"}})"));
+
+    QNetworkRequest eventsRequest(base.resolved(QUrl(QStringLiteral("/events"))));
+    eventsRequest.setRawHeader("Accept", "text/event-stream");
+    QNetworkReply *events = network.get(eventsRequest);
+    QByteArray stream;
+    connect(events, &QIODevice::readyRead, this, [&] { stream += events->readAll(); });
+    QVERIFY(TestSupport::waitUntil([&] { return stream.contains(": connected"); }));
+    writeScenario(scenario, R"({"web": {"serve": {"state": {"self": {"handle": "me2"}}}}})");
+    QVERIFY(TestSupport::waitUntil([&] { return stream.contains("event: changed\n"); }));
+
+    events->abort();
+    events->deleteLater();
+    server.terminate();
+    QVERIFY(server.waitForFinished());
+}
+
+void QuillmoteStandInTest::unscriptedSubcommand()
+{
+    QTemporaryDir dir;
+    const QString scenario = dir.filePath(QStringLiteral("scenario.json"));
+    writeScenario(scenario, R"({"*": [{"args": ["doctor", "--json"], "stdout": "{\"ok\":true}"}]})");
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMOTE_STANDIN_SCENARIO"), scenario);
+    tool.setProcessEnvironment(environment);
+
+    tool.start(TestSupport::fixture(QStringLiteral("quillmote")), {QStringLiteral("doctor"), QStringLiteral("--json")});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.readAllStandardOutput(), QByteArray(R"({"ok":true})"));
+    QCOMPARE(tool.exitCode(), 0);
+
+    tool.start(TestSupport::fixture(QStringLiteral("quillmote")), {QStringLiteral("doctor")});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.readAllStandardError(), QByteArray("quillmote: no answer for [\"doctor\"]\n"));
+    QCOMPARE(tool.exitCode(), 64);
+}
+
+QTEST_GUILESS_MAIN(QuillmoteStandInTest)
+#include "tst_quillmotestandin.moc"
