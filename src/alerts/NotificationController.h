@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ipc/IPCContract.h"
+#include "platform/NotificationService.h"
 
 #include <QHash>
 #include <QList>
@@ -13,8 +14,6 @@
 #include <memory>
 
 class BannerReplyWindow;
-class NotificationService;
-struct NotificationRequest;
 
 // Posts one desktop notification banner per message and turns the user's answer to a banner (a reply, a
 // click, the open button) into calls of its callbacks. Lives on the main thread.
