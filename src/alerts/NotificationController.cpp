@@ -33,7 +33,8 @@ NotificationController::NotificationController(std::unique_ptr<NotificationServi
     : QObject(parent)
     , m_service(service ? std::move(service) : NotificationService::makeFreedesktop())
 {
-    connect(m_service.get(), &NotificationService::actionInvoked, this, &NotificationController::handleAction);
+    connect(m_service.get(), &NotificationService::actionInvoked, this,
+            &NotificationController::handleAction);
     connect(m_service.get(), &NotificationService::replied, this, &NotificationController::handleReplied);
     connect(m_service.get(), &NotificationService::closed, this, &NotificationController::forget);
     connect(m_service.get(), &NotificationService::ownerChanged, this,
@@ -150,13 +151,19 @@ NotificationRequest NotificationController::requestFor(const NotifyFrame &frame)
     request.appName = QStringLiteral("Quillmote");
     request.appIcon = desktopEntry;
     request.summary = frame.displayTitle();
-    request.body = m_capabilities.contains(QStringLiteral("body-markup")) ? escapeMarkup(frame.body) : frame.body;
-    request.actions = {defaultAction, QStringLiteral("打开"), inlineReply ? inlineReplyAction : replyAction,
-                       QStringLiteral("回复"), openAction, QStringLiteral("打开")};
+    request.body =
+        m_capabilities.contains(QStringLiteral("body-markup")) ? escapeMarkup(frame.body) : frame.body;
+    request.actions = {defaultAction,
+                       QStringLiteral("打开"),
+                       inlineReply ? inlineReplyAction : replyAction,
+                       QStringLiteral("回复"),
+                       openAction,
+                       QStringLiteral("打开")};
     request.hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
     // The arrival sound belongs to the capsule; a banner never plays one of its own.
     request.hints.insert(QStringLiteral("suppress-sound"), true);
-    request.hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar{passive ? uchar{0} : uchar{1}}));
+    request.hints.insert(QStringLiteral("urgency"),
+                         QVariant::fromValue(uchar{passive ? uchar{0} : uchar{1}}));
     request.hints.insert(QStringLiteral("x-quillmote-thread"), frame.sender);
     if (inlineReply) {
         request.hints.insert(QStringLiteral("x-kde-reply-placeholder-text"), QStringLiteral("输入回复…"));
@@ -216,7 +223,9 @@ void NotificationController::openReplyWindow(const Banner &banner)
             m_replyWindows.remove(requestId);
     });
     connect(window, &BannerReplyWindow::submitted, this,
-            [this, sender = banner.sender, msgId = banner.msgId](const QString &text) { reply(sender, msgId, text); });
+            [this, sender = banner.sender, msgId = banner.msgId](const QString &text) {
+                reply(sender, msgId, text);
+            });
     window->show();
     window->raise();
     window->activateWindow();

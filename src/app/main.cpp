@@ -25,9 +25,10 @@ int main(int argc, char *argv[])
     notifications.onReply = [weakSocket = std::weak_ptr<SocketServer>(socket)](const ReplyFrame &frame) {
         const auto server = weakSocket.lock();
         const bool delivered = server && server->broadcast(frame);
-        Log::reply().info(QStringLiteral("reply → CLI: @") + frame.sender + QStringLiteral(" \"") + Log::privateValue()
-                          + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
-                          + QStringLiteral(" delivered=") + QLatin1String(delivered ? "true" : "false"));
+        Log::reply().info(QStringLiteral("reply → CLI: @") + frame.sender + QStringLiteral(" \"")
+                          + Log::privateValue() + QStringLiteral("\" msgId=")
+                          + frame.msgId.value_or(QStringLiteral("<none>")) + QStringLiteral(" delivered=")
+                          + QLatin1String(delivered ? "true" : "false"));
     };
     socket->onLog = [](const QString &message) { Log::emit(Log::socket(), message); };
     socket->onNotify = [&notifications](const NotifyFrame &frame) {

@@ -76,8 +76,9 @@ FreedesktopNotificationService::FreedesktopNotificationService(const QDBusConnec
                   SLOT(handleNotificationReplied(uint, QString)));
     m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
                   SLOT(handleNotificationClosed(uint, uint)));
-    connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString &, const QString &, const QString &newOwner) { Q_EMIT ownerChanged(newOwner); });
+    connect(
+        &m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString &, const QString &, const QString &newOwner) { Q_EMIT ownerChanged(newOwner); });
 }
 
 void FreedesktopNotificationService::queryServer(const QObject *context, ServerCallback done)
@@ -98,8 +99,8 @@ void FreedesktopNotificationService::queryServer(const QObject *context, ServerC
             pending->done(pending->answer);
     };
 
-    const auto capabilities =
-        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("GetCapabilities"));
+    const auto capabilities = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
+                                                             QStringLiteral("GetCapabilities"));
     whenFinished(this, m_bus.asyncCall(capabilities), context,
                  [pending, finishOne](QDBusPendingCallWatcher &watcher) {
                      const QDBusPendingReply<QStringList> reply = watcher;
@@ -126,18 +127,21 @@ void FreedesktopNotificationService::queryServer(const QObject *context, ServerC
 void FreedesktopNotificationService::post(const NotificationRequest &request, const QObject *context,
                                           PostCallback done)
 {
-    auto call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
-    call << request.appName << QVariant::fromValue(uint{request.replacesId}) << request.appIcon << request.summary
-         << request.body << request.actions << request.hints << QVariant::fromValue(int{request.expireTimeout});
-    whenFinished(this, m_bus.asyncCall(call), context, [done = std::move(done)](QDBusPendingCallWatcher &watcher) {
-        const QDBusPendingReply<uint> reply = watcher;
-        NotificationPostAnswer answer;
-        if (reply.isValid())
-            answer.id = reply.value();
-        else
-            answer.error = describe(reply.error());
-        done(answer);
-    });
+    auto call =
+        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
+    call << request.appName << QVariant::fromValue(uint{request.replacesId}) << request.appIcon
+         << request.summary << request.body << request.actions << request.hints
+         << QVariant::fromValue(int{request.expireTimeout});
+    whenFinished(this, m_bus.asyncCall(call), context,
+                 [done = std::move(done)](QDBusPendingCallWatcher &watcher) {
+                     const QDBusPendingReply<uint> reply = watcher;
+                     NotificationPostAnswer answer;
+                     if (reply.isValid())
+                         answer.id = reply.value();
+                     else
+                         answer.error = describe(reply.error());
+                     done(answer);
+                 });
 }
 
 void FreedesktopNotificationService::handleActionInvoked(uint id, const QString &actionKey)

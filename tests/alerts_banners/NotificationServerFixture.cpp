@@ -17,7 +17,10 @@ QString currentOwner()
 }
 } // namespace
 
-NotificationServerFixture::~NotificationServerFixture() { stop(); }
+NotificationServerFixture::~NotificationServerFixture()
+{
+    stop();
+}
 
 bool NotificationServerFixture::start(const QStringList &arguments)
 {

@@ -5,8 +5,8 @@
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QScreen>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 using TestSupport::waitUntil;
@@ -57,8 +57,11 @@ void DunstBannerTest::bannerIsShownAndItsDefaultActionOpens()
     frame.title = QStringLiteral("Alice");
     frame.body = QStringLiteral("<b>not bold</b> & fine");
     controller.present(frame);
-    QVERIFY(waitUntil([] { return runDunstctl({QStringLiteral("count"), QStringLiteral("displayed")}) == u"1"; },
-                      std::chrono::seconds(10)));
+    QVERIFY(waitUntil(
+        [] {
+            return runDunstctl({QStringLiteral("count"), QStringLiteral("displayed")}) == u"1";
+        },
+        std::chrono::seconds(10)));
     QGuiApplication::primaryScreen()->grabWindow(0).save(TestSupport::artifactsDir()
                                                          + QStringLiteral("/dunst-banner.png"));
 

@@ -68,8 +68,8 @@ void MonogramAvatarTest::pngIsAGreenDiscWithWhiteLetters()
             white += image.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
     }
     QVERIFY2(white > 40, qPrintable(QString::number(white)));
-    image.save(QStringLiteral(QUILLMOTE_ARTIFACTS_DIR "/monogram-") + QString::fromLatin1(QTest::currentDataTag())
-               + QStringLiteral(".png"));
+    image.save(QStringLiteral(QUILLMOTE_ARTIFACTS_DIR "/monogram-")
+               + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
 }
 
 QTEST_MAIN(MonogramAvatarTest)

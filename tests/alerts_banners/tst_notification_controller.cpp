@@ -58,7 +58,10 @@ BannerReplyWindow *replyWindow()
     return nullptr;
 }
 
-QStringList keys(const QJsonObject &object) { return object.keys(); }
+QStringList keys(const QJsonObject &object)
+{
+    return object.keys();
+}
 
 } // namespace
 
@@ -102,39 +105,42 @@ void NotificationControllerTest::mapping_data()
     QTest::addColumn<QStringList>("hints");
 
     const QStringList plain = {QStringLiteral("actions"), QStringLiteral("body")};
-    const QStringList images = {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("icon-static")};
-    const QStringList windowActions = {
-        QStringLiteral("default"),        QStringLiteral("打开"), QStringLiteral("QUILLMOTE_REPLY"),
-        QStringLiteral("回复"),           QStringLiteral("QUILLMOTE_OPEN"), QStringLiteral("打开")};
-    const QStringList inlineActions = {
-        QStringLiteral("default"),        QStringLiteral("打开"), QStringLiteral("inline-reply"),
-        QStringLiteral("回复"),           QStringLiteral("QUILLMOTE_OPEN"), QStringLiteral("打开")};
+    const QStringList images = {QStringLiteral("actions"), QStringLiteral("body"),
+                                QStringLiteral("icon-static")};
+    const QStringList windowActions = {QStringLiteral("default"),         QStringLiteral("打开"),
+                                       QStringLiteral("QUILLMOTE_REPLY"), QStringLiteral("回复"),
+                                       QStringLiteral("QUILLMOTE_OPEN"),  QStringLiteral("打开")};
+    const QStringList inlineActions = {QStringLiteral("default"),        QStringLiteral("打开"),
+                                       QStringLiteral("inline-reply"),   QStringLiteral("回复"),
+                                       QStringLiteral("QUILLMOTE_OPEN"), QStringLiteral("打开")};
     const QStringList base = {QStringLiteral("desktop-entry"), QStringLiteral("suppress-sound"),
                               QStringLiteral("urgency"), QStringLiteral("x-quillmote-thread")};
     const QStringList enriched = base + QStringList{QStringLiteral("category"), QStringLiteral("image-data")};
-    const QStringList kdeReply = base + QStringList{QStringLiteral("x-kde-reply-placeholder-text"),
-                                                    QStringLiteral("x-kde-reply-submit-button-text")};
+    const QStringList kdeReply = base
+                                 + QStringList{QStringLiteral("x-kde-reply-placeholder-text"),
+                                               QStringLiteral("x-kde-reply-submit-button-text")};
 
     QTest::newRow("no title: @sender")
         << QByteArray(R"({"type":"notify","sender":"alice","body":"hi"})") << plain << false << true
         << QStringLiteral("@alice") << QStringLiteral("hi") << 1 << windowActions << base;
     QTest::newRow("empty title stays empty")
-        << QByteArray(R"({"type":"notify","sender":"alice","title":"","body":"hi"})") << plain << false << true
-        << QString() << QStringLiteral("hi") << 1 << windowActions << base;
+        << QByteArray(R"({"type":"notify","sender":"alice","title":"","body":"hi"})") << plain << false
+        << true << QString() << QStringLiteral("hi") << 1 << windowActions << base;
     QTest::newRow("focused, mapping on: passive")
-        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain << false
-        << true << QStringLiteral("T") << QStringLiteral("b") << 0 << windowActions << base;
+        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain
+        << false << true << QStringLiteral("T") << QStringLiteral("b") << 0 << windowActions << base;
     QTest::newRow("focused, mapping off: active")
-        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain << false
-        << false << QStringLiteral("T") << QStringLiteral("b") << 1 << windowActions << base;
+        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain
+        << false << false << QStringLiteral("T") << QStringLiteral("b") << 1 << windowActions << base;
     QTest::newRow("not focused: active")
         << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":false})") << plain
         << false << true << QStringLiteral("T") << QStringLiteral("b") << 1 << windowActions << base;
     QTest::newRow("markup server: body escaped")
         << QByteArray(R"({"type":"notify","sender":"a","body":"<b>x</b> & <a href=\"u\">y</a>"})")
         << QStringList{QStringLiteral("actions"), QStringLiteral("body-markup")} << false << true
-        << QStringLiteral("@a") << QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &lt;a href=\"u\"&gt;y&lt;/a&gt;") << 1
-        << windowActions << base;
+        << QStringLiteral("@a")
+        << QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &lt;a href=\"u\"&gt;y&lt;/a&gt;") << 1 << windowActions
+        << base;
     QTest::newRow("plain server: body as it is")
         << QByteArray(R"({"type":"notify","sender":"a","body":"<b>x</b> &"})") << plain << false << true
         << QStringLiteral("@a") << QStringLiteral("<b>x</b> &") << 1 << windowActions << base;
@@ -191,7 +197,8 @@ void NotificationControllerTest::mapping()
     QTEST(hint("urgency").value(QStringLiteral("value")).toInt(), "urgency");
     QCOMPARE(hint("suppress-sound").value(QStringLiteral("signature")).toString(), QStringLiteral("b"));
     QCOMPARE(hint("suppress-sound").value(QStringLiteral("value")).toBool(), true);
-    QCOMPARE(hint("desktop-entry").value(QStringLiteral("value")).toString(), QStringLiteral("com.quillmote.Notifier"));
+    QCOMPARE(hint("desktop-entry").value(QStringLiteral("value")).toString(),
+             QStringLiteral("com.quillmote.Notifier"));
     QCOMPARE(hint("x-quillmote-thread").value(QStringLiteral("value")).toString(), notify.sender);
     if (hints.contains(QStringLiteral("x-kde-reply-placeholder-text"))) {
         QCOMPARE(hint("x-kde-reply-placeholder-text").value(QStringLiteral("value")).toString(),
@@ -206,7 +213,8 @@ void NotificationControllerTest::mapping()
         "comms-notif: updating(from:) unavailable (the notification server shows no images) — plain banner");
     if (hints.contains(QStringLiteral("category"))) {
         QCOMPARE(hint("category").value(QStringLiteral("value")).toString(), QStringLiteral("im.received"));
-        QCOMPARE(hint("image-data").value(QStringLiteral("signature")).toString(), QStringLiteral("(iiibiiay)"));
+        QCOMPARE(hint("image-data").value(QStringLiteral("signature")).toString(),
+                 QStringLiteral("(iiibiiay)"));
         QVERIFY(capture->contains(QStringLiteral("notify"), LogLevel::Info, enrichedLine));
         QVERIFY(!notifyLines.contains(unavailableLine));
     } else if (commNotifications) {
@@ -279,8 +287,8 @@ void NotificationControllerTest::openRoad()
     wired.controller.present(frame(json));
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
 
-    server.invokeAction(static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt()),
-                        actionKey);
+    server.invokeAction(
+        static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt()), actionKey);
     QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
     QFETCH(QString, sender);
     QCOMPARE(wired.opens, QStringList{sender});
@@ -321,12 +329,12 @@ void NotificationControllerTest::replyRoad_data()
         const char *road = inlineReply ? "inline" : "window";
         QTest::addRow("%s: spaces around a word are kept", road)
             << inlineReply << withId << QStringLiteral("  ok, 好 ") << QString();
-        QTest::addRow("%s: frame without msgId", road) << inlineReply << withoutId << QStringLiteral("yes") << QString();
-        QTest::addRow("%s: white space only", road)
-            << inlineReply << withId << QStringLiteral(" \u3000 ")
-            << QStringLiteral("reply: empty text from bob — ignored");
-        QTest::addRow("%s: empty", road) << inlineReply << withId << QString()
-                                         << QStringLiteral("reply: empty text from bob — ignored");
+        QTest::addRow("%s: frame without msgId", road)
+            << inlineReply << withoutId << QStringLiteral("yes") << QString();
+        QTest::addRow("%s: white space only", road) << inlineReply << withId << QStringLiteral(" \u3000 ")
+                                                    << QStringLiteral("reply: empty text from bob — ignored");
+        QTest::addRow("%s: empty", road)
+            << inlineReply << withId << QString() << QStringLiteral("reply: empty text from bob — ignored");
         QTest::addRow("%s: no sender", road) << inlineReply << noSender << QStringLiteral("yes")
                                              << QStringLiteral("reply: missing sender — dropped");
     }
@@ -423,7 +431,8 @@ void NotificationControllerTest::repeatedMessageIdReplacesItsBanner()
     QCOMPARE(byBody[QStringLiteral("two")].value(QStringLiteral("replacesId")).toInt(), first);
     QCOMPARE(byBody[QStringLiteral("x")].value(QStringLiteral("replacesId")).toInt(), 0);
     QCOMPARE(byBody[QStringLiteral("y")].value(QStringLiteral("replacesId")).toInt(), 0);
-    QVERIFY(byBody[QStringLiteral("x")].value(QStringLiteral("id")) != byBody[QStringLiteral("y")].value(QStringLiteral("id")));
+    QVERIFY(byBody[QStringLiteral("x")].value(QStringLiteral("id"))
+            != byBody[QStringLiteral("y")].value(QStringLiteral("id")));
 
     // The replacing banner answers with the later frame's values.
     server.reply(static_cast<uint>(first), QStringLiteral("ok"));
@@ -446,8 +455,9 @@ void NotificationControllerTest::closedBannerIsForgotten()
     // A banner of its own shows when the signals before have been handled: they arrive in order.
     wired.controller.present(frame(R"({"type":"notify","sender":"zoe","body":"barrier"})"));
     QVERIFY(waitUntil([&] { return server.calls().size() == 2; }));
-    server.invokeAction(static_cast<uint>(server.calls().at(1).toObject().value(QStringLiteral("id")).toInt()),
-                        QStringLiteral("default"));
+    server.invokeAction(
+        static_cast<uint>(server.calls().at(1).toObject().value(QStringLiteral("id")).toInt()),
+        QStringLiteral("default"));
     QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
     QCOMPARE(wired.opens, QStringList{QStringLiteral("zoe")});
 
@@ -466,7 +476,10 @@ void NotificationControllerTest::framesWaitForTheServersAnswer()
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
     const QJsonObject call = server.calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("a&lt;b"));
-    QVERIFY(call.value(QStringLiteral("actions")).toVariant().toStringList().contains(QStringLiteral("inline-reply")));
+    QVERIFY(call.value(QStringLiteral("actions"))
+                .toVariant()
+                .toStringList()
+                .contains(QStringLiteral("inline-reply")));
 }
 
 void NotificationControllerTest::restartedServerIsAskedAgain()
@@ -492,8 +505,12 @@ void NotificationControllerTest::restartedServerIsAskedAgain()
     QVERIFY(waitUntil([&] { return server->calls().size() == 1; }));
     const QJsonObject call = server->calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("replacesId")).toInt(), 0);
-    QVERIFY(call.value(QStringLiteral("actions")).toVariant().toStringList().contains(QStringLiteral("inline-reply")));
-    server->invokeAction(static_cast<uint>(call.value(QStringLiteral("id")).toInt()), QStringLiteral("default"));
+    QVERIFY(call.value(QStringLiteral("actions"))
+                .toVariant()
+                .toStringList()
+                .contains(QStringLiteral("inline-reply")));
+    server->invokeAction(static_cast<uint>(call.value(QStringLiteral("id")).toInt()),
+                         QStringLiteral("default"));
     QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
     QCOMPARE(wired.opens, QStringList{QStringLiteral("new")});
 }
