@@ -1,3 +1,4 @@
+#include "alerts/NotificationController.h"
 #include "app/Log.h"
 #include "ipc/IPCContract.h"
 #include "ipc/SocketServer.h"
@@ -21,11 +22,23 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const auto socket = SocketServer::make(IPCPath::socketPath());
+    NotificationController notifications;
+    notifications.onLog = [](const QString &line) { Log::emit(Log::notify(), line); };
+    notifications.onReply = [weakSocket = std::weak_ptr<SocketServer>(socket)](const ReplyFrame &frame) {
+        const auto server = weakSocket.lock();
+        const bool delivered = server && server->broadcast(frame);
+        Log::reply().info(QStringLiteral("reply → CLI: @") + frame.sender + QStringLiteral(" \"")
+                          + Log::privateValue() + QStringLiteral("\" msgId=")
+                          + frame.msgId.value_or(QStringLiteral("<none>")) + QStringLiteral(" delivered=")
+                          + QLatin1String(delivered ? "true" : "false"));
+    };
     socket->onLog = [](const QString &message) { Log::emit(Log::socket(), message); };
-    socket->onNotify = [](const NotifyFrame &frame) {
+    socket->onNotify = [&notifications](const NotifyFrame &frame) {
         Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>"))
                            + QStringLiteral(" from ") + frame.displayTitle());
+        notifications.present(frame);
     };
+    notifications.bootstrap();
 
     UnixSignals::quitOn({SIGINT, SIGTERM});
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [socket] { socket->stop(); });

@@ -1,0 +1,263 @@
+#include "alerts/NotificationController.h"
+
+#include "alerts/BannerReplyWindow.h"
+#include "alerts/CommunicationNotification.h"
+#include "app/Log.h"
+#include "app/SettingsStore.h"
+#include "common/Text.h"
+#include "platform/NotificationService.h"
+
+#include <QUuid>
+
+#include <utility>
+
+namespace {
+
+const QString openAction = QStringLiteral("QUILLMOTE_OPEN");
+const QString replyAction = QStringLiteral("QUILLMOTE_REPLY");
+const QString defaultAction = QStringLiteral("default");
+const QString inlineReplyAction = QStringLiteral("inline-reply");
+const QString desktopEntry = QStringLiteral("com.quillmote.Notifier");
+
+// Servers that list "body-markup" render the body as markup; a message is text, never markup.
+QString escapeMarkup(QString text)
+{
+    return text.replace(u'&', QLatin1String("&amp;"))
+        .replace(u'<', QLatin1String("&lt;"))
+        .replace(u'>', QLatin1String("&gt;"));
+}
+
+} // namespace
+
+NotificationController::NotificationController(std::unique_ptr<NotificationService> service, QObject *parent)
+    : QObject(parent)
+    , m_service(service ? std::move(service) : NotificationService::makeFreedesktop())
+{
+    connect(m_service.get(), &NotificationService::actionInvoked, this,
+            &NotificationController::handleAction);
+    connect(m_service.get(), &NotificationService::replied, this, &NotificationController::handleReplied);
+    connect(m_service.get(), &NotificationService::closed, this, &NotificationController::forget);
+    connect(m_service.get(), &NotificationService::ownerChanged, this,
+            &NotificationController::handleOwnerChanged);
+}
+
+NotificationController::~NotificationController()
+{
+    for (const QPointer<BannerReplyWindow> &window : std::as_const(m_replyWindows)) {
+        if (window)
+            window->close();
+    }
+}
+
+void NotificationController::bootstrap()
+{
+    askServer();
+}
+
+void NotificationController::askServer()
+{
+    const quint64 question = ++m_question;
+    m_asking = true;
+    m_service->queryServer(this, [this, question](const NotificationServerAnswer &answer) {
+        if (question != m_question)
+            return;
+        m_asking = false;
+        if (answer.ok()) {
+            m_capabilities = answer.capabilities;
+            Log::notify().debug(QStringLiteral("notifications: server ") + answer.name + u' ' + answer.version
+                                + QStringLiteral(" (") + answer.vendor + QStringLiteral("), capabilities: ")
+                                + answer.capabilities.join(QStringLiteral(", ")));
+            log(QStringLiteral("notifications: authorization granted"));
+        } else {
+            m_capabilities.clear();
+            log(QStringLiteral("notifications: authorization error: ") + answer.error);
+        }
+        for (const NotifyFrame &frame : std::exchange(m_waiting, {}))
+            post(frame);
+    });
+}
+
+void NotificationController::handleOwnerChanged(const QString &owner)
+{
+    // The ids of banners handed out by an earlier owner name nothing now, or someone else's banner later.
+    m_serverIds.clear();
+    m_banners.clear();
+    if (!owner.isEmpty() && m_question > 0)
+        askServer();
+}
+
+void NotificationController::present(const NotifyFrame &frame)
+{
+    if (m_asking) {
+        m_waiting.append(frame);
+        return;
+    }
+    post(frame);
+}
+
+void NotificationController::post(const NotifyFrame &frame)
+{
+    // A repeated identifier must know the id of the banner it replaces, so it waits for the earlier Notify.
+    const QString msgId = frame.msgId.value_or(QString());
+    if (!msgId.isEmpty()) {
+        if (const auto posting = m_posting.find(msgId); posting != m_posting.end()) {
+            posting->append(frame);
+            return;
+        }
+        m_posting.insert(msgId, {});
+    }
+    postNow(frame);
+}
+
+void NotificationController::postNow(const NotifyFrame &frame)
+{
+    const QString msgId = frame.msgId.value_or(QString());
+    const Banner banner{msgId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : msgId,
+                        frame.displayTitle(), frame.sender, msgId};
+    const quint32 previousId = msgId.isEmpty() ? 0 : m_serverIds.value(msgId, 0);
+
+    NotificationRequest request = requestFor(frame);
+    request.replacesId = previousId;
+    if (SettingsStore::flag(SettingsStore::Key::commNotifications, true)) {
+        if (auto enriched = CommunicationNotification::enrich(request, frame.sender, m_capabilities))
+            request = std::move(*enriched);
+    }
+
+    m_service->post(request, this, [this, banner, previousId](const NotificationPostAnswer &answer) {
+        if (answer.ok())
+            remember(banner, previousId, answer.id);
+        else
+            log(QStringLiteral("notifications: add failed: ") + answer.error);
+        if (banner.msgId.isEmpty())
+            return;
+        const auto posting = m_posting.find(banner.msgId);
+        if (posting == m_posting.end())
+            return;
+        if (posting->isEmpty()) {
+            m_posting.erase(posting);
+            return;
+        }
+        postNow(posting->takeFirst());
+    });
+}
+
+NotificationRequest NotificationController::requestFor(const NotifyFrame &frame) const
+{
+    const bool inlineReply = m_capabilities.contains(QStringLiteral("inline-reply"));
+    const bool passive =
+        SettingsStore::flag(SettingsStore::Key::urgencyMapping, true) && frame.focused.value_or(false);
+
+    NotificationRequest request;
+    request.appName = QStringLiteral("Quillmote");
+    request.appIcon = desktopEntry;
+    request.summary = frame.displayTitle();
+    request.body =
+        m_capabilities.contains(QStringLiteral("body-markup")) ? escapeMarkup(frame.body) : frame.body;
+    request.actions = {defaultAction,
+                       QStringLiteral("打开"),
+                       inlineReply ? inlineReplyAction : replyAction,
+                       QStringLiteral("回复"),
+                       openAction,
+                       QStringLiteral("打开")};
+    request.hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
+    // The arrival sound belongs to the capsule; a banner never plays one of its own.
+    request.hints.insert(QStringLiteral("suppress-sound"), true);
+    request.hints.insert(QStringLiteral("urgency"),
+                         QVariant::fromValue(uchar{passive ? uchar{0} : uchar{1}}));
+    request.hints.insert(QStringLiteral("x-quillmote-thread"), frame.sender);
+    if (inlineReply) {
+        request.hints.insert(QStringLiteral("x-kde-reply-placeholder-text"), QStringLiteral("输入回复…"));
+        request.hints.insert(QStringLiteral("x-kde-reply-submit-button-text"), QStringLiteral("发送"));
+    }
+    return request;
+}
+
+void NotificationController::remember(const Banner &banner, quint32 previousId, quint32 id)
+{
+    if (previousId != 0)
+        forget(previousId);
+    forget(id);
+    m_serverIds.insert(banner.requestId, id);
+    m_banners.insert(id, banner);
+}
+
+void NotificationController::forget(quint32 id)
+{
+    const auto banner = m_banners.find(id);
+    if (banner == m_banners.end())
+        return;
+    if (m_serverIds.value(banner->requestId) == id)
+        m_serverIds.remove(banner->requestId);
+    m_banners.erase(banner);
+}
+
+void NotificationController::handleAction(quint32 id, const QString &actionKey)
+{
+    const auto banner = m_banners.constFind(id);
+    if (banner == m_banners.cend())
+        return;
+    if (actionKey == replyAction)
+        openReplyWindow(*banner);
+    else if (actionKey == openAction || actionKey == defaultAction)
+        open(banner->sender);
+}
+
+void NotificationController::handleReplied(quint32 id, const QString &text)
+{
+    const auto banner = m_banners.constFind(id);
+    if (banner != m_banners.cend())
+        reply(banner->sender, banner->msgId, text);
+}
+
+void NotificationController::openReplyWindow(const Banner &banner)
+{
+    if (const QPointer<BannerReplyWindow> open = m_replyWindows.value(banner.requestId)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto *window = new BannerReplyWindow(banner.title);
+    m_replyWindows.insert(banner.requestId, window);
+    connect(window, &QObject::destroyed, this, [this, requestId = banner.requestId] {
+        if (!m_replyWindows.value(requestId))
+            m_replyWindows.remove(requestId);
+    });
+    connect(window, &BannerReplyWindow::submitted, this,
+            [this, sender = banner.sender, msgId = banner.msgId](const QString &text) {
+                reply(sender, msgId, text);
+            });
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void NotificationController::reply(const QString &sender, const QString &msgId, const QString &text)
+{
+    if (Text::trimWhitespaceAndNewlines(text).isEmpty()) {
+        log(QStringLiteral("reply: empty text from ") + sender + QStringLiteral(" — ignored"));
+        return;
+    }
+    if (sender.isEmpty()) {
+        log(QStringLiteral("reply: missing sender — dropped"));
+        return;
+    }
+    if (onReply) {
+        ReplyFrame frame;
+        frame.sender = sender;
+        frame.text = text;
+        frame.msgId = msgId;
+        onReply(frame);
+    }
+}
+
+void NotificationController::open(const QString &sender)
+{
+    if (onOpen)
+        onOpen(sender);
+}
+
+void NotificationController::log(const QString &line) const
+{
+    if (onLog)
+        onLog(line);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ipc/IPCContract.h"
+#include "platform/NotificationService.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class BannerReplyWindow;
+
+// Posts one desktop notification banner per message and turns the user's answer to a banner (a reply, a
+// click, the open button) into calls of its callbacks. Lives on the main thread.
+class NotificationController final : public QObject {
+    Q_OBJECT
+public:
+    // Without a service, the session bus's org.freedesktop.Notifications.
+    explicit NotificationController(std::unique_ptr<NotificationService> service = {},
+                                    QObject *parent = nullptr);
+    ~NotificationController() override;
+
+    // Each is skipped while unset; all run on the main thread.
+    std::function<void(const ReplyFrame &)> onReply;
+    std::function<void(const QString &sender)> onOpen;
+    std::function<void(const QString &line)> onLog;
+
+    // Asks the server what it can do and logs whether it answered. Called once; the server is asked again
+    // whenever the service gets a new owner.
+    void bootstrap();
+    // Posts one banner for the frame; returns at once. Frames that arrive while the server is being asked
+    // wait for its answer, so every banner follows the abilities of the server that shows it.
+    void present(const NotifyFrame &frame);
+
+    // What the current server said it can do; empty until it answered.
+    QStringList serverCapabilities() const { return m_capabilities; }
+
+private:
+    struct Banner {
+        QString requestId;
+        QString title;
+        QString sender;
+        QString msgId;
+    };
+
+    void askServer();
+    void post(const NotifyFrame &frame);
+    void postNow(const NotifyFrame &frame);
+    NotificationRequest requestFor(const NotifyFrame &frame) const;
+    void remember(const Banner &banner, quint32 previousId, quint32 id);
+    void forget(quint32 id);
+    void handleAction(quint32 id, const QString &actionKey);
+    void handleReplied(quint32 id, const QString &text);
+    void handleOwnerChanged(const QString &owner);
+    void openReplyWindow(const Banner &banner);
+    void reply(const QString &sender, const QString &msgId, const QString &text);
+    void open(const QString &sender);
+    void log(const QString &line) const;
+
+    std::unique_ptr<NotificationService> m_service;
+    QStringList m_capabilities;
+    // Counts the questions to the server; only the newest one's answer counts.
+    quint64 m_question = 0;
+    bool m_asking = false;
+    QList<NotifyFrame> m_waiting;
+    // Request identifiers whose Notify is on its way → frames with the same identifier that wait for its id.
+    QHash<QString, QList<NotifyFrame>> m_posting;
+    // Request identifier → the server's id of its banner, for replacing it.
+    QHash<QString, quint32> m_serverIds;
+    // The server's id → what a response to that banner needs; dropped when the banner closes.
+    QHash<quint32, Banner> m_banners;
+    // Request identifier → its open reply window.
+    QHash<QString, QPointer<BannerReplyWindow>> m_replyWindows;
+};

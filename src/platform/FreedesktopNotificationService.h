@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/NotificationService.h"
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+
+// NotificationService over org.freedesktop.Notifications; only signals of the service's owner count.
+class FreedesktopNotificationService final : public NotificationService {
+    Q_OBJECT
+public:
+    explicit FreedesktopNotificationService(const QDBusConnection &bus = QDBusConnection::sessionBus());
+
+    void queryServer(const QObject *context, ServerCallback done) override;
+    void post(const NotificationRequest &request, const QObject *context, PostCallback done) override;
+
+private Q_SLOTS:
+    void handleActionInvoked(uint id, const QString &actionKey);
+    void handleNotificationReplied(uint id, const QString &text);
+    void handleNotificationClosed(uint id, uint reason);
+
+private:
+    QDBusConnection m_bus;
+    QDBusServiceWatcher m_watcher;
+};

@@ -1,0 +1,78 @@
+#include "alerts/NotificationController.h"
+#include "support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+using TestSupport::waitUntil;
+
+namespace {
+
+QString runDunstctl(const QStringList &arguments)
+{
+    QProcess dunstctl;
+    dunstctl.start(QStringLiteral("dunstctl"), arguments);
+    if (!dunstctl.waitForFinished(5000))
+        return {};
+    return QString::fromUtf8(dunstctl.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// Once against a real server: dunst on the test's display and bus.
+class DunstBannerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void bannerIsShownAndItsDefaultActionOpens();
+};
+
+void DunstBannerTest::bannerIsShownAndItsDefaultActionOpens()
+{
+    QProcess dunst;
+    dunst.setProcessChannelMode(QProcess::ForwardedChannels);
+    dunst.start(QStringLiteral("dunst"), {});
+    QVERIFY(dunst.waitForStarted());
+    QVERIFY(waitUntil([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.Notifications"));
+    }));
+
+    NotificationController controller;
+    QStringList lines;
+    QStringList opens;
+    controller.onLog = [&](const QString &line) { lines.append(line); };
+    controller.onOpen = [&](const QString &sender) { opens.append(sender); };
+    controller.bootstrap();
+    QVERIFY(waitUntil([&] { return !lines.isEmpty(); }));
+    QCOMPARE(lines, QStringList{QStringLiteral("notifications: authorization granted")});
+
+    NotifyFrame frame;
+    frame.type = QStringLiteral("notify");
+    frame.sender = QStringLiteral("alice");
+    frame.title = QStringLiteral("Alice");
+    frame.body = QStringLiteral("<b>not bold</b> & fine");
+    controller.present(frame);
+    QVERIFY(waitUntil(
+        [] {
+            return runDunstctl({QStringLiteral("count"), QStringLiteral("displayed")}) == u"1";
+        },
+        std::chrono::seconds(10)));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(TestSupport::artifactsDir()
+                                                         + QStringLiteral("/dunst-banner.png"));
+
+    runDunstctl({QStringLiteral("action"), QStringLiteral("0")});
+    QVERIFY(waitUntil([&] { return !opens.isEmpty(); }, std::chrono::seconds(10)));
+    QCOMPARE(opens, QStringList{QStringLiteral("alice")});
+    QCOMPARE(lines.size(), 1);
+
+    dunst.terminate();
+    dunst.waitForFinished(5000);
+}
+
+QTEST_MAIN(DunstBannerTest)
+#include "tst_dunst_banner.moc"

@@ -1,0 +1,543 @@
+#include "NotificationServerFixture.h"
+
+#include "alerts/BannerReplyWindow.h"
+#include "alerts/MonogramAvatar.h"
+#include "alerts/NotificationController.h"
+#include "app/Log.h"
+#include "app/SettingsStore.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using TestSupport::waitUntil;
+
+namespace {
+
+const QString granted = QStringLiteral("notifications: authorization granted");
+
+NotifyFrame frame(const QByteArray &json)
+{
+    const auto decoded = NotifyFrame::decode(json);
+    if (!decoded)
+        qFatal("test frame does not decode: %s", json.constData());
+    return *decoded;
+}
+
+// A controller wired to lists, against whatever server the bus has.
+struct Wired {
+    NotificationController controller;
+    QList<ReplyFrame> replies;
+    QStringList opens;
+    QStringList lines;
+
+    Wired()
+    {
+        controller.onReply = [this](const ReplyFrame &reply) { replies.append(reply); };
+        controller.onOpen = [this](const QString &sender) { opens.append(sender); };
+        controller.onLog = [this](const QString &line) { lines.append(line); };
+    }
+    bool bootstrapped()
+    {
+        controller.bootstrap();
+        return waitUntil([this] { return !lines.isEmpty(); });
+    }
+};
+
+BannerReplyWindow *replyWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<BannerReplyWindow *>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+QStringList keys(const QJsonObject &object)
+{
+    return object.keys();
+}
+
+} // namespace
+
+class NotificationControllerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mapping_data();
+    void mapping();
+    void monogramTravelsAsRawPixels();
+    void openRoad_data();
+    void openRoad();
+    void foreignAndUnknownActionsDoNothing();
+    void replyRoad_data();
+    void replyRoad();
+    void replyWindowIsReusedForItsBanner();
+    void repeatedMessageIdReplacesItsBanner();
+    void closedBannerIsForgotten();
+    void framesWaitForTheServersAnswer();
+    void restartedServerIsAskedAgain();
+    void refusedBannerIsLogged();
+    void absentServer();
+    void init();
+};
+
+void NotificationControllerTest::init()
+{
+    SettingsStore::set(SettingsStore::Key::commNotifications, true);
+    SettingsStore::set(SettingsStore::Key::urgencyMapping, true);
+}
+
+void NotificationControllerTest::mapping_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<bool>("commNotifications");
+    QTest::addColumn<bool>("urgencyMapping");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("urgency");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("hints");
+
+    const QStringList plain = {QStringLiteral("actions"), QStringLiteral("body")};
+    const QStringList images = {QStringLiteral("actions"), QStringLiteral("body"),
+                                QStringLiteral("icon-static")};
+    const QStringList windowActions = {QStringLiteral("default"),         QStringLiteral("打开"),
+                                       QStringLiteral("QUILLMOTE_REPLY"), QStringLiteral("回复"),
+                                       QStringLiteral("QUILLMOTE_OPEN"),  QStringLiteral("打开")};
+    const QStringList inlineActions = {QStringLiteral("default"),        QStringLiteral("打开"),
+                                       QStringLiteral("inline-reply"),   QStringLiteral("回复"),
+                                       QStringLiteral("QUILLMOTE_OPEN"), QStringLiteral("打开")};
+    const QStringList base = {QStringLiteral("desktop-entry"), QStringLiteral("suppress-sound"),
+                              QStringLiteral("urgency"), QStringLiteral("x-quillmote-thread")};
+    const QStringList enriched = base + QStringList{QStringLiteral("category"), QStringLiteral("image-data")};
+    const QStringList kdeReply = base
+                                 + QStringList{QStringLiteral("x-kde-reply-placeholder-text"),
+                                               QStringLiteral("x-kde-reply-submit-button-text")};
+
+    QTest::newRow("no title: @sender")
+        << QByteArray(R"({"type":"notify","sender":"alice","body":"hi"})") << plain << false << true
+        << QStringLiteral("@alice") << QStringLiteral("hi") << 1 << windowActions << base;
+    QTest::newRow("empty title stays empty")
+        << QByteArray(R"({"type":"notify","sender":"alice","title":"","body":"hi"})") << plain << false
+        << true << QString() << QStringLiteral("hi") << 1 << windowActions << base;
+    QTest::newRow("focused, mapping on: passive")
+        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain
+        << false << true << QStringLiteral("T") << QStringLiteral("b") << 0 << windowActions << base;
+    QTest::newRow("focused, mapping off: active")
+        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain
+        << false << false << QStringLiteral("T") << QStringLiteral("b") << 1 << windowActions << base;
+    QTest::newRow("not focused: active")
+        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":false})") << plain
+        << false << true << QStringLiteral("T") << QStringLiteral("b") << 1 << windowActions << base;
+    QTest::newRow("markup server: body escaped")
+        << QByteArray(R"({"type":"notify","sender":"a","body":"<b>x</b> & <a href=\"u\">y</a>"})")
+        << QStringList{QStringLiteral("actions"), QStringLiteral("body-markup")} << false << true
+        << QStringLiteral("@a")
+        << QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &lt;a href=\"u\"&gt;y&lt;/a&gt;") << 1 << windowActions
+        << base;
+    QTest::newRow("plain server: body as it is")
+        << QByteArray(R"({"type":"notify","sender":"a","body":"<b>x</b> &"})") << plain << false << true
+        << QStringLiteral("@a") << QStringLiteral("<b>x</b> &") << 1 << windowActions << base;
+    QTest::newRow("inline-reply server: its reply field")
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})")
+        << QStringList{QStringLiteral("actions"), QStringLiteral("inline-reply")} << false << true
+        << QStringLiteral("@a") << QStringLiteral("b") << 1 << inlineActions << kdeReply;
+    QTest::newRow("communication on, server shows images: enriched")
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << images << true << true
+        << QStringLiteral("@a") << QStringLiteral("b") << 1 << windowActions << enriched;
+    QTest::newRow("communication on, server shows no images: plain")
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << plain << true << true
+        << QStringLiteral("@a") << QStringLiteral("b") << 1 << windowActions << base;
+    QTest::newRow("communication off: plain")
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << images << false << true
+        << QStringLiteral("@a") << QStringLiteral("b") << 1 << windowActions << base;
+}
+
+void NotificationControllerTest::mapping()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, capabilities);
+    QFETCH(bool, commNotifications);
+    QFETCH(bool, urgencyMapping);
+    SettingsStore::set(SettingsStore::Key::commNotifications, commNotifications);
+    SettingsStore::set(SettingsStore::Key::urgencyMapping, urgencyMapping);
+
+    ScopedLogCapture capture;
+    NotificationServerFixture server;
+    QVERIFY(server.start({QStringLiteral("--capabilities"), capabilities.join(u',')}));
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    QCOMPARE(wired.lines, QStringList{granted});
+
+    const NotifyFrame notify = frame(json);
+    wired.controller.present(notify);
+    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    const QJsonObject call = server.calls().at(0).toObject();
+    const QJsonObject sentHints = call.value(QStringLiteral("hints")).toObject();
+
+    QCOMPARE(call.value(QStringLiteral("appName")).toString(), QStringLiteral("Quillmote"));
+    QCOMPARE(call.value(QStringLiteral("appIcon")).toString(), QStringLiteral("com.quillmote.Notifier"));
+    QCOMPARE(call.value(QStringLiteral("replacesId")).toInt(), 0);
+    QTEST(call.value(QStringLiteral("summary")).toString(), "summary");
+    QTEST(call.value(QStringLiteral("body")).toString(), "body");
+    QTEST(call.value(QStringLiteral("actions")).toVariant().toStringList(), "actions");
+    QFETCH(QStringList, hints);
+    auto expectedKeys = hints;
+    expectedKeys.sort();
+    QCOMPARE(keys(sentHints), expectedKeys);
+
+    const auto hint = [&](const char *key) { return sentHints.value(QLatin1String(key)).toObject(); };
+    QCOMPARE(hint("urgency").value(QStringLiteral("signature")).toString(), QStringLiteral("y"));
+    QTEST(hint("urgency").value(QStringLiteral("value")).toInt(), "urgency");
+    QCOMPARE(hint("suppress-sound").value(QStringLiteral("signature")).toString(), QStringLiteral("b"));
+    QCOMPARE(hint("suppress-sound").value(QStringLiteral("value")).toBool(), true);
+    QCOMPARE(hint("desktop-entry").value(QStringLiteral("value")).toString(),
+             QStringLiteral("com.quillmote.Notifier"));
+    QCOMPARE(hint("x-quillmote-thread").value(QStringLiteral("value")).toString(), notify.sender);
+    if (hints.contains(QStringLiteral("x-kde-reply-placeholder-text"))) {
+        QCOMPARE(hint("x-kde-reply-placeholder-text").value(QStringLiteral("value")).toString(),
+                 QStringLiteral("输入回复…"));
+        QCOMPARE(hint("x-kde-reply-submit-button-text").value(QStringLiteral("value")).toString(),
+                 QStringLiteral("发送"));
+    }
+
+    const QStringList notifyLines = capture->messages(QStringLiteral("notify"));
+    const QString enrichedLine = QStringLiteral("comms-notif: enriched banner from @") + notify.sender;
+    const QString unavailableLine = QStringLiteral(
+        "comms-notif: updating(from:) unavailable (the notification server shows no images) — plain banner");
+    if (hints.contains(QStringLiteral("category"))) {
+        QCOMPARE(hint("category").value(QStringLiteral("value")).toString(), QStringLiteral("im.received"));
+        QCOMPARE(hint("image-data").value(QStringLiteral("signature")).toString(),
+                 QStringLiteral("(iiibiiay)"));
+        QVERIFY(capture->contains(QStringLiteral("notify"), LogLevel::Info, enrichedLine));
+        QVERIFY(!notifyLines.contains(unavailableLine));
+    } else if (commNotifications) {
+        QVERIFY(capture->contains(QStringLiteral("notify"), LogLevel::Info, unavailableLine));
+        QVERIFY(!notifyLines.contains(enrichedLine));
+    } else {
+        QVERIFY(!notifyLines.contains(enrichedLine));
+        QVERIFY(!notifyLines.contains(unavailableLine));
+    }
+    QCOMPARE(wired.lines, QStringList{granted});
+}
+
+void NotificationControllerTest::monogramTravelsAsRawPixels()
+{
+    NotificationServerFixture server;
+    QVERIFY(server.start({QStringLiteral("--capabilities"), QStringLiteral("actions,icon-multi")}));
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(R"({"type":"notify","sender":"x","body":"b"})"));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+
+    const QJsonObject image = server.calls()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("hints"))
+                                  .toObject()
+                                  .value(QStringLiteral("image-data"))
+                                  .toObject()
+                                  .value(QStringLiteral("value"))
+                                  .toObject();
+    QCOMPARE(image.value(QStringLiteral("width")).toInt(), 176);
+    QCOMPARE(image.value(QStringLiteral("height")).toInt(), 176);
+    QCOMPARE(image.value(QStringLiteral("rowStride")).toInt(), 176 * 4);
+    QCOMPARE(image.value(QStringLiteral("hasAlpha")).toBool(), true);
+    QCOMPARE(image.value(QStringLiteral("bitsPerSample")).toInt(), 8);
+    QCOMPARE(image.value(QStringLiteral("channels")).toInt(), 4);
+    const QByteArray data = QByteArray::fromBase64(image.value(QStringLiteral("data")).toString().toLatin1());
+    QCOMPARE(data.size(), 176 * 176 * 4);
+
+    const auto pixel = [&](int x, int y) {
+        const auto *bytes = reinterpret_cast<const uchar *>(data.constData()) + y * 176 * 4 + x * 4;
+        return QColor(bytes[0], bytes[1], bytes[2], bytes[3]);
+    };
+    QCOMPARE(pixel(0, 0).alpha(), 0);
+    QCOMPARE(pixel(88, 12), MonogramAvatar::brandGreen());
+    QCOMPARE(pixel(88, 88), QColor(Qt::white));
+}
+
+void NotificationControllerTest::openRoad_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("actionKey");
+    QTest::addColumn<QString>("sender");
+    QTest::newRow("click on the banner") << QByteArray(R"({"type":"notify","sender":"bob","body":"b"})")
+                                         << QStringLiteral("default") << QStringLiteral("bob");
+    QTest::newRow("open button") << QByteArray(R"({"type":"notify","sender":"bob","body":"b"})")
+                                 << QStringLiteral("QUILLMOTE_OPEN") << QStringLiteral("bob");
+    QTest::newRow("empty sender is passed on") << QByteArray(R"({"type":"notify","sender":"","body":"b"})")
+                                               << QStringLiteral("default") << QString();
+}
+
+void NotificationControllerTest::openRoad()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, actionKey);
+    NotificationServerFixture server;
+    QVERIFY(server.start());
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(json));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+
+    server.invokeAction(
+        static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt()), actionKey);
+    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QFETCH(QString, sender);
+    QCOMPARE(wired.opens, QStringList{sender});
+    QVERIFY(wired.replies.isEmpty());
+}
+
+void NotificationControllerTest::foreignAndUnknownActionsDoNothing()
+{
+    NotificationServerFixture server;
+    QVERIFY(server.start());
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    const uint ours = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
+
+    server.invokeAction(ours + 100, QStringLiteral("default")); // another application's banner
+    server.reply(ours + 100, QStringLiteral("hi"));
+    server.invokeAction(ours, QStringLiteral("dismiss"));
+    server.invokeAction(ours, QStringLiteral("QUILLMOTE_OPEN")); // the barrier: signals arrive in order
+    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QCOMPARE(wired.opens, QStringList{QStringLiteral("bob")});
+    QVERIFY(wired.replies.isEmpty());
+    QVERIFY(replyWindow() == nullptr);
+}
+
+void NotificationControllerTest::replyRoad_data()
+{
+    QTest::addColumn<bool>("inlineReply");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line"); // empty: the reply goes out
+
+    const QByteArray withId = R"({"type":"notify","sender":"bob","title":"Bob","body":"b","msgId":"m-7"})";
+    const QByteArray withoutId = R"({"type":"notify","sender":"bob","title":"Bob","body":"b"})";
+    const QByteArray noSender = R"({"type":"notify","sender":"","title":"Bob","body":"b"})";
+    for (const bool inlineReply : {true, false}) {
+        const char *road = inlineReply ? "inline" : "window";
+        QTest::addRow("%s: spaces around a word are kept", road)
+            << inlineReply << withId << QStringLiteral("  ok, 好 ") << QString();
+        QTest::addRow("%s: frame without msgId", road)
+            << inlineReply << withoutId << QStringLiteral("yes") << QString();
+        QTest::addRow("%s: white space only", road) << inlineReply << withId << QStringLiteral(" \u3000 ")
+                                                    << QStringLiteral("reply: empty text from bob — ignored");
+        QTest::addRow("%s: empty", road)
+            << inlineReply << withId << QString() << QStringLiteral("reply: empty text from bob — ignored");
+        QTest::addRow("%s: no sender", road) << inlineReply << noSender << QStringLiteral("yes")
+                                             << QStringLiteral("reply: missing sender — dropped");
+    }
+}
+
+void NotificationControllerTest::replyRoad()
+{
+    QFETCH(bool, inlineReply);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    NotificationServerFixture server;
+    QVERIFY(server.start({QStringLiteral("--capabilities"),
+                          inlineReply ? QStringLiteral("actions,inline-reply") : QStringLiteral("actions")}));
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    const NotifyFrame notify = frame(json);
+    wired.controller.present(notify);
+    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
+
+    if (inlineReply) {
+        server.reply(id, text);
+    } else {
+        server.invokeAction(id, QStringLiteral("QUILLMOTE_REPLY"));
+        QVERIFY(waitUntil([] { return replyWindow() != nullptr; }));
+        BannerReplyWindow *window = replyWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("回复 Bob"));
+        window->field()->setText(text);
+        window->sendButton()->click();
+        QVERIFY(waitUntil([] { return replyWindow() == nullptr; }));
+    }
+
+    if (line.isEmpty()) {
+        QVERIFY(waitUntil([&] { return !wired.replies.isEmpty(); }));
+        QCOMPARE(wired.replies.size(), 1);
+        const ReplyFrame &reply = wired.replies.constFirst();
+        QCOMPARE(reply.type, QStringLiteral("reply"));
+        QCOMPARE(reply.sender, notify.sender);
+        QCOMPARE(reply.text, text);
+        QCOMPARE(reply.msgId, std::optional<QString>(notify.msgId.value_or(QString())));
+    } else {
+        QVERIFY(waitUntil([&] { return wired.lines.size() == 2; }));
+        QCOMPARE(wired.lines.at(1), line);
+        QVERIFY(wired.replies.isEmpty());
+    }
+    QVERIFY(wired.opens.isEmpty());
+}
+
+void NotificationControllerTest::replyWindowIsReusedForItsBanner()
+{
+    NotificationServerFixture server;
+    QVERIFY(server.start());
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b","msgId":"m"})"));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
+
+    server.invokeAction(id, QStringLiteral("QUILLMOTE_REPLY"));
+    QVERIFY(waitUntil([] { return replyWindow() != nullptr; }));
+    QPointer<BannerReplyWindow> first = replyWindow();
+    first->field()->setText(QStringLiteral("draft"));
+    server.invokeAction(id, QStringLiteral("QUILLMOTE_REPLY"));
+    server.invokeAction(id, QStringLiteral("default"));
+    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+
+    int windows = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows += qobject_cast<BannerReplyWindow *>(widget) && widget->isVisible() ? 1 : 0;
+    QCOMPARE(windows, 1);
+    QCOMPARE(first->field()->text(), QStringLiteral("draft"));
+    first->close();
+}
+
+void NotificationControllerTest::repeatedMessageIdReplacesItsBanner()
+{
+    NotificationServerFixture server;
+    QVERIFY(server.start());
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    // Back to back: the second must wait for the id of the first.
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"one","msgId":"m1"})"));
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"two","msgId":"m1"})"));
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"x","msgId":""})"));
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"y"})"));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 4; }));
+
+    QHash<QString, QJsonObject> byBody;
+    for (const QJsonValue &call : server.calls())
+        byBody.insert(call.toObject().value(QStringLiteral("body")).toString(), call.toObject());
+    const int first = byBody[QStringLiteral("one")].value(QStringLiteral("id")).toInt();
+    QCOMPARE(byBody[QStringLiteral("one")].value(QStringLiteral("replacesId")).toInt(), 0);
+    QCOMPARE(byBody[QStringLiteral("two")].value(QStringLiteral("replacesId")).toInt(), first);
+    QCOMPARE(byBody[QStringLiteral("x")].value(QStringLiteral("replacesId")).toInt(), 0);
+    QCOMPARE(byBody[QStringLiteral("y")].value(QStringLiteral("replacesId")).toInt(), 0);
+    QVERIFY(byBody[QStringLiteral("x")].value(QStringLiteral("id"))
+            != byBody[QStringLiteral("y")].value(QStringLiteral("id")));
+
+    // The replacing banner answers with the later frame's values.
+    server.reply(static_cast<uint>(first), QStringLiteral("ok"));
+    QVERIFY(waitUntil([&] { return !wired.replies.isEmpty(); }));
+    QCOMPARE(wired.replies.constFirst().msgId, std::optional<QString>(QStringLiteral("m1")));
+}
+
+void NotificationControllerTest::closedBannerIsForgotten()
+{
+    NotificationServerFixture server;
+    QVERIFY(server.start());
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"one","msgId":"m1"})"));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
+
+    server.close(id);
+    server.invokeAction(id, QStringLiteral("default"));
+    // A banner of its own shows when the signals before have been handled: they arrive in order.
+    wired.controller.present(frame(R"({"type":"notify","sender":"zoe","body":"barrier"})"));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 2; }));
+    server.invokeAction(
+        static_cast<uint>(server.calls().at(1).toObject().value(QStringLiteral("id")).toInt()),
+        QStringLiteral("default"));
+    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QCOMPARE(wired.opens, QStringList{QStringLiteral("zoe")});
+
+    wired.controller.present(frame(R"({"type":"notify","sender":"carol","body":"two","msgId":"m1"})"));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 3; }));
+    QCOMPARE(server.calls().at(2).toObject().value(QStringLiteral("replacesId")).toInt(), 0);
+}
+
+void NotificationControllerTest::framesWaitForTheServersAnswer()
+{
+    NotificationServerFixture server;
+    QVERIFY(server.start({QStringLiteral("--capabilities"), QStringLiteral("inline-reply,body-markup")}));
+    Wired wired;
+    wired.controller.bootstrap();
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"a<b"})"));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    const QJsonObject call = server.calls().at(0).toObject();
+    QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("a&lt;b"));
+    QVERIFY(call.value(QStringLiteral("actions"))
+                .toVariant()
+                .toStringList()
+                .contains(QStringLiteral("inline-reply")));
+}
+
+void NotificationControllerTest::restartedServerIsAskedAgain()
+{
+    auto server = std::make_unique<NotificationServerFixture>();
+    QVERIFY(server->start());
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(R"({"type":"notify","sender":"old","body":"b","msgId":"m1"})"));
+    QVERIFY(waitUntil([&] { return server->calls().size() == 1; }));
+    QVERIFY(!wired.controller.serverCapabilities().contains(QStringLiteral("inline-reply")));
+
+    server.reset();
+    server = std::make_unique<NotificationServerFixture>();
+    QVERIFY(server->start({QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply")}));
+    QVERIFY(waitUntil([&] { return wired.lines.size() == 2; }));
+    QCOMPARE(wired.lines, (QStringList{granted, granted}));
+    QVERIFY(wired.controller.serverCapabilities().contains(QStringLiteral("inline-reply")));
+
+    // Id 1 of the new server is not the old server's banner.
+    server->invokeAction(1, QStringLiteral("default"));
+    wired.controller.present(frame(R"({"type":"notify","sender":"new","body":"b","msgId":"m1"})"));
+    QVERIFY(waitUntil([&] { return server->calls().size() == 1; }));
+    const QJsonObject call = server->calls().at(0).toObject();
+    QCOMPARE(call.value(QStringLiteral("replacesId")).toInt(), 0);
+    QVERIFY(call.value(QStringLiteral("actions"))
+                .toVariant()
+                .toStringList()
+                .contains(QStringLiteral("inline-reply")));
+    server->invokeAction(static_cast<uint>(call.value(QStringLiteral("id")).toInt()),
+                         QStringLiteral("default"));
+    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QCOMPARE(wired.opens, QStringList{QStringLiteral("new")});
+}
+
+void NotificationControllerTest::refusedBannerIsLogged()
+{
+    NotificationServerFixture server;
+    QVERIFY(server.start({QStringLiteral("--refuse-notify")}));
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
+    QVERIFY(waitUntil([&] { return wired.lines.size() == 2; }));
+    QCOMPARE(wired.lines.at(1), QStringLiteral("notifications: add failed: banner refused"));
+}
+
+void NotificationControllerTest::absentServer()
+{
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    QVERIFY2(wired.lines.at(0).startsWith(QStringLiteral("notifications: authorization error: ")),
+             qPrintable(wired.lines.at(0)));
+    QVERIFY(wired.lines.at(0).size() > QStringLiteral("notifications: authorization error: ").size());
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
+    QVERIFY(waitUntil([&] { return wired.lines.size() == 2; }, std::chrono::seconds(30)));
+    QVERIFY2(wired.lines.at(1).startsWith(QStringLiteral("notifications: add failed: ")),
+             qPrintable(wired.lines.at(1)));
+}
+
+QTEST_MAIN(NotificationControllerTest)
+#include "tst_notification_controller.moc"
