@@ -118,8 +118,10 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     connect(model, &NotchViewModel::unreadChanged, this, [this] { m_header->setUnread(m_model->unread()); });
     connect(model, &NotchViewModel::hasNotchChanged, this, &NotchExpandedCard::geometryChanged);
     connect(model, &NotchViewModel::notchHeightChanged, this, &NotchExpandedCard::geometryChanged);
-    connect(model, &NotchViewModel::feedbackChanged, this,
-            [this] { m_feedback->setFeedback(m_model->feedback(), m_model->animation()); });
+    connect(model, &NotchViewModel::feedbackChanged, this, [this] {
+        m_feedback->setFeedback(m_model->feedback(), m_model->animation());
+        relayout();
+    });
     connect(model, &NotchViewModel::replyVisibleChanged, this, &NotchExpandedCard::replyVisibleChanged);
     connect(model, &NotchViewModel::replyTextChanged, this, [this] { m_replyRow->setText(m_model->replyText()); });
 
@@ -148,7 +150,7 @@ QList<DSActionButton *> NotchExpandedCard::actionButtons() const
 
 int NotchExpandedCard::titleBarTop() const
 {
-    return m_notchSpacer->isHidden() ? 0 : m_notchSpacer->sizeHint().height();
+    return m_notchSpacer->isHidden() ? 0 : m_notchSpacer->minimumHeight();
 }
 
 QSize NotchExpandedCard::sizeHint() const
@@ -195,7 +197,7 @@ void NotchExpandedCard::itemChanged()
     m_copyCode->setVisible(item.codeText.has_value());
     m_reply->setAccessibleName(QStringLiteral("回复 ") + item.title);
     m_replyRow->setTitle(item.title);
-    updateGeometry();
+    relayout();
 }
 
 void NotchExpandedCard::geometryChanged()
@@ -205,7 +207,7 @@ void NotchExpandedCard::geometryChanged()
     m_notchSpacer->setFixedHeight(std::max(0, static_cast<int>(m_model->notchHeight() - 6)));
     m_notchSpacer->setVisible(m_model->hasNotch());
     m_titleBar->setTopRadius(topRadius());
-    updateGeometry();
+    relayout();
     update();
 }
 
@@ -216,6 +218,14 @@ void NotchExpandedCard::replyVisibleChanged()
     m_replyRow->setVisible(m_model->replyVisible());
     if (m_model->replyVisible())
         m_replyRow->field()->setFocus(Qt::OtherFocusReason);
+    relayout();
+}
+
+void NotchExpandedCard::relayout()
+{
+    // Children shown or hidden while the panel is off screen do not reach the layout on their own.
+    layout()->invalidate();
+    layout()->activate(); // also drops the cached heights of the nested rows
     updateGeometry();
 }
 

@@ -48,6 +48,7 @@ private:
     void itemChanged();
     void geometryChanged();
     void replyVisibleChanged();
+    void relayout();
     double topRadius() const;
 
     QPointer<NotchViewModel> m_model;
