@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double iconBox = 10;
+constexpr double iconBox = 9;
 constexpr double spacing = 4;
 constexpr double paddingX = 9;
 constexpr double paddingY = 5;

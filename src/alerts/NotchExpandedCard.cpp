@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The rounded, outlined box behind the code text.
@@ -118,10 +120,9 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     connect(model, &NotchViewModel::unreadChanged, this, [this] { m_header->setUnread(m_model->unread()); });
     connect(model, &NotchViewModel::hasNotchChanged, this, &NotchExpandedCard::geometryChanged);
     connect(model, &NotchViewModel::notchHeightChanged, this, &NotchExpandedCard::geometryChanged);
-    connect(model, &NotchViewModel::feedbackChanged, this, [this] {
-        m_feedback->setFeedback(m_model->feedback(), m_model->animation());
-        relayout();
-    });
+    connect(model, &NotchViewModel::feedbackChanged, this,
+            [this] { m_feedback->setFeedback(m_model->feedback(), m_model->animation()); });
+    connect(m_feedback, &NotchFeedbackLabel::shownChanged, this, &NotchExpandedCard::relayout);
     connect(model, &NotchViewModel::replyVisibleChanged, this, &NotchExpandedCard::replyVisibleChanged);
     connect(model, &NotchViewModel::replyTextChanged, this, [this] { m_replyRow->setText(m_model->replyText()); });
 
@@ -221,8 +222,32 @@ void NotchExpandedCard::replyVisibleChanged()
     relayout();
 }
 
+void NotchExpandedCard::fitActionRow()
+{
+    // A crowded row shares its width the way a stack of texts does: the narrowest buttons keep their
+    // whole title, the widest are cut, and the feedback text keeps its place.
+    const QList<DSActionButton *> buttons = actionButtons();
+    const int spacing = 7;
+    double available = cardWidth - 28 - spacing * (buttons.size() - 1);
+    if (!m_feedback->isHidden())
+        available -= m_feedback->sizeHint().width() + spacing;
+    QList<DSActionButton *> byWidth = buttons;
+    std::sort(byWidth.begin(), byWidth.end(), [](const DSActionButton *a, const DSActionButton *b) {
+        return a->sizeHint().width() < b->sizeHint().width();
+    });
+    qsizetype left = byWidth.size();
+    for (DSActionButton *button : byWidth) {
+        const double share = available / static_cast<double>(left--);
+        const int width = std::max(button->minimumSizeHint().width(),
+                                   std::min(button->sizeHint().width(), static_cast<int>(share)));
+        button->setFixedWidth(width);
+        available -= width;
+    }
+}
+
 void NotchExpandedCard::relayout()
 {
+    fitActionRow();
     // Children shown or hidden while the panel is off screen do not reach the layout on their own.
     layout()->invalidate();
     layout()->activate(); // also drops the cached heights of the nested rows

@@ -49,6 +49,7 @@ private:
     void geometryChanged();
     void replyVisibleChanged();
     void relayout();
+    void fitActionRow();
     double topRadius() const;
 
     QPointer<NotchViewModel> m_model;

@@ -27,8 +27,10 @@ NotchFeedbackLabel::NotchFeedbackLabel(QWidget *parent)
     hide();
     connect(m_opacity, &NotchTween::valueChanged, this, qOverload<>(&QWidget::update));
     connect(m_opacity, &NotchTween::settled, this, [this] {
-        if (m_opacity->target() == 0)
+        if (m_opacity->target() == 0 && !isHidden()) {
             hide();
+            Q_EMIT shownChanged();
+        }
     });
 }
 
@@ -38,7 +40,10 @@ void NotchFeedbackLabel::setFeedback(const std::optional<QString> &text, const N
         m_text = *text;
         setAccessibleName(m_text);
         updateGeometry();
+        const bool wasHidden = isHidden();
         show();
+        if (wasHidden)
+            Q_EMIT shownChanged();
         m_opacity->animateTo(1, animation);
     } else {
         m_opacity->animateTo(0, animation);

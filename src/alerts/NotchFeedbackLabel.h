@@ -22,6 +22,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // The label took or gave back its place in the row.
+    void shownChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -80,7 +80,9 @@ void NotchOverlayView::setUpLayer(Layer<View> &layer, View *widget)
     QGraphicsOpacityEffect *effect = layer.effect;
     NotchTween *opacity = layer.opacity;
     connect(opacity, &NotchTween::valueChanged, this, [this, effect, opacity] {
+        // At full opacity the view paints directly, without the effect's offscreen pass.
         effect->setOpacity(opacity->value());
+        effect->setEnabled(opacity->value() < 1);
         QWidget::update();
     });
     connect(opacity, &NotchTween::settled, this, [this, widget, opacity] {

@@ -50,6 +50,8 @@ struct Fixture {
         model.onAction = [this](const NotchAction &action) { actions << action; };
         model.onHoverChange = [this](bool inside) { hovers << inside; };
         model.onContentSize = [this](const QSizeF &size) { sizes << size; };
+        // As in its panel: a shown window gets its size at once.
+        view.show();
     }
 
     void show(NotchState state, bool withCode = false)
