@@ -6,8 +6,7 @@
 
 namespace {
 
-double easeInOut(double progress)
-{
+double easeInOut(double progress) {
     static const QEasingCurve curve = [] {
         QEasingCurve bezier(QEasingCurve::BezierSpline);
         bezier.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -20,8 +19,7 @@ double easeInOut(double progress)
 
 AvatarAttention::AvatarAttention(QWidget *host)
     : QObject(host)
-    , m_clock(new QVariantAnimation(this))
-{
+    , m_clock(new QVariantAnimation(this)) {
     m_clock->setStartValue(0.0);
     m_clock->setEndValue(2.0);
     m_clock->setDuration(1500);
@@ -29,8 +27,7 @@ AvatarAttention::AvatarAttention(QWidget *host)
     connect(m_clock, &QVariantAnimation::valueChanged, host, qOverload<>(&QWidget::update));
 }
 
-void AvatarAttention::setActive(bool active)
-{
+void AvatarAttention::setActive(bool active) {
     m_active = active;
     if (!active)
         m_clock->stop();
@@ -38,21 +35,18 @@ void AvatarAttention::setActive(bool active)
         m_clock->start();
 }
 
-void AvatarAttention::start()
-{
+void AvatarAttention::start() {
     m_started = true;
     if (m_active && m_clock->state() != QAbstractAnimation::Running)
         m_clock->start();
 }
 
-void AvatarAttention::stop()
-{
+void AvatarAttention::stop() {
     m_started = false;
     m_clock->stop();
 }
 
-double AvatarAttention::phase() const
-{
+double AvatarAttention::phase() const {
     if (!m_active || m_clock->state() != QAbstractAnimation::Running)
         return 0;
     const double cycle = m_clock->currentValue().toDouble();

@@ -11,8 +11,7 @@
 LiveDot::LiveDot(QWidget *host)
     : QObject(host)
     , m_host(host)
-    , m_clock(new QVariantAnimation(this))
-{
+    , m_clock(new QVariantAnimation(this)) {
     QEasingCurve easeOut(QEasingCurve::BezierSpline);
     easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     m_clock->setEasingCurve(easeOut);
@@ -23,32 +22,27 @@ LiveDot::LiveDot(QWidget *host)
     connect(m_clock, &QVariantAnimation::valueChanged, m_host, qOverload<>(&QWidget::update));
 }
 
-void LiveDot::start()
-{
+void LiveDot::start() {
     if (m_pulsing || ReducedMotion::enabled())
         return;
     m_pulsing = true;
     m_clock->start();
 }
 
-void LiveDot::stop()
-{
+void LiveDot::stop() {
     m_clock->stop();
     m_pulsing = false;
 }
 
-double LiveDot::ringScale() const
-{
+double LiveDot::ringScale() const {
     return m_pulsing ? 1 + 1.4 * m_clock->currentValue().toDouble() : 1;
 }
 
-double LiveDot::ringOpacity() const
-{
+double LiveDot::ringOpacity() const {
     return m_pulsing ? 0.45 * (1 - m_clock->currentValue().toDouble()) : 0.45;
 }
 
-void LiveDot::paint(QPainter &painter, const QPointF &centre) const
-{
+void LiveDot::paint(QPainter &painter, const QPointF &centre) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = diameter / 2;

@@ -16,26 +16,22 @@ constexpr double avatarSize = 28;
 constexpr double spacing = 9;
 constexpr double badgeGap = 8;
 
-QFont titleFont()
-{
+QFont titleFont() {
     return NotchPaint::monospace(12.5, QFont::Bold);
 }
 
-QFont ageFont()
-{
+QFont ageFont() {
     return NotchPaint::monospace(10);
 }
 
 } // namespace
 
 NotchCardHeader::NotchCardHeader(QWidget *parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void NotchCardHeader::setMessage(const QString &sender, const QString &title, const QDateTime &at)
-{
+void NotchCardHeader::setMessage(const QString &sender, const QString &title, const QDateTime &at) {
     m_sender = sender;
     m_title = title;
     m_at = at;
@@ -43,26 +39,22 @@ void NotchCardHeader::setMessage(const QString &sender, const QString &title, co
     update();
 }
 
-void NotchCardHeader::setUnread(int unread)
-{
+void NotchCardHeader::setUnread(int unread) {
     m_unread = unread;
     setAccessibleDescription(unread > 0 ? NotchText::unreadBadgeAccessibleName(unread) : QString());
     update();
 }
 
-QString NotchCardHeader::ageText() const
-{
+QString NotchCardHeader::ageText() const {
     return RelativeAge::format(m_at, QDateTime::currentDateTime());
 }
 
-QSize NotchCardHeader::sizeHint() const
-{
+QSize NotchCardHeader::sizeHint() const {
     const double text = QFontMetricsF(titleFont()).height() + 1 + QFontMetricsF(ageFont()).height();
     return {372, static_cast<int>(std::ceil(std::max(avatarSize, text)))};
 }
 
-void NotchCardHeader::paintEvent(QPaintEvent *)
-{
+void NotchCardHeader::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double middle = height() / 2.0;
@@ -71,9 +63,9 @@ void NotchCardHeader::paintEvent(QPaintEvent *)
     const QString badge = NotchText::unreadBadgeText(m_unread);
     const QSizeF badgeSize = badge.isEmpty() ? QSizeF() : NotchPaint::badgeSize(badge);
     if (!badge.isEmpty())
-        NotchPaint::drawBadge(painter,
-                              QRectF(QPointF(width() - badgeSize.width(), middle - badgeSize.height() / 2), badgeSize),
-                              badge);
+        NotchPaint::drawBadge(
+            painter, QRectF(QPointF(width() - badgeSize.width(), middle - badgeSize.height() / 2), badgeSize),
+            badge);
 
     const QFont title = titleFont();
     const QFont age = ageFont();

@@ -18,8 +18,7 @@ constexpr double avatarSize = 19;
 constexpr int wingBudget = 20;
 constexpr int pillBudget = 35;
 
-QFont lineFont()
-{
+QFont lineFont() {
     return NotchPaint::monospace(11, QFont::Medium);
 }
 
@@ -30,8 +29,7 @@ struct Row {
     double spacing;
     bool first = true;
 
-    QRectF place(double width, double height)
-    {
+    QRectF place(double width, double height) {
         if (width <= 0)
             return {};
         if (!first)
@@ -49,20 +47,19 @@ NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
     : QAbstractButton(parent)
     , m_model(model)
     , m_dot(new LiveDot(this))
-    , m_attention(new AvatarAttention(this))
-{
+    , m_attention(new AvatarAttention(this)) {
     m_attention->setActive(true);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(NotchText::compactAccessibleHint());
-    for (auto signal : {&NotchViewModel::itemChanged, &NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
-                        &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
-                        &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged})
+    for (auto signal :
+         {&NotchViewModel::itemChanged, &NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
+          &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
+          &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged})
         connect(model, signal, this, &NotchCompactCapsule::modelChanged);
     modelChanged();
 }
 
-NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const
-{
+NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
     Layout layout;
     if (!m_model || !m_model->item())
         return layout;
@@ -82,12 +79,13 @@ NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const
         Row left{13, middle, 7};
         layout.avatar = left.place(avatarSize, avatarSize);
         if (!pulse)
-            layout.line = left.place(std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, wingBudget), font)),
-                                     lineHeight);
+            layout.line =
+                left.place(std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, wingBudget), font)),
+                           lineHeight);
         layout.leftWing = QRectF(0, 0, leftWidth, height);
 
-        const double rightContent = (queuedSize.isEmpty() ? 0 : queuedSize.width() + 6) + LiveDot::diameter
-                                    + (unreadSize.isEmpty() ? 0 : unreadSize.width() + 6);
+        const double rightContent = (queuedSize.isEmpty() ? 0 : queuedSize.width() + 6) + LiveDot::diameter +
+                                    (unreadSize.isEmpty() ? 0 : unreadSize.width() + 6);
         const double rightWidth = std::max(44.0, 9 + rightContent + 13);
         const double rightLeft = leftWidth + m_model->notchWidth();
         Row right{rightLeft + rightWidth - 13 - rightContent, middle, 6};
@@ -99,13 +97,14 @@ NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const
         return layout;
     }
 
-    const double tallest = std::max({avatarSize, pulse ? 0.0 : lineHeight, queuedSize.height(), unreadSize.height()});
+    const double tallest =
+        std::max({avatarSize, pulse ? 0.0 : lineHeight, queuedSize.height(), unreadSize.height()});
     const double height = 8 + tallest + 8;
     Row row{13, height / 2, 8};
     layout.avatar = row.place(avatarSize, avatarSize);
     if (!pulse)
-        layout.line = row.place(std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, pillBudget), font)),
-                                lineHeight);
+        layout.line = row.place(
+            std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, pillBudget), font)), lineHeight);
     layout.queuedBadge = row.place(queuedSize.width(), queuedSize.height());
     layout.dot = row.place(LiveDot::diameter, LiveDot::diameter);
     layout.unreadBadge = row.place(unreadSize.width(), unreadSize.height());
@@ -113,8 +112,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const
     return layout;
 }
 
-QPainterPath NotchCompactCapsule::outline() const
-{
+QPainterPath NotchCompactCapsule::outline() const {
     const QRectF bounds(QPointF(), pieces().size);
     if (m_model && m_model->hasNotch())
         return NotchShape{0, 14}.path(bounds);
@@ -123,19 +121,16 @@ QPainterPath NotchCompactCapsule::outline() const
     return capsule;
 }
 
-double NotchCompactCapsule::contentOpacity() const
-{
+double NotchCompactCapsule::contentOpacity() const {
     return m_model && m_model->isPulse() ? 0.95 : 1.0;
 }
 
-QSize NotchCompactCapsule::sizeHint() const
-{
+QSize NotchCompactCapsule::sizeHint() const {
     const QSizeF size = pieces().size;
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
-void NotchCompactCapsule::paintEvent(QPaintEvent *)
-{
+void NotchCompactCapsule::paintEvent(QPaintEvent *) {
     if (!m_model || !m_model->item())
         return;
     const NotchItem &item = *m_model->item();
@@ -150,7 +145,8 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *)
     // The stroke is centred on the outline; inset by half its width so none of it is clipped.
     painter.save();
     painter.translate(0.5, 0.5);
-    painter.scale((layout.size.width() - 1) / layout.size.width(), (layout.size.height() - 1) / layout.size.height());
+    painter.scale((layout.size.width() - 1) / layout.size.width(),
+                  (layout.size.height() - 1) / layout.size.height());
     painter.drawPath(shape);
     painter.restore();
 
@@ -160,7 +156,8 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *)
         painter.save();
         if (!layout.leftWing.isEmpty())
             painter.setClipRect(layout.leftWing);
-        NotchPaint::drawStyled(painter, layout.line.topLeft(), NotchText::compactLine(item, budget), lineFont());
+        NotchPaint::drawStyled(painter, layout.line.topLeft(), NotchText::compactLine(item, budget),
+                               lineFont());
         painter.restore();
     }
     if (!layout.queuedBadge.isEmpty())
@@ -170,24 +167,22 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *)
         NotchPaint::drawBadge(painter, layout.unreadBadge, NotchText::unreadBadgeText(m_model->unread()));
 }
 
-void NotchCompactCapsule::showEvent(QShowEvent *event)
-{
+void NotchCompactCapsule::showEvent(QShowEvent *event) {
     m_dot->start();
     m_attention->start();
     QAbstractButton::showEvent(event);
 }
 
-void NotchCompactCapsule::hideEvent(QHideEvent *event)
-{
+void NotchCompactCapsule::hideEvent(QHideEvent *event) {
     m_dot->stop();
     m_attention->stop();
     QAbstractButton::hideEvent(event);
 }
 
-void NotchCompactCapsule::modelChanged()
-{
+void NotchCompactCapsule::modelChanged() {
     if (m_model && m_model->item())
-        setAccessibleName(NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
+        setAccessibleName(
+            NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
     updateGeometry();
     update();
 }

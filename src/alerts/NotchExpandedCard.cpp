@@ -26,8 +26,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(DS::line(), 1));
@@ -48,8 +47,7 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     , m_codeBlock(new CodeBubble)
     , m_code(new NotchTextBlock(NotchPaint::monospace(11), DS::fg(), 2, 4, m_codeBlock))
     , m_feedback(new NotchFeedbackLabel)
-    , m_replyRow(new NotchReplyRow)
-{
+    , m_replyRow(new NotchReplyRow) {
     m_message->setSelectable(true);
     m_codeBlock->setAccessibleName(QStringLiteral("代码片段"));
     auto *codeLayout = new QVBoxLayout(m_codeBlock);
@@ -72,10 +70,10 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
          NotchAction::Kind::copyCode},
         {QStringLiteral("回复"), QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("回复 "), true,
          NotchAction::Kind::beginReply},
-        {QStringLiteral("终端"), QStringLiteral("terminal"), QStringLiteral("把内容填到终端提示符，不会执行"), false,
-         NotchAction::Kind::fill},
-        {QStringLiteral("在 App 打开"), QStringLiteral("macwindow"), QStringLiteral("在 App 中打开这条对话"), false,
-         NotchAction::Kind::openApp},
+        {QStringLiteral("终端"), QStringLiteral("terminal"), QStringLiteral("把内容填到终端提示符，不会执行"),
+         false, NotchAction::Kind::fill},
+        {QStringLiteral("在 App 打开"), QStringLiteral("macwindow"), QStringLiteral("在 App 中打开这条对话"),
+         false, NotchAction::Kind::openApp},
     };
     for (const ButtonSpec &spec : specs) {
         auto *button = new DSActionButton(spec.title, spec.system, spec.a11y, spec.primary);
@@ -105,7 +103,8 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     card->addWidget(m_titleBar);
     card->addLayout(content);
 
-    connect(m_titleBar->closeDot(), &QAbstractButton::clicked, this, [this] { send(NotchAction::Kind::dismiss); });
+    connect(m_titleBar->closeDot(), &QAbstractButton::clicked, this,
+            [this] { send(NotchAction::Kind::dismiss); });
     connect(m_replyRow, &NotchReplyRow::edited, this, [this](const QString &text) {
         if (m_model)
             m_model->setReplyText(text);
@@ -124,7 +123,8 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
             [this] { m_feedback->setFeedback(m_model->feedback(), m_model->animation()); });
     connect(m_feedback, &NotchFeedbackLabel::shownChanged, this, &NotchExpandedCard::relayout);
     connect(model, &NotchViewModel::replyVisibleChanged, this, &NotchExpandedCard::replyVisibleChanged);
-    connect(model, &NotchViewModel::replyTextChanged, this, [this] { m_replyRow->setText(m_model->replyText()); });
+    connect(model, &NotchViewModel::replyTextChanged, this,
+            [this] { m_replyRow->setText(m_model->replyText()); });
 
     itemChanged();
     geometryChanged();
@@ -134,13 +134,11 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     m_replyRow->setText(model->replyText());
 }
 
-QPainterPath NotchExpandedCard::outline() const
-{
+QPainterPath NotchExpandedCard::outline() const {
     return NotchShape{topRadius(), 14}.path(QRectF(QPointF(), QSizeF(sizeHint())));
 }
 
-QList<DSActionButton *> NotchExpandedCard::actionButtons() const
-{
+QList<DSActionButton *> NotchExpandedCard::actionButtons() const {
     QList<DSActionButton *> shown;
     for (DSActionButton *button : m_buttons) {
         if (!button->isHidden())
@@ -149,20 +147,18 @@ QList<DSActionButton *> NotchExpandedCard::actionButtons() const
     return shown;
 }
 
-int NotchExpandedCard::titleBarTop() const
-{
+int NotchExpandedCard::titleBarTop() const {
     return m_notchSpacer->isHidden() ? 0 : m_notchSpacer->minimumHeight();
 }
 
-QSize NotchExpandedCard::sizeHint() const
-{
+QSize NotchExpandedCard::sizeHint() const {
     QLayout *card = layout();
-    const int height = card->hasHeightForWidth() ? card->totalHeightForWidth(cardWidth) : card->totalSizeHint().height();
+    const int height =
+        card->hasHeightForWidth() ? card->totalHeightForWidth(cardWidth) : card->totalSizeHint().height();
     return {cardWidth, height};
 }
 
-void NotchExpandedCard::paintEvent(QPaintEvent *)
-{
+void NotchExpandedCard::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
@@ -172,21 +168,18 @@ void NotchExpandedCard::paintEvent(QPaintEvent *)
     painter.drawPath(NotchShape{topRadius(), 14}.path(bounds.adjusted(0.5, 0.5, -0.5, -0.5)));
 }
 
-void NotchExpandedCard::showEvent(QShowEvent *event)
-{
+void NotchExpandedCard::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_model && m_model->replyVisible())
         m_replyRow->field()->setFocus(Qt::OtherFocusReason);
 }
 
-void NotchExpandedCard::send(const NotchAction &action) const
-{
+void NotchExpandedCard::send(const NotchAction &action) const {
     if (m_model && m_model->onAction)
         m_model->onAction(action);
 }
 
-void NotchExpandedCard::itemChanged()
-{
+void NotchExpandedCard::itemChanged() {
     if (!m_model || !m_model->item())
         return;
     const NotchItem &item = *m_model->item();
@@ -201,8 +194,7 @@ void NotchExpandedCard::itemChanged()
     relayout();
 }
 
-void NotchExpandedCard::geometryChanged()
-{
+void NotchExpandedCard::geometryChanged() {
     if (!m_model)
         return;
     m_notchSpacer->setFixedHeight(std::max(0, static_cast<int>(m_model->notchHeight() - 6)));
@@ -212,8 +204,7 @@ void NotchExpandedCard::geometryChanged()
     update();
 }
 
-void NotchExpandedCard::replyVisibleChanged()
-{
+void NotchExpandedCard::replyVisibleChanged() {
     if (!m_model)
         return;
     m_replyRow->setVisible(m_model->replyVisible());
@@ -222,8 +213,7 @@ void NotchExpandedCard::replyVisibleChanged()
     relayout();
 }
 
-void NotchExpandedCard::fitActionRow()
-{
+void NotchExpandedCard::fitActionRow() {
     // A crowded row shares its width the way a stack of texts does: the narrowest buttons keep their
     // whole title, the widest are cut, and the feedback text keeps its place.
     const QList<DSActionButton *> buttons = actionButtons();
@@ -245,8 +235,7 @@ void NotchExpandedCard::fitActionRow()
     }
 }
 
-void NotchExpandedCard::relayout()
-{
+void NotchExpandedCard::relayout() {
     fitActionRow();
     // Children shown or hidden while the panel is off screen do not reach the layout on their own.
     layout()->invalidate();
@@ -254,7 +243,6 @@ void NotchExpandedCard::relayout()
     updateGeometry();
 }
 
-double NotchExpandedCard::topRadius() const
-{
+double NotchExpandedCard::topRadius() const {
     return m_model && m_model->hasNotch() ? 0 : 14;
 }

@@ -26,9 +26,20 @@ enum class NotchState { hidden, compact, expanded };
 
 // Something the user did on the capsule, reported by the views to whoever drives the model.
 struct NotchAction {
-    enum class Kind { submitReply, expand, dismiss, copyBody, copyCode, beginReply, cancelReply, fill, openApp };
+    enum class Kind {
+        submitReply,
+        expand,
+        dismiss,
+        copyBody,
+        copyCode,
+        beginReply,
+        cancelReply,
+        fill,
+        openApp
+    };
 
-    NotchAction(Kind actionKind) : kind(actionKind) {}
+    NotchAction(Kind actionKind)
+        : kind(actionKind) {}
     static NotchAction submitReply(const QString &text);
 
     Kind kind;

@@ -15,8 +15,7 @@
 
 NotchOverlayView::NotchOverlayView(NotchViewModel *model, QWidget *parent)
     : QWidget(parent)
-    , m_model(model)
-{
+    , m_model(model) {
     setUpLayer(m_capsule, new NotchCompactCapsule(model, this));
     setUpLayer(m_card, new NotchExpandedCard(model, this));
     connect(m_capsule.widget, &QAbstractButton::clicked, this, [this] {
@@ -26,18 +25,17 @@ NotchOverlayView::NotchOverlayView(NotchViewModel *model, QWidget *parent)
 
     connect(model, &NotchViewModel::stateChanged, this, [this] { update(m_model->animation()); });
     connect(model, &NotchViewModel::itemChanged, this, [this] { update(m_model->animation()); });
-    for (auto signal : {&NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged, &NotchViewModel::isPulseChanged,
-                        &NotchViewModel::hasNotchChanged, &NotchViewModel::notchWidthChanged,
-                        &NotchViewModel::notchHeightChanged, &NotchViewModel::feedbackChanged,
-                        &NotchViewModel::replyVisibleChanged})
+    for (auto signal : {&NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
+                        &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
+                        &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged,
+                        &NotchViewModel::feedbackChanged, &NotchViewModel::replyVisibleChanged})
         connect(model, signal, this, &NotchOverlayView::contentChanged);
     update(NotchAnimation());
 }
 
 NotchOverlayView::~NotchOverlayView() = default;
 
-QSizeF NotchOverlayView::contentSize() const
-{
+QSizeF NotchOverlayView::contentSize() const {
     QSize size;
     switch (m_content) {
     case Content::none:
@@ -52,24 +50,19 @@ QSizeF NotchOverlayView::contentSize() const
     return QSizeF(size.width() + 2 * margin, size.height() + margin);
 }
 
-double NotchOverlayView::capsuleOpacity() const
-{
+double NotchOverlayView::capsuleOpacity() const {
     return m_capsule.widget->isHidden() ? 0 : m_capsule.opacity->value();
 }
 
-double NotchOverlayView::cardOpacity() const
-{
+double NotchOverlayView::cardOpacity() const {
     return m_card.widget->isHidden() ? 0 : m_card.opacity->value();
 }
 
-QSize NotchOverlayView::sizeHint() const
-{
+QSize NotchOverlayView::sizeHint() const {
     return contentSize().toSize();
 }
 
-template<typename View>
-void NotchOverlayView::setUpLayer(Layer<View> &layer, View *widget)
-{
+template<typename View> void NotchOverlayView::setUpLayer(Layer<View> &layer, View *widget) {
     layer.widget = widget;
     layer.effect = new QGraphicsOpacityEffect(widget);
     layer.effect->setOpacity(0);
@@ -95,8 +88,7 @@ void NotchOverlayView::setUpLayer(Layer<View> &layer, View *widget)
 }
 
 template<typename View>
-void NotchOverlayView::showLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation)
-{
+void NotchOverlayView::showLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation) {
     const bool wasShown = !layer.widget->isHidden() && layer.opacity->value() > 0;
     layer.widget->show();
     if (slide && !wasShown)
@@ -107,16 +99,13 @@ void NotchOverlayView::showLayer(Layer<View> &layer, bool slide, const NotchAnim
 }
 
 template<typename View>
-void NotchOverlayView::hideLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation)
-{
+void NotchOverlayView::hideLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation) {
     if (slide)
         layer.offset->animateTo(-(layer.widget->sizeHint().height() + margin), animation);
     layer.opacity->animateTo(0, animation);
 }
 
-template<typename View>
-void NotchOverlayView::placeLayer(const Layer<View> &layer)
-{
+template<typename View> void NotchOverlayView::placeLayer(const Layer<View> &layer) {
     const QSize size = layer.widget->sizeHint();
     const int x = static_cast<int>(std::lround((width() - size.width()) / 2.0));
     const int y = static_cast<int>(std::lround(layer.offset->value()));
@@ -126,8 +115,7 @@ void NotchOverlayView::placeLayer(const Layer<View> &layer)
 
 template<typename View>
 void NotchOverlayView::paintShadow(QPainter &painter, const Layer<View> &layer, double alpha, double radius,
-                                   double dy) const
-{
+                                   double dy) const {
     if (layer.widget->isHidden())
         return;
     QColor color = Qt::black;
@@ -136,43 +124,37 @@ void NotchOverlayView::paintShadow(QPainter &painter, const Layer<View> &layer, 
                            QPointF(0, dy));
 }
 
-void NotchOverlayView::paintEvent(QPaintEvent *)
-{
+void NotchOverlayView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     paintShadow(painter, m_capsule, 0.35 * m_capsule.widget->contentOpacity(), 12, 5);
     paintShadow(painter, m_card, 0.45, 18, 8);
 }
 
-void NotchOverlayView::resizeEvent(QResizeEvent *event)
-{
+void NotchOverlayView::resizeEvent(QResizeEvent *event) {
     placeLayer(m_capsule);
     placeLayer(m_card);
     QWidget::resizeEvent(event);
 }
 
-void NotchOverlayView::enterEvent(QEnterEvent *event)
-{
+void NotchOverlayView::enterEvent(QEnterEvent *event) {
     if (m_content != Content::none && m_model && m_model->onHoverChange)
         m_model->onHoverChange(true);
     QWidget::enterEvent(event);
 }
 
-void NotchOverlayView::leaveEvent(QEvent *event)
-{
+void NotchOverlayView::leaveEvent(QEvent *event) {
     if (m_content != Content::none && m_model && m_model->onHoverChange)
         m_model->onHoverChange(false);
     QWidget::leaveEvent(event);
 }
 
-NotchOverlayView::Content NotchOverlayView::wantedContent() const
-{
+NotchOverlayView::Content NotchOverlayView::wantedContent() const {
     if (!m_model || !m_model->item() || m_model->state() == NotchState::hidden)
         return Content::none;
     return m_model->state() == NotchState::expanded ? Content::expanded : Content::compact;
 }
 
-void NotchOverlayView::update(const NotchAnimation &animation)
-{
+void NotchOverlayView::update(const NotchAnimation &animation) {
     const Content wanted = wantedContent();
     const Content old = m_content;
     if (wanted != old) {
@@ -192,16 +174,14 @@ void NotchOverlayView::update(const NotchAnimation &animation)
     contentChanged();
 }
 
-void NotchOverlayView::contentChanged()
-{
+void NotchOverlayView::contentChanged() {
     placeLayer(m_capsule);
     placeLayer(m_card);
     updateGeometry();
     scheduleSizeReport();
 }
 
-void NotchOverlayView::scheduleSizeReport()
-{
+void NotchOverlayView::scheduleSizeReport() {
     if (m_sizeReportPending || m_content == Content::none)
         return;
     m_sizeReportPending = true;
@@ -215,8 +195,7 @@ void NotchOverlayView::scheduleSizeReport()
         this);
 }
 
-void NotchOverlayView::reportSize()
-{
+void NotchOverlayView::reportSize() {
     if (m_content == Content::none)
         return;
     const QSizeF size = contentSize();

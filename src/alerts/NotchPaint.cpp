@@ -18,15 +18,13 @@ namespace NotchPaint {
 
 namespace {
 
-double pointsPerPixel()
-{
+double pointsPerPixel() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     return 72.0 / (dpi > 0 ? dpi : 96.0);
 }
 
-QFont sized(QFont font, double pixelSize, QFont::Weight weight)
-{
+QFont sized(QFont font, double pixelSize, QFont::Weight weight) {
     font.setPointSizeF(pixelSize * pointsPerPixel());
     font.setWeight(weight);
     font.setKerning(false);
@@ -34,8 +32,7 @@ QFont sized(QFont font, double pixelSize, QFont::Weight weight)
 }
 
 // One box-blur pass over rows (or columns when `vertical`) of an 8-bit alpha image.
-void boxBlur(QImage &image, int radius, bool vertical)
-{
+void boxBlur(QImage &image, int radius, bool vertical) {
     const int width = image.width();
     const int height = image.height();
     const int lines = vertical ? width : height;
@@ -55,14 +52,13 @@ void boxBlur(QImage &image, int radius, bool vertical)
             at(i) = static_cast<uchar>(sum / window);
             const int out = i - radius;
             const int in = i + radius + 1;
-            sum += (in < length ? source[static_cast<size_t>(in)] : 0)
-                   - (out >= 0 ? source[static_cast<size_t>(out)] : 0);
+            sum += (in < length ? source[static_cast<size_t>(in)] : 0) -
+                   (out >= 0 ? source[static_cast<size_t>(out)] : 0);
         }
     }
 }
 
-QImage blurredShadow(const QPainterPath &path, const QColor &color, double radius, double ratio)
-{
+QImage blurredShadow(const QPainterPath &path, const QColor &color, double radius, double ratio) {
     const double sigma = radius / 2 * ratio;
     const int box = std::max(0, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
     const int margin = 3 * box + 2;
@@ -97,24 +93,22 @@ QImage blurredShadow(const QPainterPath &path, const QColor &color, double radiu
 
 } // namespace
 
-QFont monospace(double pixelSize, QFont::Weight weight)
-{
+QFont monospace(double pixelSize, QFont::Weight weight) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFamilies({font.family(), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(
+        {font.family(), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     font.setStyleHint(QFont::Monospace);
     return sized(font, pixelSize, weight);
 }
 
-QFont system(double pixelSize, QFont::Weight weight)
-{
+QFont system(double pixelSize, QFont::Weight weight) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setFamilies({font.family(), QStringLiteral("Noto Sans CJK SC")});
     return sized(font, pixelSize, weight);
 }
 
 void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius,
-                const QPointF &offset)
-{
+                const QPointF &offset) {
     if (path.isEmpty() || color.alpha() == 0)
         return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -139,14 +133,12 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     painter.drawImage(origin, *image);
 }
 
-QSizeF badgeSize(const QString &text)
-{
+QSizeF badgeSize(const QString &text) {
     const QFontMetricsF metrics(monospace(10, QFont::Bold));
     return {metrics.horizontalAdvance(text) + 11, metrics.height() + 3};
 }
 
-void drawBadge(QPainter &painter, const QRectF &rect, const QString &text)
-{
+void drawBadge(QPainter &painter, const QRectF &rect, const QString &text) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect.adjusted(0.5, 0.5, -0.5, -0.5);
@@ -159,8 +151,7 @@ void drawBadge(QPainter &painter, const QRectF &rect, const QString &text)
     painter.restore();
 }
 
-void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention)
-{
+void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention) {
     const double size = rect.width();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -189,14 +180,12 @@ void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, do
     painter.restore();
 }
 
-double styledWidth(const StyledText &text, const QFont &font)
-{
+double styledWidth(const StyledText &text, const QFont &font) {
     return QFontMetricsF(font).horizontalAdvance(NotchText::plainText(text));
 }
 
 void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font,
-                double maxWidth)
-{
+                double maxWidth) {
     const QFontMetricsF metrics(font);
     StyledText runs = text;
     if (maxWidth >= 0 && metrics.horizontalAdvance(NotchText::plainText(text)) > maxWidth) {
@@ -227,8 +216,7 @@ void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledText &tex
     painter.restore();
 }
 
-QPixmap icon(const QString &symbol, double size, const QColor &color, double devicePixelRatio)
-{
+QPixmap icon(const QString &symbol, double size, const QColor &color, double devicePixelRatio) {
     const int pixels = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
     QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);

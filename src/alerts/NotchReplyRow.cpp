@@ -17,21 +17,18 @@ constexpr double sendIconSize = 11;
 } // namespace
 
 NotchSendButton::NotchSendButton(QWidget *parent)
-    : QAbstractButton(parent)
-{
+    : QAbstractButton(parent) {
     setAccessibleName(QStringLiteral("发送回复"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize NotchSendButton::sizeHint() const
-{
+QSize NotchSendButton::sizeHint() const {
     return {static_cast<int>(9 * 2 + sendIconSize), static_cast<int>(7 * 2 + sendIconSize)};
 }
 
-void NotchSendButton::paintEvent(QPaintEvent *)
-{
+void NotchSendButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -45,8 +42,7 @@ void NotchSendButton::paintEvent(QPaintEvent *)
 NotchReplyRow::NotchReplyRow(QWidget *parent)
     : QWidget(parent)
     , m_field(new QLineEdit(this))
-    , m_send(new NotchSendButton(this))
-{
+    , m_send(new NotchSendButton(this)) {
     m_field->setFrame(false);
     m_field->setFont(NotchPaint::monospace(12));
     m_field->setAccessibleName(QStringLiteral("回复输入框"));
@@ -75,19 +71,16 @@ NotchReplyRow::NotchReplyRow(QWidget *parent)
     connect(m_send, &QAbstractButton::clicked, this, &NotchReplyRow::submitted);
 }
 
-void NotchReplyRow::setTitle(const QString &title)
-{
+void NotchReplyRow::setTitle(const QString &title) {
     m_field->setPlaceholderText(QStringLiteral("回复 ") + title + QStringLiteral("…（esc 取消）"));
 }
 
-void NotchReplyRow::setText(const QString &text)
-{
+void NotchReplyRow::setText(const QString &text) {
     if (m_field->text() != text)
         m_field->setText(text);
 }
 
-void NotchReplyRow::paintEvent(QPaintEvent *)
-{
+void NotchReplyRow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(m_field->geometry())
@@ -98,8 +91,7 @@ void NotchReplyRow::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(frame, 7, 7);
 }
 
-void NotchReplyRow::keyPressEvent(QKeyEvent *event)
-{
+void NotchReplyRow::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         Q_EMIT cancelled();
         return;

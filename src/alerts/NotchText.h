@@ -14,7 +14,8 @@ struct StyledRun {
 };
 using StyledText = QList<StyledRun>;
 
-// The capsule's text rules: width units, cutting to a budget, coloured handles, badge and accessibility texts.
+// The capsule's text rules: width units, cutting to a budget, coloured handles, badge and accessibility
+// texts.
 namespace NotchText {
 
 // 2 for each character (grapheme cluster) whose first scalar is U+2E80 or above, 1 for every other.

@@ -14,9 +14,7 @@
 namespace {
 
 // Lays `text` out at `width`, calling `line` with each line's start and length.
-template<typename Visit>
-void wrap(const QString &text, const QFont &font, double width, Visit line)
-{
+template<typename Visit> void wrap(const QString &text, const QFont &font, double width, Visit line) {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -38,15 +36,13 @@ NotchTextBlock::NotchTextBlock(const QFont &font, const QColor &color, double li
     , m_font(font)
     , m_color(color)
     , m_lineSpacing(lineSpacing)
-    , m_maxLines(maxLines)
-{
+    , m_maxLines(maxLines) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-void NotchTextBlock::setText(const QString &text)
-{
+void NotchTextBlock::setText(const QString &text) {
     if (text == m_text)
         return;
     m_text = text;
@@ -55,15 +51,13 @@ void NotchTextBlock::setText(const QString &text)
     updateGeometry();
 }
 
-void NotchTextBlock::setSelectable(bool selectable)
-{
+void NotchTextBlock::setSelectable(bool selectable) {
     m_selectable = selectable;
     setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
     setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
 }
 
-QStringList NotchTextBlock::visibleLines(double width) const
-{
+QStringList NotchTextBlock::visibleLines(double width) const {
     QStringList lines;
     if (m_text.isEmpty())
         return lines;
@@ -104,15 +98,13 @@ QStringList NotchTextBlock::visibleLines(double width) const
     return lines;
 }
 
-QString NotchTextBlock::selectedText() const
-{
+QString NotchTextBlock::selectedText() const {
     if (m_anchor < 0 || m_cursor < 0 || m_anchor == m_cursor)
         return {};
     return m_shown.mid(std::min(m_anchor, m_cursor), std::abs(m_cursor - m_anchor));
 }
 
-int NotchTextBlock::heightForWidth(int width) const
-{
+int NotchTextBlock::heightForWidth(int width) const {
     const int lines = static_cast<int>(visibleLines(width).size());
     if (lines == 0)
         return 0;
@@ -120,19 +112,16 @@ int NotchTextBlock::heightForWidth(int width) const
     return static_cast<int>(std::ceil(lines * metrics.height() + (lines - 1) * m_lineSpacing));
 }
 
-QSize NotchTextBlock::sizeHint() const
-{
+QSize NotchTextBlock::sizeHint() const {
     const int width = this->width() > 0 ? this->width() : 372;
     return {width, heightForWidth(width)};
 }
 
-QSize NotchTextBlock::minimumSizeHint() const
-{
+QSize NotchTextBlock::minimumSizeHint() const {
     return {0, 0};
 }
 
-void NotchTextBlock::relayout()
-{
+void NotchTextBlock::relayout() {
     const QStringList lines = visibleLines(width());
     m_shown = lines.join(u'\n');
     m_lineTops.clear();
@@ -142,8 +131,7 @@ void NotchTextBlock::relayout()
     update();
 }
 
-int NotchTextBlock::positionAt(const QPointF &point) const
-{
+int NotchTextBlock::positionAt(const QPointF &point) const {
     const QFontMetricsF metrics(m_font);
     const QStringList lines = m_shown.split(u'\n');
     qsizetype index = 0;
@@ -169,8 +157,7 @@ int NotchTextBlock::positionAt(const QPointF &point) const
     return offset + static_cast<int>(best);
 }
 
-void NotchTextBlock::paintEvent(QPaintEvent *)
-{
+void NotchTextBlock::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setFont(m_font);
     const QFontMetricsF metrics(m_font);
@@ -198,24 +185,21 @@ void NotchTextBlock::paintEvent(QPaintEvent *)
     }
 }
 
-void NotchTextBlock::mousePressEvent(QMouseEvent *event)
-{
+void NotchTextBlock::mousePressEvent(QMouseEvent *event) {
     if (!m_selectable || event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     m_anchor = m_cursor = positionAt(event->position());
     update();
 }
 
-void NotchTextBlock::mouseMoveEvent(QMouseEvent *event)
-{
+void NotchTextBlock::mouseMoveEvent(QMouseEvent *event) {
     if (!m_selectable || m_anchor < 0 || !(event->buttons() & Qt::LeftButton))
         return QWidget::mouseMoveEvent(event);
     m_cursor = positionAt(event->position());
     update();
 }
 
-void NotchTextBlock::mouseReleaseEvent(QMouseEvent *event)
-{
+void NotchTextBlock::mouseReleaseEvent(QMouseEvent *event) {
     if (!m_selectable)
         return QWidget::mouseReleaseEvent(event);
     const QString selected = selectedText();
@@ -223,16 +207,16 @@ void NotchTextBlock::mouseReleaseEvent(QMouseEvent *event)
         QApplication::clipboard()->setText(selected, QClipboard::Selection);
 }
 
-void NotchTextBlock::mouseDoubleClickEvent(QMouseEvent *event)
-{
+void NotchTextBlock::mouseDoubleClickEvent(QMouseEvent *event) {
     if (!m_selectable)
         return QWidget::mouseDoubleClickEvent(event);
     const int position = positionAt(event->position());
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, m_shown);
     finder.setPosition(position);
-    const qsizetype start = finder.isAtBoundary() && finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem
-                                ? position
-                                : finder.toPreviousBoundary();
+    const qsizetype start =
+        finder.isAtBoundary() && finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem
+            ? position
+            : finder.toPreviousBoundary();
     finder.setPosition(position);
     const qsizetype end = finder.toNextBoundary();
     m_anchor = static_cast<int>(std::max<qsizetype>(start, 0));
@@ -240,8 +224,7 @@ void NotchTextBlock::mouseDoubleClickEvent(QMouseEvent *event)
     update();
 }
 
-void NotchTextBlock::keyPressEvent(QKeyEvent *event)
-{
+void NotchTextBlock::keyPressEvent(QKeyEvent *event) {
     if (m_selectable && event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
         QApplication::clipboard()->setText(selectedText());
         return;
@@ -255,8 +238,7 @@ void NotchTextBlock::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void NotchTextBlock::resizeEvent(QResizeEvent *event)
-{
+void NotchTextBlock::resizeEvent(QResizeEvent *event) {
     relayout();
     QWidget::resizeEvent(event);
 }

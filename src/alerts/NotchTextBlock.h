@@ -13,7 +13,8 @@ class QTextLayout;
 class NotchTextBlock final : public QWidget {
     Q_OBJECT
 public:
-    NotchTextBlock(const QFont &font, const QColor &color, double lineSpacing, int maxLines, QWidget *parent = nullptr);
+    NotchTextBlock(const QFont &font, const QColor &color, double lineSpacing, int maxLines,
+                   QWidget *parent = nullptr);
 
     void setText(const QString &text);
     const QString &text() const { return m_text; }

@@ -18,15 +18,13 @@ const QString gnomeKey = QStringLiteral("enable-animations");
 ReducedMotion *installed = nullptr;
 
 // The portal's Read answers a variant that may hold the value inside one more variant.
-QVariant unwrap(QVariant value)
-{
+QVariant unwrap(QVariant value) {
     while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     return value;
 }
 
-QStringList kdeglobalsCascade()
-{
+QStringList kdeglobalsCascade() {
     QStringList files;
     QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (home.isEmpty())
@@ -42,22 +40,19 @@ QStringList kdeglobalsCascade()
 
 } // namespace
 
-ReducedMotion &ReducedMotion::current()
-{
+ReducedMotion &ReducedMotion::current() {
     if (installed)
         return *installed;
     static DesktopReducedMotion *desktop = new DesktopReducedMotion;
     return *desktop;
 }
 
-void ReducedMotion::setCurrent(ReducedMotion *source)
-{
+void ReducedMotion::setCurrent(ReducedMotion *source) {
     installed = source;
 }
 
 DesktopReducedMotion::DesktopReducedMotion(QObject *parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
@@ -65,8 +60,8 @@ DesktopReducedMotion::DesktopReducedMotion(QObject *parent)
     qRegisterMetaType<QDBusVariant>();
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << gnomeGroup << gnomeKey;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
@@ -78,15 +73,13 @@ DesktopReducedMotion::DesktopReducedMotion(QObject *parent)
     });
 }
 
-bool DesktopReducedMotion::isEnabled() const
-{
+bool DesktopReducedMotion::isEnabled() const {
     if (m_gnomeAnimations == false)
         return true;
     return kdeReducesMotion();
 }
 
-bool DesktopReducedMotion::kdeReducesMotion()
-{
+bool DesktopReducedMotion::kdeReducesMotion() {
     for (const QString &path : kdeglobalsCascade()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -97,8 +90,7 @@ bool DesktopReducedMotion::kdeReducesMotion()
     return false;
 }
 
-std::optional<double> DesktopReducedMotion::animationDurationFactor(const QString &kdeglobals)
-{
+std::optional<double> DesktopReducedMotion::animationDurationFactor(const QString &kdeglobals) {
     bool inKdeGroup = false;
     for (const QString &rawLine : kdeglobals.split(u'\n')) {
         const QString line = rawLine.trimmed();
@@ -125,14 +117,13 @@ std::optional<double> DesktopReducedMotion::animationDurationFactor(const QStrin
     return std::nullopt;
 }
 
-void DesktopReducedMotion::settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
-{
+void DesktopReducedMotion::settingChanged(const QString &group, const QString &key,
+                                          const QDBusVariant &value) {
     if (group == gnomeGroup && key == gnomeKey)
         setGnomeAnimations(value.variant());
 }
 
-void DesktopReducedMotion::setGnomeAnimations(const QVariant &value)
-{
+void DesktopReducedMotion::setGnomeAnimations(const QVariant &value) {
     const QVariant plain = unwrap(value);
     if (plain.typeId() == QMetaType::Bool)
         m_gnomeAnimations = plain.toBool();

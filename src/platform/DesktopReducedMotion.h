@@ -2,9 +2,9 @@
 
 #include "platform/ReducedMotion.h"
 
+#include <QDBusVariant>
 #include <QObject>
 #include <QString>
-#include <QDBusVariant>
 #include <QVariant>
 
 #include <optional>

@@ -5,7 +5,10 @@
 // A fixed reduce-motion answer for tests, installed as the process-wide source for its lifetime.
 class ScopedReducedMotion final : public ReducedMotion {
 public:
-    explicit ScopedReducedMotion(bool enabled = false) : m_enabled(enabled) { ReducedMotion::setCurrent(this); }
+    explicit ScopedReducedMotion(bool enabled = false)
+        : m_enabled(enabled) {
+        ReducedMotion::setCurrent(this);
+    }
     ~ScopedReducedMotion() override { ReducedMotion::setCurrent(nullptr); }
     ScopedReducedMotion(const ScopedReducedMotion &) = delete;
     ScopedReducedMotion &operator=(const ScopedReducedMotion &) = delete;

@@ -23,8 +23,7 @@
 
 namespace {
 
-NotchItem sampleItem(bool withCode)
-{
+NotchItem sampleItem(bool withCode) {
     NotchItem item;
     item.sender = QStringLiteral("bob");
     item.title = QStringLiteral("@bob");
@@ -45,8 +44,7 @@ struct Fixture {
     QList<bool> hovers;
     QList<QSizeF> sizes;
 
-    Fixture()
-    {
+    Fixture() {
         model.onAction = [this](const NotchAction &action) { actions << action; };
         model.onHoverChange = [this](bool inside) { hovers << inside; };
         model.onContentSize = [this](const QSizeF &size) { sizes << size; };
@@ -54,8 +52,7 @@ struct Fixture {
         view.show();
     }
 
-    void show(NotchState state, bool withCode = false)
-    {
+    void show(NotchState state, bool withCode = false) {
         model.setItem(sampleItem(withCode));
         model.setUnread(3);
         model.setState(state);
@@ -63,15 +60,13 @@ struct Fixture {
     }
 
     // Lets the pending layout pass run, and sizes the view as the panel would.
-    void layout()
-    {
+    void layout() {
         time->runDue();
         if (!sizes.isEmpty())
             view.resize(sizes.last().toSize());
     }
 
-    QImage render(const QColor &backdrop = Qt::transparent)
-    {
+    QImage render(const QColor &backdrop = Qt::transparent) {
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(backdrop);
         view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -79,21 +74,18 @@ struct Fixture {
     }
 };
 
-void sendEnter(QWidget *widget)
-{
+void sendEnter(QWidget *widget) {
     const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
     QEnterEvent enter(inside, widget->mapToGlobal(inside), widget->mapToGlobal(inside));
     QApplication::sendEvent(widget, &enter);
 }
 
-void sendLeave(QWidget *widget)
-{
+void sendLeave(QWidget *widget) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(widget, &leave);
 }
 
-bool isBlank(const QImage &image)
-{
+bool isBlank(const QImage &image) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(image.pixel(x, y)) != 0)
@@ -104,8 +96,7 @@ bool isBlank(const QImage &image)
 }
 
 // A desktop-like backdrop with the top edge of a screen, and a camera notch when `notch` is set.
-QImage screenshot(Fixture &fixture, bool notch)
-{
+QImage screenshot(Fixture &fixture, bool notch) {
     QImage shot(fixture.view.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&shot);
     QLinearGradient sky(0, 0, 0, shot.height());
@@ -114,7 +105,8 @@ QImage screenshot(Fixture &fixture, bool notch)
     painter.fillRect(shot.rect(), sky);
     if (notch) {
         const double width = fixture.model.notchWidth();
-        painter.fillRect(QRectF((shot.width() - width) / 2, 0, width, fixture.model.notchHeight()), Qt::black);
+        painter.fillRect(QRectF((shot.width() - width) / 2, 0, width, fixture.model.notchHeight()),
+                         Qt::black);
     }
     painter.end();
     QImage content = fixture.render();
@@ -124,8 +116,7 @@ QImage screenshot(Fixture &fixture, bool notch)
     return shot;
 }
 
-void save(const QImage &image, const QString &name)
-{
+void save(const QImage &image, const QString &name) {
     QVERIFY(image.save(TestSupport::artifactsDir() + u'/' + name));
 }
 
@@ -157,27 +148,26 @@ private Q_SLOTS:
     void screenshots();
 };
 
-void NotchViewsTest::initTestCase()
-{
+void NotchViewsTest::initTestCase() {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
-void NotchViewsTest::cardButtons_data()
-{
+void NotchViewsTest::cardButtons_data() {
     QTest::addColumn<bool>("withCode");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("symbols");
-    QTest::newRow("without code") << false << QStringList{u"复制"_qs, u"回复"_qs, u"终端"_qs, u"在 App 打开"_qs}
-                                  << QStringList{u"doc.on.doc"_qs, u"arrowshape.turn.up.left"_qs, u"terminal"_qs,
-                                                 u"macwindow"_qs};
+    QTest::newRow("without code") << false
+                                  << QStringList{u"复制"_qs, u"回复"_qs, u"终端"_qs, u"在 App 打开"_qs}
+                                  << QStringList{u"doc.on.doc"_qs, u"arrowshape.turn.up.left"_qs,
+                                                 u"terminal"_qs, u"macwindow"_qs};
     QTest::newRow("with code") << true
-                               << QStringList{u"复制"_qs, u"复制代码"_qs, u"回复"_qs, u"终端"_qs, u"在 App 打开"_qs}
-                               << QStringList{u"doc.on.doc"_qs, u"curlybraces"_qs, u"arrowshape.turn.up.left"_qs,
-                                              u"terminal"_qs, u"macwindow"_qs};
+                               << QStringList{u"复制"_qs, u"复制代码"_qs, u"回复"_qs, u"终端"_qs,
+                                              u"在 App 打开"_qs}
+                               << QStringList{u"doc.on.doc"_qs, u"curlybraces"_qs,
+                                              u"arrowshape.turn.up.left"_qs, u"terminal"_qs, u"macwindow"_qs};
 }
 
-void NotchViewsTest::cardButtons()
-{
+void NotchViewsTest::cardButtons() {
     QFETCH(bool, withCode);
     QFETCH(QStringList, titles);
     QFETCH(QStringList, symbols);
@@ -197,8 +187,7 @@ void NotchViewsTest::cardButtons()
     QCOMPARE(f.view.card()->actionButtons().size(), withCode ? 4 : 5);
 }
 
-void NotchViewsTest::buttonsSendTheirActions()
-{
+void NotchViewsTest::buttonsSendTheirActions() {
     Fixture f;
     f.show(NotchState::expanded, true);
     QStringList names;
@@ -216,8 +205,7 @@ void NotchViewsTest::buttonsSendTheirActions()
     f.view.card()->actionButtons().first()->click();
 }
 
-void NotchViewsTest::headerAndTitleBar()
-{
+void NotchViewsTest::headerAndTitleBar() {
     Fixture f;
     f.show(NotchState::expanded);
     NotchExpandedCard *card = f.view.card();
@@ -235,8 +223,7 @@ void NotchViewsTest::headerAndTitleBar()
     QCOMPARE(card->actionButtons().at(1)->accessibleName(), u"回复 构建机器人"_qs);
 }
 
-void NotchViewsTest::notchSpacer()
-{
+void NotchViewsTest::notchSpacer() {
     Fixture f;
     f.model.setHasNotch(true);
     f.model.setNotchHeight(32);
@@ -249,8 +236,7 @@ void NotchViewsTest::notchSpacer()
     QCOMPARE(f.view.card()->sizeHint().width(), 400);
 }
 
-void NotchViewsTest::longTextsAreCut()
-{
+void NotchViewsTest::longTextsAreCut() {
     Fixture f;
     NotchItem item = sampleItem(true);
     QStringList lines;
@@ -283,8 +269,7 @@ void NotchViewsTest::longTextsAreCut()
     QCOMPARE(f.view.card()->message()->visibleLines(372), QStringList{u"ok"_qs});
 }
 
-void NotchViewsTest::returnSendsTheCurrentText()
-{
+void NotchViewsTest::returnSendsTheCurrentText() {
     Fixture f;
     f.show(NotchState::expanded);
     f.model.setReplyVisible(true);
@@ -304,8 +289,7 @@ void NotchViewsTest::returnSendsTheCurrentText()
     QCOMPARE(field->text(), QString());
 }
 
-void NotchViewsTest::escapeOnlyWithTheRowOpen()
-{
+void NotchViewsTest::escapeOnlyWithTheRowOpen() {
     Fixture f;
     f.show(NotchState::expanded);
     QTest::keyClick(f.view.card(), Qt::Key_Escape);
@@ -315,8 +299,7 @@ void NotchViewsTest::escapeOnlyWithTheRowOpen()
     QCOMPARE(f.actions, QList<NotchAction>{NotchAction::Kind::cancelReply});
 }
 
-void NotchViewsTest::replyRowTakesFocus()
-{
+void NotchViewsTest::replyRowTakesFocus() {
     Fixture f;
     f.show(NotchState::expanded);
     f.view.show();
@@ -331,8 +314,7 @@ void NotchViewsTest::replyRowTakesFocus()
     QTRY_VERIFY(field->hasFocus());
 }
 
-void NotchViewsTest::closeDot()
-{
+void NotchViewsTest::closeDot() {
     Fixture f;
     f.show(NotchState::expanded);
     NotchCloseDot *dot = f.view.card()->titleBar()->closeDot();
@@ -347,8 +329,7 @@ void NotchViewsTest::closeDot()
     QCOMPARE(f.actions, QList<NotchAction>{NotchAction::Kind::dismiss});
 }
 
-void NotchViewsTest::feedbackFades()
-{
+void NotchViewsTest::feedbackFades() {
     Fixture f;
     f.show(NotchState::expanded);
     NotchFeedbackLabel *label = f.view.card()->feedback();
@@ -363,8 +344,7 @@ void NotchViewsTest::feedbackFades()
     QTRY_VERIFY_WITH_TIMEOUT(label->isHidden(), 3000);
 }
 
-void NotchViewsTest::hoverAndClickReports()
-{
+void NotchViewsTest::hoverAndClickReports() {
     Fixture f;
     f.show(NotchState::compact);
     sendEnter(&f.view);
@@ -379,8 +359,7 @@ void NotchViewsTest::hoverAndClickReports()
     QCOMPARE(f.hovers.size(), 2);
 }
 
-void NotchViewsTest::hiddenDrawsNothing_data()
-{
+void NotchViewsTest::hiddenDrawsNothing_data() {
     QTest::addColumn<bool>("withItem");
     QTest::addColumn<NotchState>("state");
     QTest::newRow("hidden with item") << true << NotchState::hidden;
@@ -388,8 +367,7 @@ void NotchViewsTest::hiddenDrawsNothing_data()
     QTest::newRow("expanded without item") << false << NotchState::expanded;
 }
 
-void NotchViewsTest::hiddenDrawsNothing()
-{
+void NotchViewsTest::hiddenDrawsNothing() {
     QFETCH(bool, withItem);
     QFETCH(NotchState, state);
     Fixture f;
@@ -406,8 +384,7 @@ void NotchViewsTest::hiddenDrawsNothing()
     QVERIFY(f.hovers.isEmpty());
 }
 
-void NotchViewsTest::sizeReports()
-{
+void NotchViewsTest::sizeReports() {
     Fixture f;
     f.model.setItem(sampleItem(false));
     f.model.setUnread(3);
@@ -450,8 +427,7 @@ void NotchViewsTest::sizeReports()
     QCOMPARE(f.sizes.at(4), f.sizes.at(3));
 }
 
-void NotchViewsTest::transitionsSlideAndCrossFade()
-{
+void NotchViewsTest::transitionsSlideAndCrossFade() {
     ScopedReducedMotion reduced(true);
     Fixture f;
     f.model.setItem(sampleItem(false));
@@ -477,8 +453,7 @@ void NotchViewsTest::transitionsSlideAndCrossFade()
     QVERIFY(f.view.card()->y() < 0);
 }
 
-void NotchViewsTest::compactLayouts()
-{
+void NotchViewsTest::compactLayouts() {
     Fixture f;
     f.model.setHasNotch(true);
     f.model.setNotchWidth(196);
@@ -493,7 +468,8 @@ void NotchViewsTest::compactLayouts()
     QVERIFY(wings.avatar.left() == 13 && wings.avatar.width() == 19);
     QCOMPARE(wings.rightWing.right() - wings.unreadBadge.right(), 13.0);
     QVERIFY(wings.queuedBadge.isEmpty());
-    QCOMPARE(f.view.capsule()->accessibleName(), u"Quillmote 新消息，@bob："_qs + sampleItem(false).body + u"，未读 3 条"_qs);
+    QCOMPARE(f.view.capsule()->accessibleName(),
+             u"Quillmote 新消息，@bob："_qs + sampleItem(false).body + u"，未读 3 条"_qs);
     QCOMPARE(f.view.capsule()->accessibleDescription(), u"移入展开查看快捷操作"_qs);
 
     f.model.setIsPulse(true);
@@ -519,8 +495,7 @@ void NotchViewsTest::compactLayouts()
     QCOMPARE(f.view.capsule()->contentOpacity(), 1.0);
 }
 
-void NotchViewsTest::liveDotHonoursReducedMotion()
-{
+void NotchViewsTest::liveDotHonoursReducedMotion() {
     ScopedReducedMotion reduced(true);
     {
         Fixture f;
@@ -541,10 +516,11 @@ void NotchViewsTest::liveDotHonoursReducedMotion()
     QTRY_VERIFY(f.view.capsule()->liveDot().ringScale() > 1.0);
 }
 
-void NotchViewsTest::buttonHoverStyles()
-{
+void NotchViewsTest::buttonHoverStyles() {
     using C = DSActionButton::Colors;
-    auto same = [](const C &a, const C &b) { return a.label == b.label && a.fill == b.fill && a.stroke == b.stroke; };
+    auto same = [](const C &a, const C &b) {
+        return a.label == b.label && a.fill == b.fill && a.stroke == b.stroke;
+    };
     QVERIFY(same(DSActionButton::colors(true, false), C{DS::green(), DS::greenBg(), DS::greenBorder()}));
     QVERIFY(same(DSActionButton::colors(true, true), C{DS::green(), DS::greenBgHover(), DS::greenBorder()}));
     QVERIFY(same(DSActionButton::colors(false, false), C{DS::mut(), Qt::black, DS::line2()}));
@@ -557,8 +533,7 @@ void NotchViewsTest::buttonHoverStyles()
     QVERIFY(!button.hovering());
 }
 
-void NotchViewsTest::screenshots()
-{
+void NotchViewsTest::screenshots() {
     {
         Fixture f;
         f.show(NotchState::compact);
