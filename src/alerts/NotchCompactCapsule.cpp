@@ -1,0 +1,188 @@
+#include "alerts/NotchCompactCapsule.h"
+
+#include "alerts/AvatarAttention.h"
+#include "alerts/LiveDot.h"
+#include "alerts/NotchPaint.h"
+#include "alerts/NotchText.h"
+#include "alerts/NotchViewModel.h"
+#include "app/DesignSystem.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+constexpr double avatarSize = 19;
+constexpr int wingBudget = 20;
+constexpr int pillBudget = 35;
+
+QFont lineFont() {
+    return NotchPaint::monospace(11, QFont::Medium);
+}
+
+// Lays pieces of the given widths out from `x`, `spacing` apart, centred on `middle`; empty widths skip.
+struct Row {
+    double x;
+    double middle;
+    double spacing;
+    bool first = true;
+
+    QRectF place(double width, double height) {
+        if (width <= 0)
+            return {};
+        if (!first)
+            x += spacing;
+        first = false;
+        const QRectF rect(x, middle - height / 2, width, height);
+        x += width;
+        return rect;
+    }
+};
+
+} // namespace
+
+NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_model(model)
+    , m_dot(new LiveDot(this))
+    , m_attention(new AvatarAttention(this)) {
+    m_attention->setActive(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleDescription(NotchText::compactAccessibleHint());
+    for (auto signal :
+         {&NotchViewModel::itemChanged, &NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
+          &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
+          &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged})
+        connect(model, signal, this, &NotchCompactCapsule::modelChanged);
+    modelChanged();
+}
+
+NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
+    Layout layout;
+    if (!m_model || !m_model->item())
+        return layout;
+    const NotchItem &item = *m_model->item();
+    const bool pulse = m_model->isPulse();
+    const QFont font = lineFont();
+    const double lineHeight = QFontMetricsF(font).height();
+    const QString queued = NotchText::queuedBadgeText(m_model->queued());
+    const QString unread = NotchText::unreadBadgeText(m_model->unread());
+    const QSizeF queuedSize = queued.isEmpty() ? QSizeF() : NotchPaint::badgeSize(queued);
+    const QSizeF unreadSize = unread.isEmpty() ? QSizeF() : NotchPaint::badgeSize(unread);
+
+    if (m_model->hasNotch()) {
+        const double height = m_model->notchHeight() + 8;
+        const double middle = height / 2;
+        const double leftWidth = pulse ? 60 : 190;
+        Row left{13, middle, 7};
+        layout.avatar = left.place(avatarSize, avatarSize);
+        if (!pulse)
+            layout.line =
+                left.place(std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, wingBudget), font)),
+                           lineHeight);
+        layout.leftWing = QRectF(0, 0, leftWidth, height);
+
+        const double rightContent = (queuedSize.isEmpty() ? 0 : queuedSize.width() + 6) + LiveDot::diameter +
+                                    (unreadSize.isEmpty() ? 0 : unreadSize.width() + 6);
+        const double rightWidth = std::max(44.0, 9 + rightContent + 13);
+        const double rightLeft = leftWidth + m_model->notchWidth();
+        Row right{rightLeft + rightWidth - 13 - rightContent, middle, 6};
+        layout.queuedBadge = right.place(queuedSize.width(), queuedSize.height());
+        layout.dot = right.place(LiveDot::diameter, LiveDot::diameter);
+        layout.unreadBadge = right.place(unreadSize.width(), unreadSize.height());
+        layout.rightWing = QRectF(rightLeft, 0, rightWidth, height);
+        layout.size = QSizeF(rightLeft + rightWidth, height);
+        return layout;
+    }
+
+    const double tallest =
+        std::max({avatarSize, pulse ? 0.0 : lineHeight, queuedSize.height(), unreadSize.height()});
+    const double height = 8 + tallest + 8;
+    Row row{13, height / 2, 8};
+    layout.avatar = row.place(avatarSize, avatarSize);
+    if (!pulse)
+        layout.line = row.place(
+            std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, pillBudget), font)), lineHeight);
+    layout.queuedBadge = row.place(queuedSize.width(), queuedSize.height());
+    layout.dot = row.place(LiveDot::diameter, LiveDot::diameter);
+    layout.unreadBadge = row.place(unreadSize.width(), unreadSize.height());
+    layout.size = QSizeF(row.x + 13, height);
+    return layout;
+}
+
+QPainterPath NotchCompactCapsule::outline() const {
+    const QRectF bounds(QPointF(), pieces().size);
+    if (m_model && m_model->hasNotch())
+        return NotchShape{0, 14}.path(bounds);
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    return capsule;
+}
+
+double NotchCompactCapsule::contentOpacity() const {
+    return m_model && m_model->isPulse() ? 0.95 : 1.0;
+}
+
+QSize NotchCompactCapsule::sizeHint() const {
+    const QSizeF size = pieces().size;
+    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+}
+
+void NotchCompactCapsule::paintEvent(QPaintEvent *) {
+    if (!m_model || !m_model->item())
+        return;
+    const NotchItem &item = *m_model->item();
+    const Layout layout = pieces();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(contentOpacity());
+    const QPainterPath shape = outline();
+    painter.fillPath(shape, Qt::black);
+    painter.setPen(QPen(DS::line(), 1));
+    painter.setBrush(Qt::NoBrush);
+    // The stroke is centred on the outline; inset by half its width so none of it is clipped.
+    painter.save();
+    painter.translate(0.5, 0.5);
+    painter.scale((layout.size.width() - 1) / layout.size.width(),
+                  (layout.size.height() - 1) / layout.size.height());
+    painter.drawPath(shape);
+    painter.restore();
+
+    NotchPaint::drawAvatar(painter, layout.avatar, item.sender, m_attention->phase());
+    if (!layout.line.isEmpty()) {
+        const int budget = m_model->hasNotch() ? wingBudget : pillBudget;
+        painter.save();
+        if (!layout.leftWing.isEmpty())
+            painter.setClipRect(layout.leftWing);
+        NotchPaint::drawStyled(painter, layout.line.topLeft(), NotchText::compactLine(item, budget),
+                               lineFont());
+        painter.restore();
+    }
+    if (!layout.queuedBadge.isEmpty())
+        NotchPaint::drawBadge(painter, layout.queuedBadge, NotchText::queuedBadgeText(m_model->queued()));
+    m_dot->paint(painter, layout.dot.center());
+    if (!layout.unreadBadge.isEmpty())
+        NotchPaint::drawBadge(painter, layout.unreadBadge, NotchText::unreadBadgeText(m_model->unread()));
+}
+
+void NotchCompactCapsule::showEvent(QShowEvent *event) {
+    m_dot->start();
+    m_attention->start();
+    QAbstractButton::showEvent(event);
+}
+
+void NotchCompactCapsule::hideEvent(QHideEvent *event) {
+    m_dot->stop();
+    m_attention->stop();
+    QAbstractButton::hideEvent(event);
+}
+
+void NotchCompactCapsule::modelChanged() {
+    if (m_model && m_model->item())
+        setAccessibleName(
+            NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
+    updateGeometry();
+    update();
+}

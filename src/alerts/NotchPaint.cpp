@@ -1,0 +1,235 @@
+#include "alerts/NotchPaint.h"
+
+#include "app/DesignSystem.h"
+
+#include <QCache>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace NotchPaint {
+
+namespace {
+
+double pointsPerPixel() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return 72.0 / (dpi > 0 ? dpi : 96.0);
+}
+
+QFont sized(QFont font, double pixelSize, QFont::Weight weight) {
+    font.setPointSizeF(pixelSize * pointsPerPixel());
+    font.setWeight(weight);
+    font.setKerning(false);
+    return font;
+}
+
+// One box-blur pass over rows (or columns when `vertical`) of an 8-bit alpha image.
+void boxBlur(QImage &image, int radius, bool vertical) {
+    const int width = image.width();
+    const int height = image.height();
+    const int lines = vertical ? width : height;
+    const int length = vertical ? height : width;
+    std::vector<int> source(static_cast<size_t>(length));
+    const int window = 2 * radius + 1;
+    for (int lineIndex = 0; lineIndex < lines; ++lineIndex) {
+        auto at = [&](int i) -> uchar & {
+            return vertical ? image.scanLine(i)[lineIndex] : image.scanLine(lineIndex)[i];
+        };
+        for (int i = 0; i < length; ++i)
+            source[static_cast<size_t>(i)] = at(i);
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < length) ? source[static_cast<size_t>(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+            at(i) = static_cast<uchar>(sum / window);
+            const int out = i - radius;
+            const int in = i + radius + 1;
+            sum += (in < length ? source[static_cast<size_t>(in)] : 0) -
+                   (out >= 0 ? source[static_cast<size_t>(out)] : 0);
+        }
+    }
+}
+
+QImage blurredShadow(const QPainterPath &path, const QColor &color, double radius, double ratio) {
+    const double sigma = radius / 2 * ratio;
+    const int box = std::max(0, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int margin = 3 * box + 2;
+    const QRectF bounds = path.boundingRect();
+    QImage alpha(QSize(static_cast<int>(std::ceil(bounds.width() * ratio)) + 2 * margin,
+                       static_cast<int>(std::ceil(bounds.height() * ratio)) + 2 * margin),
+                 QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter painter(&alpha);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(margin, margin);
+        painter.scale(ratio, ratio);
+        painter.translate(-bounds.topLeft());
+        painter.fillPath(path, Qt::black);
+    }
+    for (int pass = 0; pass < 3 && box > 0; ++pass) {
+        boxBlur(alpha, box, false);
+        boxBlur(alpha, box, true);
+    }
+    QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    QPainter painter(&shadow);
+    painter.drawImage(0, 0, alpha);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(shadow.rect(), color);
+    painter.end();
+    shadow.setDevicePixelRatio(ratio);
+    shadow.setOffset(QPoint(margin, margin));
+    return shadow;
+}
+
+} // namespace
+
+QFont monospace(double pixelSize, QFont::Weight weight) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies(
+        {font.family(), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    font.setStyleHint(QFont::Monospace);
+    return sized(font, pixelSize, weight);
+}
+
+QFont system(double pixelSize, QFont::Weight weight) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setFamilies({font.family(), QStringLiteral("Noto Sans CJK SC")});
+    return sized(font, pixelSize, weight);
+}
+
+void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius,
+                const QPointF &offset) {
+    if (path.isEmpty() || color.alpha() == 0)
+        return;
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF bounds = path.boundingRect();
+    size_t hash = qHash(color.rgba()) ^ qHash(radius) ^ qHash(ratio);
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        hash = hash * 31 + qHash(element.x - bounds.left()) * 7 + qHash(element.y - bounds.top());
+    }
+    const QString key = QString::number(hash, 16);
+    static QCache<QString, QImage> cache(16 * 1024 * 1024);
+    QImage *image = cache.object(key);
+    if (!image) {
+        image = new QImage(blurredShadow(path, color, radius, ratio));
+        const qsizetype cost = image->sizeInBytes();
+        cache.insert(key, image, cost);
+        image = cache.object(key);
+        if (!image)
+            return;
+    }
+    const QPointF origin = bounds.topLeft() + offset - QPointF(image->offset()) / ratio;
+    painter.drawImage(origin, *image);
+}
+
+QSizeF badgeSize(const QString &text) {
+    const QFontMetricsF metrics(monospace(10, QFont::Bold));
+    return {metrics.horizontalAdvance(text) + 11, metrics.height() + 3};
+}
+
+void drawBadge(QPainter &painter, const QRectF &rect, const QString &text) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(DS::greenBorder(), 1));
+    painter.setBrush(DS::greenBg());
+    painter.drawRoundedRect(frame, 6, 6);
+    painter.setFont(monospace(10, QFont::Bold));
+    painter.setPen(DS::green());
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention) {
+    const double size = rect.width();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(rect.center());
+    const double scale = 1 + 0.12 * attention;
+    painter.scale(scale, scale);
+    const QRectF tile(-size / 2, -size / 2, size, size);
+    const double corner = size * 0.26;
+    QPainterPath shape;
+    shape.addRoundedRect(tile, corner, corner);
+    if (attention > 0) {
+        QColor glow = DS::green();
+        glow.setAlphaF(0.65 * attention);
+        drawShadow(painter, shape, glow, 4 * attention, {});
+    }
+    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
+    gradient.setColorAt(0, DS::avatarTop());
+    gradient.setColorAt(1, DS::avatarBottom());
+    painter.fillPath(shape, gradient);
+    painter.setPen(QPen(DS::greenBorder(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
+    painter.setFont(monospace(size * 0.48, QFont::Bold));
+    painter.setPen(DS::green());
+    painter.drawText(tile, Qt::AlignCenter, NotchText::avatarInitial(handle));
+    painter.restore();
+}
+
+double styledWidth(const StyledText &text, const QFont &font) {
+    return QFontMetricsF(font).horizontalAdvance(NotchText::plainText(text));
+}
+
+void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font,
+                double maxWidth) {
+    const QFontMetricsF metrics(font);
+    StyledText runs = text;
+    if (maxWidth >= 0 && metrics.horizontalAdvance(NotchText::plainText(text)) > maxWidth) {
+        // Keep the colours of the runs that stay, cutting the text as a whole at its tail.
+        const QString elided = metrics.elidedText(NotchText::plainText(text), Qt::ElideRight, maxWidth);
+        qsizetype left = elided.size() - 1; // without the ellipsis
+        StyledText cut;
+        for (const StyledRun &run : text) {
+            if (left <= 0)
+                break;
+            cut.append({run.text.left(left), run.color});
+            left -= run.text.size();
+        }
+        if (cut.isEmpty())
+            cut.append({QString(), DS::fg()});
+        cut.last().text += elided.right(1);
+        runs = cut;
+    }
+    painter.save();
+    painter.setFont(font);
+    double x = topLeft.x();
+    const double baseline = topLeft.y() + metrics.ascent();
+    for (const StyledRun &run : runs) {
+        painter.setPen(run.color);
+        painter.drawText(QPointF(x, baseline), run.text);
+        x += metrics.horizontalAdvance(run.text);
+    }
+    painter.restore();
+}
+
+QPixmap icon(const QString &symbol, double size, const QColor &color, double devicePixelRatio) {
+    const int pixels = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/icons/") + symbol + QStringLiteral(".svg"));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (renderer.isValid())
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+} // namespace NotchPaint

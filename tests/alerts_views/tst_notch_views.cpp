@@ -1,0 +1,577 @@
+#include "alerts/AvatarAttention.h"
+#include "alerts/DSActionButton.h"
+#include "alerts/LiveDot.h"
+#include "alerts/NotchCardHeader.h"
+#include "alerts/NotchCompactCapsule.h"
+#include "alerts/NotchExpandedCard.h"
+#include "alerts/NotchFeedbackLabel.h"
+#include "alerts/NotchOverlayView.h"
+#include "alerts/NotchReplyRow.h"
+#include "alerts/NotchTextBlock.h"
+#include "alerts/NotchTitleBar.h"
+#include "alerts/NotchViewModel.h"
+#include "app/DesignSystem.h"
+#include "common/Scheduler.h"
+#include "platform/ScopedReducedMotion.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+NotchItem sampleItem(bool withCode) {
+    NotchItem item;
+    item.sender = QStringLiteral("bob");
+    item.title = QStringLiteral("@bob");
+    item.body = QStringLiteral("构建完成：全部 128 个测试通过，耗时 3 分 12 秒。要我把变更推到 main 吗？");
+    if (withCode)
+        item.codeText = QStringLiteral("git push origin main\n# 3 commits ahead");
+    item.msgId = QStringLiteral("m-1");
+    item.at = QDateTime::currentDateTime().addSecs(-180);
+    return item;
+}
+
+// A model, its root view and a record of everything the view reports.
+struct Fixture {
+    ScopedVirtualTime time;
+    NotchViewModel model;
+    NotchOverlayView view{&model};
+    QList<NotchAction> actions;
+    QList<bool> hovers;
+    QList<QSizeF> sizes;
+
+    Fixture() {
+        model.onAction = [this](const NotchAction &action) { actions << action; };
+        model.onHoverChange = [this](bool inside) { hovers << inside; };
+        model.onContentSize = [this](const QSizeF &size) { sizes << size; };
+        // As in its panel: a shown window gets its size at once.
+        view.show();
+    }
+
+    void show(NotchState state, bool withCode = false) {
+        model.setItem(sampleItem(withCode));
+        model.setUnread(3);
+        model.setState(state);
+        layout();
+    }
+
+    // Lets the pending layout pass run, and sizes the view as the panel would.
+    void layout() {
+        time->runDue();
+        if (!sizes.isEmpty())
+            view.resize(sizes.last().toSize());
+    }
+
+    QImage render(const QColor &backdrop = Qt::transparent) {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(backdrop);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+};
+
+void sendEnter(QWidget *widget) {
+    const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
+    QEnterEvent enter(inside, widget->mapToGlobal(inside), widget->mapToGlobal(inside));
+    QApplication::sendEvent(widget, &enter);
+}
+
+void sendLeave(QWidget *widget) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+}
+
+bool isBlank(const QImage &image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// A desktop-like backdrop with the top edge of a screen, and a camera notch when `notch` is set.
+QImage screenshot(Fixture &fixture, bool notch) {
+    QImage shot(fixture.view.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&shot);
+    QLinearGradient sky(0, 0, 0, shot.height());
+    sky.setColorAt(0, QColor(0x6d, 0x8c, 0xb5));
+    sky.setColorAt(1, QColor(0xc9, 0xd6, 0xe6));
+    painter.fillRect(shot.rect(), sky);
+    if (notch) {
+        const double width = fixture.model.notchWidth();
+        painter.fillRect(QRectF((shot.width() - width) / 2, 0, width, fixture.model.notchHeight()),
+                         Qt::black);
+    }
+    painter.end();
+    QImage content = fixture.render();
+    painter.begin(&shot);
+    painter.drawImage(0, 0, content);
+    painter.end();
+    return shot;
+}
+
+void save(const QImage &image, const QString &name) {
+    QVERIFY(image.save(TestSupport::artifactsDir() + u'/' + name));
+}
+
+} // namespace
+
+class NotchViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cardButtons_data();
+    void cardButtons();
+    void buttonsSendTheirActions();
+    void headerAndTitleBar();
+    void notchSpacer();
+    void longTextsAreCut();
+    void returnSendsTheCurrentText();
+    void escapeOnlyWithTheRowOpen();
+    void replyRowTakesFocus();
+    void closeDot();
+    void feedbackFades();
+    void hoverAndClickReports();
+    void hiddenDrawsNothing_data();
+    void hiddenDrawsNothing();
+    void sizeReports();
+    void transitionsSlideAndCrossFade();
+    void compactLayouts();
+    void liveDotHonoursReducedMotion();
+    void buttonHoverStyles();
+    void screenshots();
+};
+
+void NotchViewsTest::initTestCase() {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+void NotchViewsTest::cardButtons_data() {
+    QTest::addColumn<bool>("withCode");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("symbols");
+    QTest::newRow("without code") << false
+                                  << QStringList{u"复制"_qs, u"回复"_qs, u"终端"_qs, u"在 App 打开"_qs}
+                                  << QStringList{u"doc.on.doc"_qs, u"arrowshape.turn.up.left"_qs,
+                                                 u"terminal"_qs, u"macwindow"_qs};
+    QTest::newRow("with code") << true
+                               << QStringList{u"复制"_qs, u"复制代码"_qs, u"回复"_qs, u"终端"_qs,
+                                              u"在 App 打开"_qs}
+                               << QStringList{u"doc.on.doc"_qs, u"curlybraces"_qs,
+                                              u"arrowshape.turn.up.left"_qs, u"terminal"_qs, u"macwindow"_qs};
+}
+
+void NotchViewsTest::cardButtons() {
+    QFETCH(bool, withCode);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, symbols);
+    Fixture f;
+    f.show(NotchState::expanded, withCode);
+    QStringList shownTitles, shownSymbols;
+    for (DSActionButton *button : f.view.card()->actionButtons()) {
+        shownTitles << button->title();
+        shownSymbols << button->system();
+        QCOMPARE(button->isPrimary(), button->title() == u"回复");
+    }
+    QCOMPARE(shownTitles, titles);
+    QCOMPARE(shownSymbols, symbols);
+    QCOMPARE(f.view.card()->codeBlock()->isHidden(), !withCode);
+    // The model's next message changes the row.
+    f.model.setItem(sampleItem(!withCode));
+    QCOMPARE(f.view.card()->actionButtons().size(), withCode ? 4 : 5);
+}
+
+void NotchViewsTest::buttonsSendTheirActions() {
+    Fixture f;
+    f.show(NotchState::expanded, true);
+    QStringList names;
+    for (DSActionButton *button : f.view.card()->actionButtons()) {
+        names << button->accessibleName();
+        button->click();
+    }
+    QCOMPARE(names, (QStringList{u"复制消息内容"_qs, u"只复制代码部分"_qs, u"回复 @bob"_qs,
+                                 u"把内容填到终端提示符，不会执行"_qs, u"在 App 中打开这条对话"_qs}));
+    using K = NotchAction::Kind;
+    QCOMPARE(f.actions, (QList<NotchAction>{K::copyBody, K::copyCode, K::beginReply, K::fill, K::openApp}));
+
+    // Without a callback the controls do nothing (and do not crash).
+    f.model.onAction = nullptr;
+    f.view.card()->actionButtons().first()->click();
+}
+
+void NotchViewsTest::headerAndTitleBar() {
+    Fixture f;
+    f.show(NotchState::expanded);
+    NotchExpandedCard *card = f.view.card();
+    QCOMPARE(card->titleBar()->text(), u"@bob · quillmote"_qs);
+    QCOMPARE(card->header()->title(), u"@bob"_qs);
+    QCOMPARE(card->header()->ageText(), u"3分钟前"_qs);
+    QCOMPARE(card->replyRow()->field()->placeholderText(), u"回复 @bob…（esc 取消）"_qs);
+
+    NotchItem plain = sampleItem(false);
+    plain.title = QStringLiteral("构建机器人");
+    f.model.setItem(plain);
+    QCOMPARE(card->titleBar()->text(), u"构建机器人 · quillmote"_qs);
+    QCOMPARE(card->header()->title(), u"构建机器人"_qs);
+    QCOMPARE(card->replyRow()->field()->placeholderText(), u"回复 构建机器人…（esc 取消）"_qs);
+    QCOMPARE(card->actionButtons().at(1)->accessibleName(), u"回复 构建机器人"_qs);
+}
+
+void NotchViewsTest::notchSpacer() {
+    Fixture f;
+    f.model.setHasNotch(true);
+    f.model.setNotchHeight(32);
+    f.show(NotchState::expanded);
+    QCOMPARE(f.view.card()->titleBarTop(), 26);
+    const int withNotch = f.view.card()->sizeHint().height();
+    f.model.setHasNotch(false);
+    QCOMPARE(f.view.card()->titleBarTop(), 0);
+    QCOMPARE(f.view.card()->sizeHint().height(), withNotch - 26);
+    QCOMPARE(f.view.card()->sizeHint().width(), 400);
+}
+
+void NotchViewsTest::longTextsAreCut() {
+    Fixture f;
+    NotchItem item = sampleItem(true);
+    QStringList lines;
+    for (int i = 1; i <= 20; ++i)
+        lines << QStringLiteral("第 %1 行").arg(i);
+    item.body = lines.join(u'\n');
+    item.codeText = lines.mid(0, 10).join(u'\n');
+    f.model.setItem(item);
+    f.model.setState(NotchState::expanded);
+    f.layout();
+    const QStringList message = f.view.card()->message()->visibleLines(372);
+    QCOMPARE(message.size(), 8);
+    QCOMPARE(message.first(), u"第 1 行"_qs);
+    QCOMPARE(message.last(), u"第 8 行…"_qs);
+    const QStringList code = f.view.card()->code()->visibleLines(356);
+    QCOMPARE(code.size(), 4);
+    QCOMPARE(code.last(), u"第 4 行…"_qs);
+    QVERIFY(f.view.card()->message()->isSelectable());
+    QVERIFY(!f.view.card()->code()->isSelectable());
+
+    // A long line wraps; the card stays 400 wide.
+    item.body = QString(300, QChar(0x4E2D));
+    f.model.setItem(item);
+    QCOMPARE(f.view.card()->message()->visibleLines(372).size(), 8);
+    QCOMPARE(f.view.card()->sizeHint().width(), 400);
+
+    // Short texts are left alone.
+    item.body = QStringLiteral("ok");
+    f.model.setItem(item);
+    QCOMPARE(f.view.card()->message()->visibleLines(372), QStringList{u"ok"_qs});
+}
+
+void NotchViewsTest::returnSendsTheCurrentText() {
+    Fixture f;
+    f.show(NotchState::expanded);
+    f.model.setReplyVisible(true);
+    QLineEdit *field = f.view.card()->replyRow()->field();
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(f.actions, QList<NotchAction>{NotchAction::submitReply(QString())});
+
+    QTest::keyClicks(field, QStringLiteral(" ok "));
+    QCOMPARE(f.model.replyText(), u" ok "_qs);
+    QTest::keyClick(field, Qt::Key_Return);
+    f.view.card()->replyRow()->sendButton()->click();
+    QCOMPARE(f.actions.mid(1), (QList<NotchAction>{NotchAction::submitReply(u" ok "_qs),
+                                                   NotchAction::submitReply(u" ok "_qs)}));
+
+    // The controller clearing the text clears the field.
+    f.model.setReplyText(QString());
+    QCOMPARE(field->text(), QString());
+}
+
+void NotchViewsTest::escapeOnlyWithTheRowOpen() {
+    Fixture f;
+    f.show(NotchState::expanded);
+    QTest::keyClick(f.view.card(), Qt::Key_Escape);
+    QVERIFY(f.actions.isEmpty());
+    f.model.setReplyVisible(true);
+    QTest::keyClick(f.view.card()->replyRow()->field(), Qt::Key_Escape);
+    QCOMPARE(f.actions, QList<NotchAction>{NotchAction::Kind::cancelReply});
+}
+
+void NotchViewsTest::replyRowTakesFocus() {
+    Fixture f;
+    f.show(NotchState::expanded);
+    f.view.show();
+    f.view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.view));
+    QLineEdit *field = f.view.card()->replyRow()->field();
+    f.model.setReplyVisible(true);
+    QTRY_VERIFY(field->hasFocus());
+    field->clearFocus();
+    f.model.setReplyVisible(false);
+    f.model.setReplyVisible(true);
+    QTRY_VERIFY(field->hasFocus());
+}
+
+void NotchViewsTest::closeDot() {
+    Fixture f;
+    f.show(NotchState::expanded);
+    NotchCloseDot *dot = f.view.card()->titleBar()->closeDot();
+    QCOMPARE(dot->toolTip(), u"关闭"_qs);
+    QCOMPARE(dot->accessibleName(), u"关闭通知"_qs);
+    QVERIFY(!dot->closeHovering());
+    sendEnter(dot);
+    QVERIFY(dot->closeHovering());
+    sendLeave(dot);
+    QVERIFY(!dot->closeHovering());
+    dot->click();
+    QCOMPARE(f.actions, QList<NotchAction>{NotchAction::Kind::dismiss});
+}
+
+void NotchViewsTest::feedbackFades() {
+    Fixture f;
+    f.show(NotchState::expanded);
+    NotchFeedbackLabel *label = f.view.card()->feedback();
+    QVERIFY(label->isHidden());
+    f.model.setFeedback(QStringLiteral("已复制"));
+    QVERIFY(!label->isHidden());
+    QCOMPARE(label->text(), u"已复制"_qs);
+    QCOMPARE(label->accessibleName(), u"已复制"_qs);
+    QCOMPARE(label->opacity(), 1.0);
+    f.model.animate(NotchAnimation::feedbackOut(), [&] { f.model.setFeedback(std::nullopt); });
+    QVERIFY(!label->isHidden()); // still fading out
+    QTRY_VERIFY_WITH_TIMEOUT(label->isHidden(), 3000);
+}
+
+void NotchViewsTest::hoverAndClickReports() {
+    Fixture f;
+    f.show(NotchState::compact);
+    sendEnter(&f.view);
+    sendLeave(&f.view);
+    QCOMPARE(f.hovers, (QList<bool>{true, false}));
+    QTest::mouseClick(f.view.capsule(), Qt::LeftButton);
+    QCOMPARE(f.actions, QList<NotchAction>{NotchAction::Kind::expand});
+
+    f.model.setState(NotchState::hidden);
+    sendEnter(&f.view);
+    sendLeave(&f.view);
+    QCOMPARE(f.hovers.size(), 2);
+}
+
+void NotchViewsTest::hiddenDrawsNothing_data() {
+    QTest::addColumn<bool>("withItem");
+    QTest::addColumn<NotchState>("state");
+    QTest::newRow("hidden with item") << true << NotchState::hidden;
+    QTest::newRow("compact without item") << false << NotchState::compact;
+    QTest::newRow("expanded without item") << false << NotchState::expanded;
+}
+
+void NotchViewsTest::hiddenDrawsNothing() {
+    QFETCH(bool, withItem);
+    QFETCH(NotchState, state);
+    Fixture f;
+    // First on screen, then gone, so a stale view would show.
+    f.show(NotchState::expanded);
+    f.view.resize(500, 400);
+    QVERIFY(!isBlank(f.render()));
+    if (!withItem)
+        f.model.setItem(std::nullopt);
+    f.model.setState(state);
+    f.layout();
+    QVERIFY(isBlank(f.render()));
+    sendEnter(&f.view);
+    QVERIFY(f.hovers.isEmpty());
+}
+
+void NotchViewsTest::sizeReports() {
+    Fixture f;
+    f.model.setItem(sampleItem(false));
+    f.model.setUnread(3);
+    f.time->runDue();
+    QVERIFY(f.sizes.isEmpty()); // nothing shown, nothing measured
+
+    f.model.setState(NotchState::compact);
+    f.time->runDue();
+    QCOMPARE(f.sizes.size(), 1);
+    const QSizeF capsule = f.view.capsule()->sizeHint();
+    QCOMPARE(f.sizes.last(), QSizeF(capsule.width() + 56, capsule.height() + 28));
+
+    f.model.setQueued(2); // the queued badge widens the capsule
+    f.model.setQueued(3);
+    f.time->runDue();
+    QCOMPARE(f.sizes.size(), 2);
+    QVERIFY(f.sizes.last().width() > f.sizes.first().width());
+
+    f.model.setUnread(4); // same width (monospace digits): no report
+    f.time->runDue();
+    QCOMPARE(f.sizes.size(), 2);
+
+    f.model.setState(NotchState::expanded);
+    f.time->runDue();
+    QCOMPARE(f.sizes.size(), 3);
+    QCOMPARE(f.sizes.last().width(), 456.0);
+    const double cardHeight = f.sizes.last().height();
+
+    f.model.setReplyVisible(true);
+    f.time->runDue();
+    QCOMPARE(f.sizes.size(), 4);
+    QVERIFY(f.sizes.last().height() > cardHeight);
+
+    // Shown again after a close: measured afresh, even at the same size.
+    f.model.setState(NotchState::hidden);
+    f.time->runDue();
+    f.model.setState(NotchState::expanded);
+    f.time->runDue();
+    QCOMPARE(f.sizes.size(), 5);
+    QCOMPARE(f.sizes.at(4), f.sizes.at(3));
+}
+
+void NotchViewsTest::transitionsSlideAndCrossFade() {
+    ScopedReducedMotion reduced(true);
+    Fixture f;
+    f.model.setItem(sampleItem(false));
+    f.model.animate(NotchAnimation::appear(), [&] { f.model.setState(NotchState::compact); });
+    f.layout();
+    // It starts above the top edge, fully transparent, and slides down.
+    QVERIFY(f.view.capsule()->y() < 0);
+    QVERIFY(f.view.capsuleOpacity() < 0.5);
+    QTRY_COMPARE_WITH_TIMEOUT(f.view.capsule()->y(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.view.capsuleOpacity(), 1.0, 3000);
+
+    f.model.animate(NotchAnimation::expand(), [&] { f.model.setState(NotchState::expanded); });
+    // Cross-fade in place: both are on screen, neither moves.
+    QVERIFY(!f.view.capsule()->isHidden());
+    QVERIFY(!f.view.card()->isHidden());
+    QCOMPARE(f.view.card()->y(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.view.capsule()->isHidden(), 3000);
+    QCOMPARE(f.view.cardOpacity(), 1.0);
+
+    f.model.animate(NotchAnimation::hide(), [&] { f.model.setState(NotchState::hidden); });
+    QVERIFY(!f.view.card()->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(f.view.card()->isHidden(), 3000);
+    QVERIFY(f.view.card()->y() < 0);
+}
+
+void NotchViewsTest::compactLayouts() {
+    Fixture f;
+    f.model.setHasNotch(true);
+    f.model.setNotchWidth(196);
+    f.model.setNotchHeight(32);
+    f.show(NotchState::compact);
+    NotchCompactCapsule::Layout wings = f.view.capsule()->pieces();
+    QCOMPARE(wings.size.height(), 40.0);
+    QCOMPARE(wings.leftWing.width(), 190.0);
+    QCOMPARE(wings.rightWing.left(), 190.0 + 196.0);
+    QVERIFY(wings.rightWing.width() >= 44);
+    QVERIFY(!wings.line.isEmpty());
+    QVERIFY(wings.avatar.left() == 13 && wings.avatar.width() == 19);
+    QCOMPARE(wings.rightWing.right() - wings.unreadBadge.right(), 13.0);
+    QVERIFY(wings.queuedBadge.isEmpty());
+    QCOMPARE(f.view.capsule()->accessibleName(),
+             u"Quillmote 新消息，@bob："_qs + sampleItem(false).body + u"，未读 3 条"_qs);
+    QCOMPARE(f.view.capsule()->accessibleDescription(), u"移入展开查看快捷操作"_qs);
+
+    f.model.setIsPulse(true);
+    wings = f.view.capsule()->pieces();
+    QCOMPARE(wings.leftWing.width(), 60.0);
+    QVERIFY(wings.line.isEmpty());
+    QVERIFY(!wings.unreadBadge.isEmpty());
+    QCOMPARE(f.view.capsule()->contentOpacity(), 0.95);
+
+    f.model.setIsPulse(false);
+    f.model.setHasNotch(false);
+    f.model.setQueued(2);
+    const NotchCompactCapsule::Layout pill = f.view.capsule()->pieces();
+    QVERIFY(pill.leftWing.isEmpty());
+    QCOMPARE(pill.avatar.left(), 13.0);
+    QCOMPARE(pill.line.left(), 13.0 + 19 + 8);
+    QCOMPARE(pill.queuedBadge.left(), pill.line.right() + 8);
+    QCOMPARE(pill.dot.left(), pill.queuedBadge.right() + 8);
+    QCOMPARE(pill.unreadBadge.left(), pill.dot.right() + 8);
+    QCOMPARE(pill.size.width(), pill.unreadBadge.right() + 13);
+    QCOMPARE(pill.size.height(), 16 + std::max(19.0, pill.line.height()));
+    QVERIFY(f.view.capsule()->accessibleName().endsWith(u"，未读 3 条，还有 2 条排队"_qs));
+    QCOMPARE(f.view.capsule()->contentOpacity(), 1.0);
+}
+
+void NotchViewsTest::liveDotHonoursReducedMotion() {
+    ScopedReducedMotion reduced(true);
+    {
+        Fixture f;
+        f.show(NotchState::compact);
+        f.view.show();
+        const LiveDot &dot = f.view.capsule()->liveDot();
+        QVERIFY(!dot.pulsing());
+        QCOMPARE(dot.ringScale(), 1.0);
+        QCOMPARE(dot.ringOpacity(), 0.45);
+        // The avatar pulses whatever the setting says.
+        QTRY_VERIFY(f.view.capsule()->attention().phase() > 0);
+    }
+    reduced.setEnabled(false);
+    Fixture f;
+    f.show(NotchState::compact);
+    f.view.show();
+    QVERIFY(f.view.capsule()->liveDot().pulsing());
+    QTRY_VERIFY(f.view.capsule()->liveDot().ringScale() > 1.0);
+}
+
+void NotchViewsTest::buttonHoverStyles() {
+    using C = DSActionButton::Colors;
+    auto same = [](const C &a, const C &b) {
+        return a.label == b.label && a.fill == b.fill && a.stroke == b.stroke;
+    };
+    QVERIFY(same(DSActionButton::colors(true, false), C{DS::green(), DS::greenBg(), DS::greenBorder()}));
+    QVERIFY(same(DSActionButton::colors(true, true), C{DS::green(), DS::greenBgHover(), DS::greenBorder()}));
+    QVERIFY(same(DSActionButton::colors(false, false), C{DS::mut(), Qt::black, DS::line2()}));
+    QVERIFY(same(DSActionButton::colors(false, true), C{DS::fg(), DS::hover(), DS::line2()}));
+    DSActionButton button(u"复制"_qs, u"doc.on.doc"_qs, u"复制消息内容"_qs, false);
+    QVERIFY(!button.hovering());
+    sendEnter(&button);
+    QVERIFY(button.hovering());
+    sendLeave(&button);
+    QVERIFY(!button.hovering());
+}
+
+void NotchViewsTest::screenshots() {
+    {
+        Fixture f;
+        f.show(NotchState::compact);
+        save(screenshot(f, false), u"notch-pill.png"_qs);
+        f.model.setIsPulse(true);
+        f.layout();
+        save(screenshot(f, false), u"notch-pill-pulse.png"_qs);
+    }
+    {
+        Fixture f;
+        f.model.setHasNotch(true);
+        f.model.setNotchHeight(32);
+        f.model.setQueued(2);
+        f.show(NotchState::compact);
+        save(screenshot(f, true), u"notch-wings.png"_qs);
+        f.model.setIsPulse(true);
+        f.layout();
+        save(screenshot(f, true), u"notch-wings-pulse.png"_qs);
+    }
+    {
+        Fixture f;
+        f.show(NotchState::expanded, true);
+        f.model.setFeedback(QStringLiteral("已复制"));
+        f.model.setReplyVisible(true);
+        f.model.setReplyText(QStringLiteral("好的，推吧"));
+        f.layout();
+        save(screenshot(f, false), u"notch-card.png"_qs);
+    }
+    {
+        Fixture f;
+        f.model.setHasNotch(true);
+        f.model.setNotchHeight(32);
+        f.show(NotchState::expanded, false);
+        f.model.setReplyVisible(true);
+        f.layout();
+        save(screenshot(f, true), u"notch-card-notch.png"_qs);
+    }
+}
+
+QTEST_MAIN(NotchViewsTest)
+#include "tst_notch_views.moc"
