@@ -3,50 +3,22 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
 using Json = nlohmann::json;
 
-const JSONValue::Object &emptyObject()
+// UTF-16 code-unit order, inline: keys are short and compared often while decoding.
+bool keyLess(QStringView a, QStringView b)
 {
-    static const JSONValue::Object empty;
-    return empty;
-}
-
-const JSONValue::Array &emptyArray()
-{
-    static const JSONValue::Array empty;
-    return empty;
-}
-
-bool keyLess(const JSONValue::Member &a, const JSONValue::Member &b)
-{
-    return a.first < b.first;
-}
-
-// Stable sort by key, then of each run of equal keys only the last member stays. Objects are small, so
-// an insertion sort does the common case without a temporary buffer.
-void sortMembers(JSONValue::Object &members)
-{
-    if (members.size() <= 32) {
-        for (std::size_t i = 1; i < members.size(); ++i) {
-            for (std::size_t j = i; j > 0 && keyLess(members[j], members[j - 1]); --j)
-                std::swap(members[j], members[j - 1]);
-        }
-    } else {
-        std::stable_sort(members.begin(), members.end(), keyLess);
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i + 1 < members.size() && members[i].first == members[i + 1].first)
-            continue;
-        if (kept != i)
-            members[kept] = std::move(members[i]);
-        ++kept;
-    }
-    members.resize(kept);
+    return std::u16string_view(a.utf16(), static_cast<std::size_t>(a.size()))
+        < std::u16string_view(b.utf16(), static_cast<std::size_t>(b.size()));
 }
 
 QString fromUtf8(const std::string &text)
@@ -54,46 +26,39 @@ QString fromUtf8(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Builds a JSONValue straight from the parser's events, without an intermediate nlohmann tree.
-class TreeBuilder {
+} // namespace
+
+// Builds a JSONValue straight from the parser's events, without an intermediate nlohmann tree: each
+// container becomes one allocation, and repeated keys share one string.
+class JSONValue::Builder {
 public:
     bool null() { return add(JSONValue()); }
-    bool boolean(bool value) { return add(JSONValue::fromBool(value)); }
-    bool number_integer(Json::number_integer_t value) { return add(JSONValue::fromNumber(static_cast<double>(value))); }
-    bool number_unsigned(Json::number_unsigned_t value)
-    {
-        return add(JSONValue::fromNumber(static_cast<double>(value)));
-    }
-    bool number_float(Json::number_float_t value, const Json::string_t &) { return add(JSONValue::fromNumber(value)); }
-    bool string(Json::string_t &value) { return add(JSONValue::fromString(fromUtf8(value))); }
+    bool boolean(bool value) { return add(fromBool(value)); }
+    bool number_integer(Json::number_integer_t value) { return add(fromNumber(static_cast<double>(value))); }
+    bool number_unsigned(Json::number_unsigned_t value) { return add(fromNumber(static_cast<double>(value))); }
+    bool number_float(Json::number_float_t value, const Json::string_t &) { return add(fromNumber(value)); }
+    bool string(Json::string_t &value) { return add(fromString(fromUtf8(value))); }
     bool binary(Json::binary_t &) { return false; }
-    bool start_object(std::size_t) { return open(); }
+    bool start_object(std::size_t) { return open(true); }
     bool key(Json::string_t &value)
     {
-        m_keys.push_back(fromUtf8(value));
+        m_members.emplace_back(internedKey(value), JSONValue());
         return true;
     }
     bool end_object()
     {
-        const Frame frame = m_frames.back();
-        m_frames.pop_back();
-        JSONValue::Object members;
-        members.reserve(m_values.size() - frame.firstValue);
-        for (std::size_t i = frame.firstValue, k = frame.firstKey; i < m_values.size(); ++i, ++k)
-            members.emplace_back(std::move(m_keys[k]), std::move(m_values[i]));
-        m_values.resize(frame.firstValue);
-        m_keys.resize(frame.firstKey);
-        return add(JSONValue::fromObject(std::move(members)));
+        const std::size_t first = close();
+        JSONValue object = objectFrom(std::span<Member>(m_members).subspan(first));
+        m_members.resize(first);
+        return add(std::move(object));
     }
-    bool start_array(std::size_t) { return open(); }
+    bool start_array(std::size_t) { return open(false); }
     bool end_array()
     {
-        const Frame frame = m_frames.back();
-        m_frames.pop_back();
-        JSONValue::Array elements(std::make_move_iterator(m_values.begin() + static_cast<std::ptrdiff_t>(frame.firstValue)),
-                                  std::make_move_iterator(m_values.end()));
-        m_values.resize(frame.firstValue);
-        return add(JSONValue::fromArray(std::move(elements)));
+        const std::size_t first = close();
+        JSONValue array = arrayFrom(std::span<JSONValue>(m_elements).subspan(first));
+        m_elements.resize(first);
+        return add(std::move(array));
     }
     template<typename Exception>
     bool parse_error(std::size_t, const std::string &, const Exception &)
@@ -105,31 +70,52 @@ public:
 
 private:
     struct Frame {
-        std::size_t firstValue;
-        std::size_t firstKey;
+        bool object;
+        std::size_t first; // of its members or elements on their stack
     };
 
-    bool open()
+    bool open(bool object)
     {
-        if (m_frames.size() >= static_cast<std::size_t>(JSONValue::maximumDepth))
+        if (m_frames.size() >= static_cast<std::size_t>(maximumDepth))
             return false;
-        m_frames.push_back({m_values.size(), m_keys.size()});
+        m_frames.push_back({object, object ? m_members.size() : m_elements.size()});
         return true;
+    }
+    std::size_t close()
+    {
+        const std::size_t first = m_frames.back().first;
+        m_frames.pop_back();
+        return first;
     }
     bool add(JSONValue value)
     {
         if (m_frames.empty())
             m_root = std::move(value);
+        else if (m_frames.back().object)
+            m_members.back().second = std::move(value);
         else
-            m_values.push_back(std::move(value));
+            m_elements.push_back(std::move(value));
         return true;
+    }
+    QString internedKey(const std::string &key)
+    {
+        if (const auto it = m_keyCache.find(key); it != m_keyCache.end())
+            return it->second;
+        QString text = fromUtf8(key);
+        // Bounded, so a document of ever new keys cannot grow the cache without end.
+        if (m_keyCache.size() < 1024)
+            m_keyCache.emplace(key, text);
+        return text;
     }
 
     std::vector<Frame> m_frames;
-    std::vector<JSONValue> m_values; // members and elements of every open container, in order
-    std::vector<QString> m_keys;     // keys of every open object, in order
+    std::vector<Member> m_members;     // of every open object, in order; a key waits here for its value
+    std::vector<JSONValue> m_elements; // of every open array, in order
+    std::unordered_map<std::string, QString> m_keyCache;
     std::optional<JSONValue> m_root;
 };
+
+namespace {
 
 JSONValue fromJsonAt(const Json &json, int depth)
 {
@@ -363,7 +349,7 @@ QList<Record> readList(const JSONValue *value, Reader read)
 {
     if (!value || !value->isArray())
         return {};
-    const JSONValue::Array &elements = value->toArray();
+    const std::span<const JSONValue> elements = value->toArray();
     QList<Record> records;
     records.reserve(static_cast<qsizetype>(elements.size()));
     for (const JSONValue &element : elements) {
@@ -400,16 +386,63 @@ JSONValue JSONValue::fromBool(bool flag)
 
 JSONValue JSONValue::fromObject(Object members)
 {
-    sortMembers(members);
-    JSONValue value;
-    value.m_value = std::make_shared<const Object>(std::move(members));
-    return value;
+    return objectFrom(members);
 }
 
 JSONValue JSONValue::fromArray(Array elements)
 {
+    return arrayFrom(elements);
+}
+
+JSONValue JSONValue::objectFrom(std::span<Member> members)
+{
+    // Sorts positions rather than members (cheap to move, and the sort stays stable), then moves the
+    // members over in key order; of a run of equal keys the last one stays.
+    const std::size_t count = members.size();
+    std::array<std::uint32_t, 32> few;
+    std::vector<std::uint32_t> many;
+    std::uint32_t *order = few.data();
+    if (count > few.size()) {
+        many.resize(count);
+        order = many.data();
+    }
+    std::iota(order, order + count, 0u);
+    const auto less = [members](std::uint32_t a, std::uint32_t b) {
+        return keyLess(members[a].first, members[b].first);
+    };
+    if (count <= few.size()) {
+        for (std::size_t i = 1; i < count; ++i) {
+            for (std::size_t j = i; j > 0 && less(order[j], order[j - 1]); --j)
+                std::swap(order[j], order[j - 1]);
+        }
+    } else {
+        std::stable_sort(order, order + count, less);
+    }
+
+    std::shared_ptr<Member[]> items;
+    std::size_t kept = 0;
+    if (count > 0) {
+        items = std::make_shared<Member[]>(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + 1 < count && members[order[i]].first == members[order[i + 1]].first)
+                continue;
+            items[kept++] = std::move(members[order[i]]);
+        }
+    }
     JSONValue value;
-    value.m_value = std::make_shared<const Array>(std::move(elements));
+    value.m_value = Shared<Member>{std::move(items), kept};
+    return value;
+}
+
+JSONValue JSONValue::arrayFrom(std::span<JSONValue> elements)
+{
+    std::shared_ptr<JSONValue[]> items;
+    if (!elements.empty()) {
+        items = std::make_shared<JSONValue[]>(elements.size());
+        std::move(elements.begin(), elements.end(), items.get());
+    }
+    JSONValue value;
+    value.m_value = Shared<JSONValue>{std::move(items), elements.size()};
     return value;
 }
 
@@ -420,7 +453,7 @@ JSONValue JSONValue::fromJson(const nlohmann::json &json)
 
 std::optional<JSONValue> JSONValue::parse(const QByteArray &bytes)
 {
-    TreeBuilder builder;
+    Builder builder;
     if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &builder))
         return std::nullopt;
     return builder.takeRoot();
@@ -444,26 +477,23 @@ bool JSONValue::toBool() const
     return flag && *flag;
 }
 
-const JSONValue::Object &JSONValue::toObject() const
+std::span<const JSONValue::Member> JSONValue::toObject() const
 {
-    const auto *object = std::get_if<std::shared_ptr<const Object>>(&m_value);
-    return object ? **object : emptyObject();
+    const auto *object = std::get_if<Shared<Member>>(&m_value);
+    return object ? std::span<const Member>(object->items.get(), object->size) : std::span<const Member>();
 }
 
-const JSONValue::Array &JSONValue::toArray() const
+std::span<const JSONValue> JSONValue::toArray() const
 {
-    const auto *array = std::get_if<std::shared_ptr<const Array>>(&m_value);
-    return array ? **array : emptyArray();
+    const auto *array = std::get_if<Shared<JSONValue>>(&m_value);
+    return array ? std::span<const JSONValue>(array->items.get(), array->size) : std::span<const JSONValue>();
 }
 
 const JSONValue *JSONValue::find(QStringView key) const
 {
-    const auto *object = std::get_if<std::shared_ptr<const Object>>(&m_value);
-    if (!object)
-        return nullptr;
-    const Object &members = **object;
+    const std::span<const Member> members = toObject();
     const auto it = std::lower_bound(members.begin(), members.end(), key,
-                                     [](const Member &member, QStringView k) { return member.first < k; });
+                                     [](const Member &member, QStringView k) { return keyLess(member.first, k); });
     if (it == members.end() || it->first != key)
         return nullptr;
     return &it->second;
@@ -503,14 +533,15 @@ bool operator==(const JSONValue &a, const JSONValue &b)
     case JSONValue::Type::Bool:
         return a.toBool() == b.toBool();
     case JSONValue::Type::Object: {
-        const auto &x = std::get<std::shared_ptr<const JSONValue::Object>>(a.m_value);
-        const auto &y = std::get<std::shared_ptr<const JSONValue::Object>>(b.m_value);
-        return x == y || *x == *y; // members are sorted by key, so key order cannot differ
+        // Members are sorted by key, so the source's key order cannot make a difference.
+        const std::span<const JSONValue::Member> x = a.toObject();
+        const std::span<const JSONValue::Member> y = b.toObject();
+        return x.data() == y.data() ? x.size() == y.size() : std::ranges::equal(x, y);
     }
     case JSONValue::Type::Array: {
-        const auto &x = std::get<std::shared_ptr<const JSONValue::Array>>(a.m_value);
-        const auto &y = std::get<std::shared_ptr<const JSONValue::Array>>(b.m_value);
-        return x == y || *x == *y;
+        const std::span<const JSONValue> x = a.toArray();
+        const std::span<const JSONValue> y = b.toArray();
+        return x.data() == y.data() ? x.size() == y.size() : std::ranges::equal(x, y);
     }
     case JSONValue::Type::Null:
         return true;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -19,7 +20,6 @@ class JSONValue {
 public:
     enum class Type { String, Number, Bool, Object, Array, Null };
     using Member = std::pair<QString, JSONValue>;
-    // Sorted by key (UTF-16 order), keys unique; key order of the source is not kept.
     using Object = std::vector<Member>;
     using Array = std::vector<JSONValue>;
 
@@ -52,8 +52,9 @@ public:
     QString toString() const;
     double toDouble() const;
     bool toBool() const;
-    const Object &toObject() const;
-    const Array &toArray() const;
+    // Members sorted by key (UTF-16 order), keys unique; the key order of the source is not kept.
+    std::span<const Member> toObject() const;
+    std::span<const JSONValue> toArray() const;
 
     // The member under `key`, or nullptr when this is not an object or has no such key.
     const JSONValue *find(QStringView key) const;
@@ -67,10 +68,21 @@ public:
     friend bool operator==(const JSONValue &a, const JSONValue &b);
 
 private:
+    class Builder;
+
+    // A container's elements in one shared allocation.
+    template<typename Element>
+    struct Shared {
+        std::shared_ptr<const Element[]> items;
+        std::size_t size = 0;
+    };
+
+    // Moves the members into one allocation, sorted by key, keeping the last of equal keys.
+    static JSONValue objectFrom(std::span<Member> members);
+    static JSONValue arrayFrom(std::span<JSONValue> elements);
+
     // Alternatives in the order of Type.
-    std::variant<QString, double, bool, std::shared_ptr<const Object>, std::shared_ptr<const Array>,
-                 std::monostate>
-        m_value{std::monostate{}};
+    std::variant<QString, double, bool, Shared<Member>, Shared<JSONValue>, std::monostate> m_value{std::monostate{}};
 };
 
 // The user's own account.
