@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,12 +114,18 @@ struct Measurement {
 std::vector<Measurement> documentMeasurements()
 {
     return {
+        // The floor: the same library's own tree, before any record is read.
+        {"reference: nlohmann::json::parse",
+         [](const Corpus &corpus) {
+             return static_cast<qsizetype>(
+                 nlohmann::json::parse(corpus.json.cbegin(), corpus.json.cend())["messages"].size());
+         }},
         {"decode /api/state",
          [](const Corpus &corpus) {
              const std::optional<PanelState> state = PanelState::decode(corpus.json);
              return state ? state->messages.size() : 0;
          }},
-        {"preview + searchText, all messages",
+        {"preview + searchText, every message",
          [](const Corpus &corpus) {
              qsizetype length = 0;
              for (const Message &message : corpus.state.messages) {
@@ -130,20 +137,31 @@ std::vector<Measurement> documentMeasurements()
     };
 }
 
-// Median wall time in milliseconds over enough runs to fill about half a second (at least 3).
-double medianMillis(const Measurement &measurement, const Corpus &corpus, qsizetype &checksum)
+double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double best;
+    double median;
+};
+
+// CPU time of this thread (steadier than wall time on a busy machine) over enough runs to fill about
+// half a second, at least 3.
+Timing time(const Measurement &measurement, const Corpus &corpus, qsizetype &checksum)
 {
     std::vector<double> runs;
-    QElapsedTimer total;
-    total.start();
-    while (runs.size() < 3 || (total.elapsed() < 500 && runs.size() < 50)) {
-        QElapsedTimer timer;
-        timer.start();
+    const double start = threadCpuMillis();
+    while (runs.size() < 3 || (threadCpuMillis() - start < 500 && runs.size() < 50)) {
+        const double before = threadCpuMillis();
         checksum += measurement.run(corpus);
-        runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        runs.push_back(threadCpuMillis() - before);
     }
     std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    return {runs.front(), runs[runs.size() / 2]};
 }
 
 } // namespace
@@ -159,21 +177,21 @@ int main(int argc, char **argv)
     const std::vector<Measurement> measurements = documentMeasurements();
     std::vector<double> previous(measurements.size(), 0);
     qsizetype checksum = 0;
-    std::printf("%-40s %10s %10s %12s %10s %8s\n", "measurement", "messages", "MB", "median ms", "us/msg",
-                "growth");
+    std::printf("%-36s %9s %7s %9s %10s %8s %14s\n", "measurement", "messages", "MB", "best ms", "median ms",
+                "us/msg", "growth (time/n)");
     int previousSize = 0;
     for (const int size : sizes) {
         const Corpus corpus = makeCorpus(size);
         for (std::size_t m = 0; m < measurements.size(); ++m) {
-            const double millis = medianMillis(measurements[m], corpus, checksum);
-            const QByteArray growth =
-                previous[m] > 0 ? QByteArray::number(millis / previous[m], 'f', 1) + "x/" +
-                                      QByteArray::number(size / previousSize) + "x"
-                                : QByteArray("-");
-            std::printf("%-40s %10d %10.2f %12.3f %10.3f %8s\n", measurements[m].name, size,
-                        static_cast<double>(corpus.json.size()) / 1e6, millis, millis * 1000 / size,
-                        growth.constData());
-            previous[m] = millis;
+            const Timing timing = time(measurements[m], corpus, checksum);
+            const QByteArray growth = previous[m] > 0
+                ? QByteArray::number(timing.best / previous[m], 'f', 1) + "x / "
+                    + QByteArray::number(double(size) / previousSize, 'f', 0) + "x"
+                : QByteArray("-");
+            std::printf("%-36s %9d %7.2f %9.2f %10.2f %8.2f %14s\n", measurements[m].name, size,
+                        static_cast<double>(corpus.json.size()) / 1e6, timing.best, timing.median,
+                        timing.best * 1000 / size, growth.constData());
+            previous[m] = timing.best;
         }
         previousSize = size;
     }

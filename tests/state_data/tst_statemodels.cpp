@@ -45,6 +45,7 @@ private Q_SLOTS:
     void decodeTopLevel();
     void decodeReadsEveryField();
     void contentTree();
+    void objectKeys();
     void jsonValueEquality_data();
     void jsonValueEquality();
     void documentEquality();
@@ -200,7 +201,7 @@ void StateModelsTest::contentTree()
     QCOMPARE(content.find(u"ok")->type(), JSONValue::Type::Bool);
     QVERIFY(content.find(u"ok")->toBool());
     QVERIFY(content.find(u"x")->isNull());
-    const JSONValue::Array &array = content.find(u"a")->toArray();
+    const std::span<const JSONValue> array = content.find(u"a")->toArray();
     QCOMPARE(array.size(), std::size_t(2));
     QCOMPARE(array[0].type(), JSONValue::Type::Number);
     QCOMPARE(array[1].type(), JSONValue::Type::String);
@@ -213,6 +214,38 @@ void StateModelsTest::contentTree()
     QCOMPARE(parsed("18446744073709551616").toDouble(), 18446744073709551616.0);
     QCOMPARE(parsed(R"({"a": 1, "a": 2})").find(u"a")->toDouble(), 2.0);
     QVERIFY(parsed(R"("\u00e9\ud83d\ude00")").toString() == QStringLiteral("\u00e9\U0001F600"));
+}
+
+void StateModelsTest::objectKeys()
+{
+    // Small and large objects alike: every key found, sorted, and of repeated keys the last one wins.
+    for (const int count : {3, 40}) {
+        QByteArray json = "{";
+        for (int i = count - 1; i >= 0; --i)
+            json += "\"k" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ", ";
+        json += R"("k1": "last"})";
+        const JSONValue object = parsed(json.constData());
+        QCOMPARE(object.toObject().size(), std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const JSONValue *member = object.find(QStringLiteral("k%1").arg(i));
+            QVERIFY(member);
+            if (i == 1)
+                QCOMPARE(member->toString(), QStringLiteral("last"));
+            else
+                QCOMPARE(member->toDouble(), double(i));
+        }
+        const std::span<const JSONValue::Member> members = object.toObject();
+        QVERIFY(std::is_sorted(members.begin(), members.end(),
+                               [](const auto &a, const auto &b) { return a.first < b.first; }));
+    }
+
+    const JSONValue built = JSONValue::fromObject({{QStringLiteral("b"), JSONValue::fromNumber(1)},
+                                                   {QStringLiteral("a"), JSONValue::fromBool(true)},
+                                                   {QStringLiteral("b"), JSONValue::fromNumber(2)}});
+    QVERIFY(built == parsed(R"({"a": true, "b": 2})"));
+    QVERIFY(JSONValue::fromObject({}).isObject());
+    QVERIFY(JSONValue::fromArray({}).isArray());
+    QVERIFY(!JSONValue::fromObject({}).isNonEmptyObject());
 }
 
 void StateModelsTest::jsonValueEquality_data()
