@@ -41,19 +41,28 @@ nlohmann::json content(int index, std::string &type)
     case 1:
         return {{"parts",
                  {{{"kind", "text"}, {"text", "Here is the patch for issue " + n}},
-                  {{"kind", "code"}, {"code", "int main() { return " + n + "; }"}, {"lang", "cpp"},
+                  {{"kind", "code"},
+                   {"code", "int main() { return " + n + "; }"},
+                   {"lang", "cpp"},
                    {"path", "src/main.cpp"}}}}};
     case 2:
         return {{"parts",
-                 {{{"kind", "tool_call"}, {"name", "grep"}, {"args", {{"pattern", "TODO"}, {"path", "/src"}}},
+                 {{{"kind", "tool_call"},
+                   {"name", "grep"},
+                   {"args", {{"pattern", "TODO"}, {"path", "/src"}}},
                    {"call_id", "c" + n}}}}};
     case 3:
         return {{"parts",
-                 {{{"kind", "tool_result"}, {"ok", true}, {"call_id", "c" + n},
+                 {{{"kind", "tool_result"},
+                   {"ok", true},
+                   {"call_id", "c" + n},
                    {"result", {{"matches", {1, 2, 3}}, {"truncated", false}}}}}}};
     case 4:
-        return {{"parts", {{{"kind", "file"}, {"name", "report-" + n + ".pdf"}, {"mime", "application/pdf"},
-                            {"bytes", 123456 + index}}}}};
+        return {{"parts",
+                 {{{"kind", "file"},
+                   {"name", "report-" + n + ".pdf"},
+                   {"mime", "application/pdf"},
+                   {"bytes", 123456 + index}}}}};
     case 5:
         type = "agent.finding";
         return {{"title", "Possible leak in handler " + n}, {"severity", "high"}};
@@ -71,7 +80,8 @@ Corpus makeCorpus(int messageCount)
 {
     nlohmann::json contacts = nlohmann::json::array();
     for (int i = 0; i < peerCount; ++i)
-        contacts.push_back({{"handle", peer(i)}, {"fingerprint", "SHA256:" + std::to_string(i * 7919)},
+        contacts.push_back({{"handle", peer(i)},
+                            {"fingerprint", "SHA256:" + std::to_string(i * 7919)},
                             {"status", i % 3 == 0 ? "online" : "offline"}});
     nlohmann::json messages = nlohmann::json::array();
     for (int i = 0; i < messageCount; ++i) {
@@ -185,9 +195,9 @@ int main(int argc, char **argv)
         for (std::size_t m = 0; m < measurements.size(); ++m) {
             const Timing timing = time(measurements[m], corpus, checksum);
             const QByteArray growth = previous[m] > 0
-                ? QByteArray::number(timing.best / previous[m], 'f', 1) + "x / "
-                    + QByteArray::number(double(size) / previousSize, 'f', 0) + "x"
-                : QByteArray("-");
+                                          ? QByteArray::number(timing.best / previous[m], 'f', 1) + "x / " +
+                                                QByteArray::number(double(size) / previousSize, 'f', 0) + "x"
+                                          : QByteArray("-");
             std::printf("%-36s %9d %7.2f %9.2f %10.2f %8.2f %14s\n", measurements[m].name, size,
                         static_cast<double>(corpus.json.size()) / 1e6, timing.best, timing.median,
                         timing.best * 1000 / size, growth.constData());

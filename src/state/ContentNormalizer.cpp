@@ -164,7 +164,8 @@ std::optional<QString> partPreview(const ContentPart &part)
                 return QStringLiteral("\u2699 ") + (p.name.isEmpty() ? QStringLiteral("tool call") : p.name);
             },
             [](const ToolResultPart &p) -> std::optional<QString> {
-                return (p.ok ? QStringLiteral("\u2713 ") : QStringLiteral("\u2715 ")) + QStringLiteral("tool result");
+                return (p.ok ? QStringLiteral("\u2713 ") : QStringLiteral("\u2715 ")) +
+                       QStringLiteral("tool result");
             },
             [](const UnknownPart &) -> std::optional<QString> { return std::nullopt; },
         },
@@ -245,14 +246,14 @@ QString preview(const QString &type, const JSONValue &content)
     if (const std::optional<MessageTypeFamily::Family> family = MessageTypeFamily::of(type)) {
         switch (*family) {
         case MessageTypeFamily::Finding:
-            return QStringLiteral("\u26A0 ")
-                + firstNonEmpty(content, {u"title", u"name"}).value_or(QStringLiteral("Finding"));
+            return QStringLiteral("\u26A0 ") +
+                   firstNonEmpty(content, {u"title", u"name"}).value_or(QStringLiteral("Finding"));
         case MessageTypeFamily::Task:
-            return QStringLiteral("\u2611 ")
-                + firstNonEmpty(content, {u"name", u"task", u"title"}).value_or(QStringLiteral("Task"));
+            return QStringLiteral("\u2611 ") +
+                   firstNonEmpty(content, {u"name", u"task", u"title"}).value_or(QStringLiteral("Task"));
         case MessageTypeFamily::Artifact:
-            return QStringLiteral("\u25A3 ")
-                + firstNonEmpty(content, {u"name", u"filename", u"file"}).value_or(QStringLiteral("Artifact"));
+            return QStringLiteral("\u25A3 ") + firstNonEmpty(content, {u"name", u"filename", u"file"})
+                                                   .value_or(QStringLiteral("Artifact"));
         case MessageTypeFamily::Discussion:
             return firstNonEmpty(content, {u"text", u"message", u"content"})
                 .value_or(QStringLiteral("Discussion"));

@@ -7,7 +7,7 @@
 namespace {
 
 struct MessageTime {
-    qint64 seconds; // since 1970, whole
+    qint64 seconds;  // since 1970, whole
     double fraction; // of a second, in [0, 1)
 };
 
@@ -31,7 +31,10 @@ int daysInMonth(qint64 year, int month)
 
 class Reader {
 public:
-    explicit Reader(const QString &text) : m_text(text) {}
+    explicit Reader(const QString &text)
+        : m_text(text)
+    {
+    }
 
     bool atEnd() const { return m_pos == m_text.size(); }
     bool accept(char16_t c)
@@ -125,8 +128,8 @@ std::optional<MessageTime> readMessageTime(const QString &text)
     if (!in.atEnd())
         return std::nullopt;
 
-    const qint64 seconds = daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second
-        - offsetSeconds;
+    const qint64 seconds =
+        daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second - offsetSeconds;
     return MessageTime{seconds, fraction};
 }
 
@@ -154,7 +157,8 @@ public:
     QDateTime local(const MessageTime &time) const
     {
         const qint64 millis = time.seconds * 1000 + static_cast<qint64>(std::floor(time.fraction * 1000));
-        return m_zone ? QDateTime::fromMSecsSinceEpoch(millis, *m_zone) : QDateTime::fromMSecsSinceEpoch(millis);
+        return m_zone ? QDateTime::fromMSecsSinceEpoch(millis, *m_zone)
+                      : QDateTime::fromMSecsSinceEpoch(millis);
     }
     QDate today() const { return m_now.date(); }
     QLocale locale() const { return m_locale.value_or(QLocale::system()); }
@@ -195,8 +199,8 @@ QString dayKey(const QString &createdAt)
     if (!time)
         return createdAt;
     const QDate date = Context().local(*time).date();
-    return QString::number(date.year()) + u'-' + QString::number(date.month()) + u'-'
-        + QString::number(date.day());
+    return QString::number(date.year()) + u'-' + QString::number(date.month()) + u'-' +
+           QString::number(date.day());
 }
 
 QString daySeparator(const QString &createdAt)

@@ -17,8 +17,8 @@ using Json = nlohmann::json;
 // UTF-16 code-unit order, inline: keys are short and compared often while decoding.
 bool keyLess(QStringView a, QStringView b)
 {
-    return std::u16string_view(a.utf16(), static_cast<std::size_t>(a.size()))
-        < std::u16string_view(b.utf16(), static_cast<std::size_t>(b.size()));
+    return std::u16string_view(a.utf16(), static_cast<std::size_t>(a.size())) <
+           std::u16string_view(b.utf16(), static_cast<std::size_t>(b.size()));
 }
 
 QString fromUtf8(const std::string &text)
@@ -35,7 +35,10 @@ public:
     bool null() { return add(JSONValue()); }
     bool boolean(bool value) { return add(fromBool(value)); }
     bool number_integer(Json::number_integer_t value) { return add(fromNumber(static_cast<double>(value))); }
-    bool number_unsigned(Json::number_unsigned_t value) { return add(fromNumber(static_cast<double>(value))); }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        return add(fromNumber(static_cast<double>(value)));
+    }
     bool number_float(Json::number_float_t value, const Json::string_t &) { return add(fromNumber(value)); }
     bool string(Json::string_t &value) { return add(fromString(fromUtf8(value))); }
     bool binary(Json::binary_t &) { return false; }
@@ -219,7 +222,8 @@ public:
             return QStringLiteral("nan");
         if (std::isinf(number))
             return number > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-        if (std::trunc(number) == number && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+        if (std::trunc(number) == number && number >= -9223372036854775808.0 &&
+            number < 9223372036854775808.0)
             return QString::number(static_cast<qint64>(number));
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
@@ -300,8 +304,8 @@ bool readOptionalString(const JSONValue &object, QStringView key, std::optional<
 template<typename Record>
 bool readHandleAndFingerprint(const JSONValue &value, Record &record)
 {
-    return value.isObject() && readString(value, u"handle", record.handle)
-        && readString(value, u"fingerprint", record.fingerprint);
+    return value.isObject() && readString(value, u"handle", record.handle) &&
+           readString(value, u"fingerprint", record.fingerprint);
 }
 
 std::optional<SelfInfo> readSelfInfo(const JSONValue &value)
@@ -331,10 +335,10 @@ std::optional<Contact> readContact(const JSONValue &value)
 std::optional<Message> readMessage(const JSONValue &value)
 {
     Message message;
-    if (!value.isObject() || !readString(value, u"id", message.id) || !readString(value, u"peer", message.peer)
-        || !readString(value, u"direction", message.direction) || !readString(value, u"type", message.type)
-        || !readOptionalString(value, u"status", message.status)
-        || !readString(value, u"createdAt", message.createdAt))
+    if (!value.isObject() || !readString(value, u"id", message.id) ||
+        !readString(value, u"peer", message.peer) || !readString(value, u"direction", message.direction) ||
+        !readString(value, u"type", message.type) || !readOptionalString(value, u"status", message.status) ||
+        !readString(value, u"createdAt", message.createdAt))
         return std::nullopt;
     const JSONValue *content = value.find(u"content");
     if (!content)
@@ -492,8 +496,9 @@ std::span<const JSONValue> JSONValue::toArray() const
 const JSONValue *JSONValue::find(QStringView key) const
 {
     const std::span<const Member> members = toObject();
-    const auto it = std::lower_bound(members.begin(), members.end(), key,
-                                     [](const Member &member, QStringView k) { return keyLess(member.first, k); });
+    const auto it =
+        std::lower_bound(members.begin(), members.end(), key,
+                         [](const Member &member, QStringView k) { return keyLess(member.first, k); });
     if (it == members.end() || it->first != key)
         return nullptr;
     return &it->second;

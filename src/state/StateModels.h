@@ -27,6 +27,16 @@ public:
     static constexpr int maximumDepth = 512;
 
     JSONValue() = default; // null
+    JSONValue(const JSONValue &) = default;
+    JSONValue(JSONValue &&) noexcept = default;
+    // Copies first, so assigning a value that lives inside this one's own tree is safe.
+    JSONValue &operator=(const JSONValue &other)
+    {
+        JSONValue copy(other);
+        return *this = std::move(copy);
+    }
+    JSONValue &operator=(JSONValue &&) noexcept = default;
+    ~JSONValue() = default;
     static JSONValue fromString(QString text);
     static JSONValue fromNumber(double number);
     static JSONValue fromBool(bool value);
@@ -82,7 +92,8 @@ private:
     static JSONValue arrayFrom(std::span<JSONValue> elements);
 
     // Alternatives in the order of Type.
-    std::variant<QString, double, bool, Shared<Member>, Shared<JSONValue>, std::monostate> m_value{std::monostate{}};
+    std::variant<QString, double, bool, Shared<Member>, Shared<JSONValue>, std::monostate> m_value{
+        std::monostate{}};
 };
 
 // The user's own account.

@@ -17,7 +17,8 @@ QByteArray document(const QByteArray &members)
 // A document with the three lists given as JSON texts.
 QByteArray withLists(const QByteArray &contacts, const QByteArray &messages, const QByteArray &pending)
 {
-    return document(R"("contacts": )" + contacts + R"(, "messages": )" + messages + R"(, "pending": )" + pending);
+    return document(R"("contacts": )" + contacts + R"(, "messages": )" + messages + R"(, "pending": )" +
+                    pending);
 }
 
 QByteArray nested(int depth)
@@ -72,7 +73,8 @@ void StateModelsTest::decodeLists_data()
     QTest::newRow("contacts an object") << withLists("{}", m, p) << 0 << 1 << 1;
     QTest::newRow("lists null") << withLists("null", "null", "null") << 0 << 0 << 0;
     QTest::newRow("lists strings") << withLists(R"("x")", R"("x")", R"("x")") << 0 << 0 << 0;
-    QTest::newRow("message element not an object") << withLists(c, "[" + goodMessage + ", 5]", p) << 1 << 0 << 1;
+    QTest::newRow("message element not an object")
+        << withLists(c, "[" + goodMessage + ", 5]", p) << 1 << 0 << 1;
     QTest::newRow("message status null") << withLists(c, R"([{"id": "m", "peer": "a", "direction": "in",
             "type": "t", "createdAt": "x", "status": null, "content": 1}])",
                                                       p)
@@ -93,18 +95,18 @@ void StateModelsTest::decodeLists_data()
             "type": "t", "content": 1}])",
                                                             p)
                                                << 1 << 0 << 1;
-    QTest::newRow("contact status a bool") << withLists(R"([{"handle": "a", "fingerprint": "f", "status": true}])",
-                                                        m, p)
-                                           << 0 << 1 << 1;
+    QTest::newRow("contact status a bool")
+        << withLists(R"([{"handle": "a", "fingerprint": "f", "status": true}])", m, p) << 0 << 1 << 1;
     QTest::newRow("contact without fingerprint") << withLists(R"([{"handle": "a"}])", m, p) << 0 << 1 << 1;
-    QTest::newRow("pending handle null") << withLists(c, m, R"([{"handle": null, "fingerprint": "f"}])") << 1 << 1
-                                         << 0;
+    QTest::newRow("pending handle null")
+        << withLists(c, m, R"([{"handle": null, "fingerprint": "f"}])") << 1 << 1 << 0;
     QTest::newRow("unknown keys at every level ignored")
         << document(R"("extra": {"deep": [1]}, "contacts": [{"handle": "a", "fingerprint": "f", "x": [1]}],
             "messages": [{"id": "m", "peer": "a", "direction": "in", "type": "t", "createdAt": "x",
             "content": 1, "more": {"deep": null}}], "pending": [])")
         << 1 << 1 << 0;
-    QTest::newRow("keys are case-sensitive") << document(R"("Contacts": [)" + goodContact + "]") << 0 << 0 << 0;
+    QTest::newRow("keys are case-sensitive")
+        << document(R"("Contacts": [)" + goodContact + "]") << 0 << 0 << 0;
 }
 
 void StateModelsTest::decodeLists()
@@ -167,10 +169,12 @@ void StateModelsTest::decodeReadsEveryField()
 {
     const std::optional<PanelState> state = PanelState::decode(document(
         R"("self": {"handle": "me", "fingerprint": "fp-me"}, "handle": " @Me ",
-           "contacts": [)" + goodContact + R"(, {"handle": "carol", "fingerprint": "fp-c"}],
+           "contacts": [)" +
+        goodContact + R"(, {"handle": "carol", "fingerprint": "fp-c"}],
            "messages": [{"id": "m1", "peer": "alice", "direction": "out", "type": "agent.task",
                          "status": "delivered", "createdAt": "2025-03-01T10:00:00.5Z", "content": "12"}],
-           "pending": [)" + goodPending + "]"));
+           "pending": [)" +
+        goodPending + "]"));
     QVERIFY(state);
     QCOMPARE(state->selfInfo, (SelfInfo{QStringLiteral("me"), QStringLiteral("fp-me")}));
     QCOMPARE(state->handle, QStringLiteral(" @Me "));
@@ -261,9 +265,11 @@ void StateModelsTest::jsonValueEquality_data()
     QTest::newRow("null and false") << QByteArray("null") << QByteArray("false") << false;
     QTest::newRow("array order") << QByteArray("[1, 2]") << QByteArray("[2, 1]") << false;
     QTest::newRow("array length") << QByteArray("[1]") << QByteArray("[1, 1]") << false;
-    QTest::newRow("object key order") << QByteArray(R"({"a": 1, "b": [true, {"c": null, "d": "x"}]})")
-                                      << QByteArray(R"({"b": [true, {"d": "x", "c": null}], "a": 1})") << true;
-    QTest::newRow("object extra key") << QByteArray(R"({"a": 1})") << QByteArray(R"({"a": 1, "b": 2})") << false;
+    QTest::newRow("object key order")
+        << QByteArray(R"({"a": 1, "b": [true, {"c": null, "d": "x"}]})")
+        << QByteArray(R"({"b": [true, {"d": "x", "c": null}], "a": 1})") << true;
+    QTest::newRow("object extra key")
+        << QByteArray(R"({"a": 1})") << QByteArray(R"({"a": 1, "b": 2})") << false;
     QTest::newRow("object value differs") << QByteArray(R"({"a": 1})") << QByteArray(R"({"a": 2})") << false;
     QTest::newRow("object key differs") << QByteArray(R"({"a": 1})") << QByteArray(R"({"A": 1})") << false;
     QTest::newRow("empty object and array") << QByteArray("{}") << QByteArray("[]") << false;
@@ -304,8 +310,8 @@ void StateModelsTest::fromNlohmannNeverFails()
     QCOMPARE(JSONValue::fromJson(nlohmann::json(12u)).type(), JSONValue::Type::Number);
     QVERIFY(JSONValue::fromJson(nlohmann::json::binary({1, 2})).isNull());
     QVERIFY(JSONValue::fromJson(nlohmann::json(nlohmann::json::value_t::discarded)).isNull());
-    QVERIFY(JSONValue::fromJson(nlohmann::json::parse(R"({"b": [1, "x"], "a": null})"))
-            == parsed(R"({"a": null, "b": [1, "x"]})"));
+    QVERIFY(JSONValue::fromJson(nlohmann::json::parse(R"({"b": [1, "x"], "a": null})")) ==
+            parsed(R"({"a": null, "b": [1, "x"]})"));
 
     nlohmann::json deep = nlohmann::json::array();
     for (int i = 0; i < JSONValue::maximumDepth; ++i)
