@@ -1,5 +1,7 @@
 #include "state/StateModels.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QLocale>
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 
 namespace {
 
-using Json = nlohmann::json;
+using NlohmannJson = nlohmann::json;
 
 // UTF-16 code-unit order, inline: keys are short and compared often while decoding.
 bool keyLess(QStringView a, QStringView b)
@@ -34,16 +36,22 @@ class JSONValue::Builder {
 public:
     bool null() { return add(JSONValue()); }
     bool boolean(bool value) { return add(fromBool(value)); }
-    bool number_integer(Json::number_integer_t value) { return add(fromNumber(static_cast<double>(value))); }
-    bool number_unsigned(Json::number_unsigned_t value)
+    bool number_integer(NlohmannJson::number_integer_t value)
     {
         return add(fromNumber(static_cast<double>(value)));
     }
-    bool number_float(Json::number_float_t value, const Json::string_t &) { return add(fromNumber(value)); }
-    bool string(Json::string_t &value) { return add(fromString(fromUtf8(value))); }
-    bool binary(Json::binary_t &) { return false; }
+    bool number_unsigned(NlohmannJson::number_unsigned_t value)
+    {
+        return add(fromNumber(static_cast<double>(value)));
+    }
+    bool number_float(NlohmannJson::number_float_t value, const NlohmannJson::string_t &)
+    {
+        return add(fromNumber(value));
+    }
+    bool string(NlohmannJson::string_t &value) { return add(fromString(fromUtf8(value))); }
+    bool binary(NlohmannJson::binary_t &) { return false; }
     bool start_object(std::size_t) { return open(true); }
-    bool key(Json::string_t &value)
+    bool key(NlohmannJson::string_t &value)
     {
         m_members.emplace_back(internedKey(value), JSONValue());
         return true;
@@ -120,27 +128,27 @@ private:
 
 namespace {
 
-JSONValue fromJsonAt(const Json &json, int depth)
+JSONValue fromJsonAt(const NlohmannJson &json, int depth)
 {
     switch (json.type()) {
-    case Json::value_t::boolean:
+    case NlohmannJson::value_t::boolean:
         return JSONValue::fromBool(json.get<bool>());
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
+    case NlohmannJson::value_t::number_integer:
+    case NlohmannJson::value_t::number_unsigned:
+    case NlohmannJson::value_t::number_float:
         return JSONValue::fromNumber(json.get<double>());
-    case Json::value_t::string:
+    case NlohmannJson::value_t::string:
         return JSONValue::fromString(fromUtf8(json.get_ref<const std::string &>()));
-    case Json::value_t::array: {
+    case NlohmannJson::value_t::array: {
         if (depth >= JSONValue::maximumDepth)
             return {};
         JSONValue::Array elements;
         elements.reserve(json.size());
-        for (const Json &element : json)
+        for (const NlohmannJson &element : json)
             elements.push_back(fromJsonAt(element, depth + 1));
         return JSONValue::fromArray(std::move(elements));
     }
-    case Json::value_t::object: {
+    case NlohmannJson::value_t::object: {
         if (depth >= JSONValue::maximumDepth)
             return {};
         JSONValue::Object members;
@@ -149,9 +157,9 @@ JSONValue fromJsonAt(const Json &json, int depth)
             members.emplace_back(fromUtf8(key), fromJsonAt(value, depth + 1));
         return JSONValue::fromObject(std::move(members));
     }
-    case Json::value_t::null:
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
+    case NlohmannJson::value_t::null:
+    case NlohmannJson::value_t::binary:
+    case NlohmannJson::value_t::discarded:
         break;
     }
     return {};
@@ -458,7 +466,7 @@ JSONValue JSONValue::fromJson(const nlohmann::json &json)
 std::optional<JSONValue> JSONValue::parse(const QByteArray &bytes)
 {
     Builder builder;
-    if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &builder))
+    if (!NlohmannJson::sax_parse(bytes.cbegin(), bytes.cend(), &builder))
         return std::nullopt;
     return builder.takeRoot();
 }

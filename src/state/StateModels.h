@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 const QByteArray goodMessage = R"({"id": "m1", "peer": "alice", "direction": "in", "type": "chat",
