@@ -20,6 +20,7 @@ class JSONValue {
 public:
     enum class Type { String, Number, Bool, Object, Array, Null };
     using Member = std::pair<QString, JSONValue>;
+    // What fromObject and fromArray take; a value hands its members and elements out as spans.
     using Object = std::vector<Member>;
     using Array = std::vector<JSONValue>;
 
@@ -37,6 +38,7 @@ public:
     }
     JSONValue &operator=(JSONValue &&) noexcept = default;
     ~JSONValue() = default;
+
     static JSONValue fromString(QString text);
     static JSONValue fromNumber(double number);
     static JSONValue fromBool(bool value);
