@@ -1,0 +1,210 @@
+// Costs of the conversation window's data side over generated state documents of growing size.
+// Usage: state_document [message counts…]   (default 1000 10000 100000, 200 peers each)
+
+#include "state/ContentNormalizer.h"
+#include "state/StateModels.h"
+
+#include <QElapsedTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int peerCount = 200;
+
+// One generated document: its bytes and its decoded state.
+struct Corpus {
+    int messages = 0;
+    QByteArray json;
+    PanelState state;
+};
+
+std::string peer(int index)
+{
+    return "agent-" + std::to_string(index % peerCount);
+}
+
+// A content of one of the shapes the tool sends, chosen by the message's index.
+nlohmann::json content(int index, std::string &type)
+{
+    type = "chat";
+    const std::string n = std::to_string(index);
+    switch (index % 20) {
+    case 0:
+    case 1:
+        return {{"parts",
+                 {{{"kind", "text"}, {"text", "Here is the patch for issue " + n}},
+                  {{"kind", "code"},
+                   {"code", "int main() { return " + n + "; }"},
+                   {"lang", "cpp"},
+                   {"path", "src/main.cpp"}}}}};
+    case 2:
+        return {{"parts",
+                 {{{"kind", "tool_call"},
+                   {"name", "grep"},
+                   {"args", {{"pattern", "TODO"}, {"path", "/src"}}},
+                   {"call_id", "c" + n}}}}};
+    case 3:
+        return {{"parts",
+                 {{{"kind", "tool_result"},
+                   {"ok", true},
+                   {"call_id", "c" + n},
+                   {"result", {{"matches", {1, 2, 3}}, {"truncated", false}}}}}}};
+    case 4:
+        return {{"parts",
+                 {{{"kind", "file"},
+                   {"name", "report-" + n + ".pdf"},
+                   {"mime", "application/pdf"},
+                   {"bytes", 123456 + index}}}}};
+    case 5:
+        type = "agent.finding";
+        return {{"title", "Possible leak in handler " + n}, {"severity", "high"}};
+    case 6:
+        type = "agent.task.created";
+        return {{"name", "Review change " + n}, {"status", "open"}};
+    case 7:
+        return {{"parts", {{{"kind", "data"}, {"json", {{"build", index}, {"ok", index % 2 == 0}}}}}}};
+    default:
+        return {{"text", "消息 " + n + ": the quick brown fox jumps over the lazy dog, 已读请回复。"}};
+    }
+}
+
+Corpus makeCorpus(int messageCount)
+{
+    nlohmann::json contacts = nlohmann::json::array();
+    for (int i = 0; i < peerCount; ++i)
+        contacts.push_back({{"handle", peer(i)},
+                            {"fingerprint", "SHA256:" + std::to_string(i * 7919)},
+                            {"status", i % 3 == 0 ? "online" : "offline"}});
+    nlohmann::json messages = nlohmann::json::array();
+    for (int i = 0; i < messageCount; ++i) {
+        std::string type;
+        nlohmann::json body = content(i, type);
+        const bool out = i % 3 == 0;
+        nlohmann::json message = {{"id", "msg-" + std::to_string(i)},
+                                  {"peer", peer(i)},
+                                  {"direction", out ? "out" : "in"},
+                                  {"type", type},
+                                  {"createdAt", "2025-03-01T10:" + std::to_string(10 + i % 50) + ":00.123Z"},
+                                  {"content", std::move(body)}};
+        if (out)
+            message["status"] = "delivered";
+        messages.push_back(std::move(message));
+    }
+    const nlohmann::json document = {
+        {"self", {{"handle", "me"}, {"fingerprint", "SHA256:me"}}},
+        {"contacts", std::move(contacts)},
+        {"messages", std::move(messages)},
+        {"pending", {{{"handle", "stranger"}, {"fingerprint", "SHA256:x"}}}},
+    };
+    Corpus corpus;
+    corpus.messages = messageCount;
+    const std::string text = document.dump();
+    corpus.json = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    corpus.state = PanelState::decode(corpus.json).value();
+    if (corpus.state.messages.size() != messageCount)
+        qFatal("generated document lost messages");
+    return corpus;
+}
+
+// One measured operation over a corpus; its result is summed so the work cannot be optimised away.
+struct Measurement {
+    const char *name;
+    std::function<qsizetype(const Corpus &)> run;
+};
+
+// The state document: what every 2-second poll and every view update pays.
+std::vector<Measurement> documentMeasurements()
+{
+    return {
+        // The floor: the same library's own tree, before any record is read.
+        {"reference: nlohmann::json::parse",
+         [](const Corpus &corpus) {
+             return static_cast<qsizetype>(
+                 nlohmann::json::parse(corpus.json.cbegin(), corpus.json.cend())["messages"].size());
+         }},
+        {"decode /api/state",
+         [](const Corpus &corpus) {
+             const std::optional<PanelState> state = PanelState::decode(corpus.json);
+             return state ? state->messages.size() : 0;
+         }},
+        {"preview + searchText, every message",
+         [](const Corpus &corpus) {
+             qsizetype length = 0;
+             for (const Message &message : corpus.state.messages) {
+                 length += ContentNormalizer::preview(message.type, message.content).size();
+                 length += ContentNormalizer::searchText(message.content).size();
+             }
+             return length;
+         }},
+    };
+}
+
+double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double best;
+    double median;
+};
+
+// CPU time of this thread (steadier than wall time on a busy machine) over enough runs to fill about
+// half a second, at least 3.
+Timing time(const Measurement &measurement, const Corpus &corpus, qsizetype &checksum)
+{
+    std::vector<double> runs;
+    const double start = threadCpuMillis();
+    while (runs.size() < 3 || (threadCpuMillis() - start < 500 && runs.size() < 50)) {
+        const double before = threadCpuMillis();
+        checksum += measurement.run(corpus);
+        runs.push_back(threadCpuMillis() - before);
+    }
+    std::sort(runs.begin(), runs.end());
+    return {runs.front(), runs[runs.size() / 2]};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {1000, 10000, 100000};
+
+    const std::vector<Measurement> measurements = documentMeasurements();
+    std::vector<double> previous(measurements.size(), 0);
+    qsizetype checksum = 0;
+    std::printf("%-36s %9s %7s %9s %10s %8s %14s\n", "measurement", "messages", "MB", "best ms", "median ms",
+                "us/msg", "growth (time/n)");
+    int previousSize = 0;
+    for (const int size : sizes) {
+        const Corpus corpus = makeCorpus(size);
+        for (std::size_t m = 0; m < measurements.size(); ++m) {
+            const Timing timing = time(measurements[m], corpus, checksum);
+            const QByteArray growth = previous[m] > 0
+                                          ? QByteArray::number(timing.best / previous[m], 'f', 1) + "x / " +
+                                                QByteArray::number(double(size) / previousSize, 'f', 0) + "x"
+                                          : QByteArray("-");
+            std::printf("%-36s %9d %7.2f %9.2f %10.2f %8.2f %14s\n", measurements[m].name, size,
+                        static_cast<double>(corpus.json.size()) / 1e6, timing.best, timing.median,
+                        timing.best * 1000 / size, growth.constData());
+            previous[m] = timing.best;
+        }
+        previousSize = size;
+    }
+    std::printf("(checksum %lld)\n", static_cast<long long>(checksum));
+    return 0;
+}

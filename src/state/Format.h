@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+// A message's `createdAt` (RFC 3339, with or without a fraction of a second, "Z" or a numeric offset)
+// as milliseconds since 1970, not rounded; 0 when the text does not read.
+double messageTimeMillis(const QString &createdAt);
+
+// Display texts of message times and sizes. Besides their argument they read the clock, the user's
+// time zone and locale afresh on every call, unless a test has fixed them with ScopedEnvironment.
+namespace Format {
+
+// Fixed stand-ins for what the formats read from the system; an empty field reads the system.
+struct Environment {
+    std::optional<QDateTime> now;
+    std::optional<QTimeZone> timeZone;
+    std::optional<QLocale> locale;
+};
+
+// Installs `environment` for the lifetime of the guard (tests; main thread). Guards nest.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(Environment environment);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    Environment m_environment;
+    const Environment *m_previous;
+};
+
+// Groups a thread into local days: "2025-3-1" (no leading zeros); the raw text when it does not read.
+QString dayKey(const QString &createdAt);
+// The header above a day: "今天", "昨天", "3月1日" in the current year, else "2024年3月1日"; the raw
+// text when it does not read.
+QString daySeparator(const QString &createdAt);
+// The sidebar's time: "HH:mm" today, else "M/d", in the user's locale; empty when it does not read.
+QString listTime(const QString &createdAt);
+// A file's size: "512 B", "1.5 KB", "3.0 MB", always with a full stop; "—" when absent, negative or
+// not finite.
+QString bytes(std::optional<double> bytes);
+
+} // namespace Format

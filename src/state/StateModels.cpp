@@ -1,0 +1,595 @@
+#include "state/StateModels.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+using NlohmannJson = nlohmann::json;
+
+// UTF-16 code-unit order, inline: keys are short and compared often while decoding.
+bool keyLess(QStringView a, QStringView b)
+{
+    return std::u16string_view(a.utf16(), static_cast<std::size_t>(a.size())) <
+           std::u16string_view(b.utf16(), static_cast<std::size_t>(b.size()));
+}
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+// Builds a JSONValue straight from the parser's events, without an intermediate nlohmann tree: each
+// container becomes one allocation, and repeated keys share one string.
+class JSONValue::Builder {
+public:
+    bool null() { return add(JSONValue()); }
+    bool boolean(bool value) { return add(fromBool(value)); }
+    bool number_integer(NlohmannJson::number_integer_t value)
+    {
+        return add(fromNumber(static_cast<double>(value)));
+    }
+    bool number_unsigned(NlohmannJson::number_unsigned_t value)
+    {
+        return add(fromNumber(static_cast<double>(value)));
+    }
+    bool number_float(NlohmannJson::number_float_t value, const NlohmannJson::string_t &)
+    {
+        return add(fromNumber(value));
+    }
+    bool string(NlohmannJson::string_t &value) { return add(fromString(fromUtf8(value))); }
+    bool binary(NlohmannJson::binary_t &) { return false; }
+    bool start_object(std::size_t) { return open(true); }
+    bool key(NlohmannJson::string_t &value)
+    {
+        m_members.emplace_back(internedKey(value), JSONValue());
+        return true;
+    }
+    bool end_object()
+    {
+        const std::size_t first = close();
+        JSONValue object = objectFrom(std::span<Member>(m_members).subspan(first));
+        m_members.resize(first);
+        return add(std::move(object));
+    }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array()
+    {
+        const std::size_t first = close();
+        JSONValue array = arrayFrom(std::span<JSONValue>(m_elements).subspan(first));
+        m_elements.resize(first);
+        return add(std::move(array));
+    }
+    template<typename Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &)
+    {
+        return false;
+    }
+
+    std::optional<JSONValue> takeRoot() { return std::move(m_root); }
+
+private:
+    struct Frame {
+        bool object;
+        std::size_t first; // of its members or elements on their stack
+    };
+
+    bool open(bool object)
+    {
+        if (m_frames.size() >= static_cast<std::size_t>(maximumDepth))
+            return false;
+        m_frames.push_back({object, object ? m_members.size() : m_elements.size()});
+        return true;
+    }
+    std::size_t close()
+    {
+        const std::size_t first = m_frames.back().first;
+        m_frames.pop_back();
+        return first;
+    }
+    bool add(JSONValue value)
+    {
+        if (m_frames.empty())
+            m_root = std::move(value);
+        else if (m_frames.back().object)
+            m_members.back().second = std::move(value);
+        else
+            m_elements.push_back(std::move(value));
+        return true;
+    }
+    QString internedKey(const std::string &key)
+    {
+        if (const auto it = m_keyCache.find(key); it != m_keyCache.end())
+            return it->second;
+        QString text = fromUtf8(key);
+        // Bounded, so a document of ever new keys cannot grow the cache without end.
+        if (m_keyCache.size() < 1024)
+            m_keyCache.emplace(key, text);
+        return text;
+    }
+
+    std::vector<Frame> m_frames;
+    std::vector<Member> m_members;     // of every open object, in order; a key waits here for its value
+    std::vector<JSONValue> m_elements; // of every open array, in order
+    std::unordered_map<std::string, QString> m_keyCache;
+    std::optional<JSONValue> m_root;
+};
+
+namespace {
+
+JSONValue fromJsonAt(const NlohmannJson &json, int depth)
+{
+    switch (json.type()) {
+    case NlohmannJson::value_t::boolean:
+        return JSONValue::fromBool(json.get<bool>());
+    case NlohmannJson::value_t::number_integer:
+    case NlohmannJson::value_t::number_unsigned:
+    case NlohmannJson::value_t::number_float:
+        return JSONValue::fromNumber(json.get<double>());
+    case NlohmannJson::value_t::string:
+        return JSONValue::fromString(fromUtf8(json.get_ref<const std::string &>()));
+    case NlohmannJson::value_t::array: {
+        if (depth >= JSONValue::maximumDepth)
+            return {};
+        JSONValue::Array elements;
+        elements.reserve(json.size());
+        for (const NlohmannJson &element : json)
+            elements.push_back(fromJsonAt(element, depth + 1));
+        return JSONValue::fromArray(std::move(elements));
+    }
+    case NlohmannJson::value_t::object: {
+        if (depth >= JSONValue::maximumDepth)
+            return {};
+        JSONValue::Object members;
+        members.reserve(json.size());
+        for (const auto &[key, value] : json.items())
+            members.emplace_back(fromUtf8(key), fromJsonAt(value, depth + 1));
+        return JSONValue::fromObject(std::move(members));
+    }
+    case NlohmannJson::value_t::null:
+    case NlohmannJson::value_t::binary:
+    case NlohmannJson::value_t::discarded:
+        break;
+    }
+    return {};
+}
+
+// Pretty text in the layout of the platform's serialiser: 2-space indent, " : " after keys, "/" written
+// as "\/", empty containers as an opening and a closing line with an empty line between.
+class PrettyWriter {
+public:
+    QString take() { return std::move(m_out); }
+
+    void write(const JSONValue &value, int level)
+    {
+        switch (value.type()) {
+        case JSONValue::Type::String:
+            writeString(value.toString());
+            break;
+        case JSONValue::Type::Number:
+            writeNumber(value.toDouble());
+            break;
+        case JSONValue::Type::Bool:
+            m_out += value.toBool() ? u"true" : u"false";
+            break;
+        case JSONValue::Type::Null:
+            m_out += u"null";
+            break;
+        case JSONValue::Type::Array: {
+            m_out += u"[\n";
+            bool first = true;
+            for (const JSONValue &element : value.toArray()) {
+                if (!first)
+                    m_out += u",\n";
+                first = false;
+                indent(level + 1);
+                write(element, level + 1);
+            }
+            m_out += u'\n';
+            indent(level);
+            m_out += u']';
+            break;
+        }
+        case JSONValue::Type::Object: {
+            m_out += u"{\n";
+            bool first = true;
+            for (const auto &[key, member] : value.toObject()) {
+                if (!first)
+                    m_out += u",\n";
+                first = false;
+                indent(level + 1);
+                writeString(key);
+                m_out += u" : ";
+                write(member, level + 1);
+            }
+            m_out += u'\n';
+            indent(level);
+            m_out += u'}';
+            break;
+        }
+        }
+    }
+
+    // Whole numbers in the signed 64-bit range as integers; any other finite number in its shortest
+    // round-trip form. The serialiser cannot write a non-finite number, so it shows as the platform's
+    // description of it.
+    static QString numberText(double number)
+    {
+        if (std::isnan(number))
+            return QStringLiteral("nan");
+        if (std::isinf(number))
+            return number > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+        if (std::trunc(number) == number && number >= -9223372036854775808.0 &&
+            number < 9223372036854775808.0)
+            return QString::number(static_cast<qint64>(number));
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+
+private:
+    void indent(int level) { m_out += QString(level * 2, u' '); }
+
+    void writeNumber(double number) { m_out += numberText(number); }
+
+    void writeString(const QString &text)
+    {
+        static constexpr char16_t hex[] = u"0123456789abcdef";
+        m_out += u'"';
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            switch (u) {
+            case u'"':
+                m_out += u"\\\"";
+                break;
+            case u'\\':
+                m_out += u"\\\\";
+                break;
+            case u'/':
+                m_out += u"\\/";
+                break;
+            case u'\b':
+                m_out += u"\\b";
+                break;
+            case u'\f':
+                m_out += u"\\f";
+                break;
+            case u'\n':
+                m_out += u"\\n";
+                break;
+            case u'\r':
+                m_out += u"\\r";
+                break;
+            case u'\t':
+                m_out += u"\\t";
+                break;
+            default:
+                if (u < 0x20) {
+                    m_out += u"\\u00";
+                    m_out += QChar(hex[u >> 4]);
+                    m_out += QChar(hex[u & 0xF]);
+                } else {
+                    m_out += c;
+                }
+            }
+        }
+        m_out += u'"';
+    }
+
+    QString m_out;
+};
+
+bool readString(const JSONValue &object, QStringView key, QString &out)
+{
+    const JSONValue *value = object.find(key);
+    if (!value || !value->isString())
+        return false;
+    out = value->toString();
+    return true;
+}
+
+// Absent or null gives none; a string gives its text; any other value fails.
+bool readOptionalString(const JSONValue &object, QStringView key, std::optional<QString> &out)
+{
+    const JSONValue *value = object.find(key);
+    if (!value || value->isNull())
+        return true;
+    if (!value->isString())
+        return false;
+    out = value->toString();
+    return true;
+}
+
+template<typename Record>
+bool readHandleAndFingerprint(const JSONValue &value, Record &record)
+{
+    return value.isObject() && readString(value, u"handle", record.handle) &&
+           readString(value, u"fingerprint", record.fingerprint);
+}
+
+std::optional<SelfInfo> readSelfInfo(const JSONValue &value)
+{
+    SelfInfo info;
+    if (!readHandleAndFingerprint(value, info))
+        return std::nullopt;
+    return info;
+}
+
+std::optional<PendingConnect> readPendingConnect(const JSONValue &value)
+{
+    PendingConnect request;
+    if (!readHandleAndFingerprint(value, request))
+        return std::nullopt;
+    return request;
+}
+
+std::optional<Contact> readContact(const JSONValue &value)
+{
+    Contact contact;
+    if (!readHandleAndFingerprint(value, contact) || !readOptionalString(value, u"status", contact.status))
+        return std::nullopt;
+    return contact;
+}
+
+std::optional<Message> readMessage(const JSONValue &value)
+{
+    Message message;
+    if (!value.isObject() || !readString(value, u"id", message.id) ||
+        !readString(value, u"peer", message.peer) || !readString(value, u"direction", message.direction) ||
+        !readString(value, u"type", message.type) || !readOptionalString(value, u"status", message.status) ||
+        !readString(value, u"createdAt", message.createdAt))
+        return std::nullopt;
+    const JSONValue *content = value.find(u"content");
+    if (!content)
+        return std::nullopt;
+    message.content = *content;
+    return message;
+}
+
+// All elements or none: one element that does not read empties the whole list.
+template<typename Record, typename Reader>
+QList<Record> readList(const JSONValue *value, Reader read)
+{
+    if (!value || !value->isArray())
+        return {};
+    const std::span<const JSONValue> elements = value->toArray();
+    QList<Record> records;
+    records.reserve(static_cast<qsizetype>(elements.size()));
+    for (const JSONValue &element : elements) {
+        std::optional<Record> record = read(element);
+        if (!record)
+            return {};
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+} // namespace
+
+JSONValue JSONValue::fromString(QString text)
+{
+    JSONValue value;
+    value.m_value = std::move(text);
+    return value;
+}
+
+JSONValue JSONValue::fromNumber(double number)
+{
+    JSONValue value;
+    value.m_value = number;
+    return value;
+}
+
+JSONValue JSONValue::fromBool(bool flag)
+{
+    JSONValue value;
+    value.m_value = flag;
+    return value;
+}
+
+JSONValue JSONValue::fromObject(Object members)
+{
+    return objectFrom(members);
+}
+
+JSONValue JSONValue::fromArray(Array elements)
+{
+    return arrayFrom(elements);
+}
+
+JSONValue JSONValue::objectFrom(std::span<Member> members)
+{
+    // Sorts positions rather than members (cheap to move, and the sort stays stable), then moves the
+    // members over in key order; of a run of equal keys the last one stays.
+    const std::size_t count = members.size();
+    std::array<std::uint32_t, 32> few;
+    std::vector<std::uint32_t> many;
+    std::uint32_t *order = few.data();
+    if (count > few.size()) {
+        many.resize(count);
+        order = many.data();
+    }
+    std::iota(order, order + count, 0u);
+    const auto less = [members](std::uint32_t a, std::uint32_t b) {
+        return keyLess(members[a].first, members[b].first);
+    };
+    if (count <= few.size()) {
+        for (std::size_t i = 1; i < count; ++i) {
+            for (std::size_t j = i; j > 0 && less(order[j], order[j - 1]); --j)
+                std::swap(order[j], order[j - 1]);
+        }
+    } else {
+        std::stable_sort(order, order + count, less);
+    }
+
+    std::shared_ptr<Member[]> items;
+    std::size_t kept = 0;
+    if (count > 0) {
+        items = std::make_shared<Member[]>(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + 1 < count && members[order[i]].first == members[order[i + 1]].first)
+                continue;
+            items[kept++] = std::move(members[order[i]]);
+        }
+    }
+    JSONValue value;
+    value.m_value = Shared<Member>{std::move(items), kept};
+    return value;
+}
+
+JSONValue JSONValue::arrayFrom(std::span<JSONValue> elements)
+{
+    std::shared_ptr<JSONValue[]> items;
+    if (!elements.empty()) {
+        items = std::make_shared<JSONValue[]>(elements.size());
+        std::move(elements.begin(), elements.end(), items.get());
+    }
+    JSONValue value;
+    value.m_value = Shared<JSONValue>{std::move(items), elements.size()};
+    return value;
+}
+
+JSONValue JSONValue::fromJson(const nlohmann::json &json)
+{
+    return fromJsonAt(json, 0);
+}
+
+std::optional<JSONValue> JSONValue::parse(const QByteArray &bytes)
+{
+    Builder builder;
+    if (!NlohmannJson::sax_parse(bytes.cbegin(), bytes.cend(), &builder))
+        return std::nullopt;
+    return builder.takeRoot();
+}
+
+QString JSONValue::toString() const
+{
+    const QString *text = std::get_if<QString>(&m_value);
+    return text ? *text : QString();
+}
+
+double JSONValue::toDouble() const
+{
+    const double *number = std::get_if<double>(&m_value);
+    return number ? *number : 0.0;
+}
+
+bool JSONValue::toBool() const
+{
+    const bool *flag = std::get_if<bool>(&m_value);
+    return flag && *flag;
+}
+
+std::span<const JSONValue::Member> JSONValue::toObject() const
+{
+    const auto *object = std::get_if<Shared<Member>>(&m_value);
+    return object ? std::span<const Member>(object->items.get(), object->size) : std::span<const Member>();
+}
+
+std::span<const JSONValue> JSONValue::toArray() const
+{
+    const auto *array = std::get_if<Shared<JSONValue>>(&m_value);
+    return array ? std::span<const JSONValue>(array->items.get(), array->size) : std::span<const JSONValue>();
+}
+
+const JSONValue *JSONValue::find(QStringView key) const
+{
+    const std::span<const Member> members = toObject();
+    const auto it =
+        std::lower_bound(members.begin(), members.end(), key,
+                         [](const Member &member, QStringView k) { return keyLess(member.first, k); });
+    if (it == members.end() || it->first != key)
+        return nullptr;
+    return &it->second;
+}
+
+QString JSONValue::pretty() const
+{
+    switch (type()) {
+    case Type::Null:
+        return QStringLiteral("<null>");
+    case Type::Object:
+    case Type::Array: {
+        PrettyWriter writer;
+        writer.write(*this, 0);
+        return writer.take();
+    }
+    case Type::Number:
+        if (!std::isfinite(toDouble()))
+            return PrettyWriter::numberText(toDouble());
+        [[fallthrough]];
+    case Type::String:
+    case Type::Bool:
+        break;
+    }
+    return fromObject({{QStringLiteral("value"), *this}}).pretty();
+}
+
+bool operator==(const JSONValue &a, const JSONValue &b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case JSONValue::Type::String:
+        return std::get<QString>(a.m_value) == std::get<QString>(b.m_value);
+    case JSONValue::Type::Number:
+        return a.toDouble() == b.toDouble();
+    case JSONValue::Type::Bool:
+        return a.toBool() == b.toBool();
+    case JSONValue::Type::Object: {
+        // Members are sorted by key, so the source's key order cannot make a difference.
+        const std::span<const JSONValue::Member> x = a.toObject();
+        const std::span<const JSONValue::Member> y = b.toObject();
+        return x.data() == y.data() ? x.size() == y.size() : std::ranges::equal(x, y);
+    }
+    case JSONValue::Type::Array: {
+        const std::span<const JSONValue> x = a.toArray();
+        const std::span<const JSONValue> y = b.toArray();
+        return x.data() == y.data() ? x.size() == y.size() : std::ranges::equal(x, y);
+    }
+    case JSONValue::Type::Null:
+        return true;
+    }
+    return false;
+}
+
+const PanelState &PanelState::empty()
+{
+    static const PanelState state;
+    return state;
+}
+
+std::optional<PanelState> PanelState::decode(const QByteArray &json)
+{
+    const std::optional<JSONValue> document = JSONValue::parse(json);
+    if (!document)
+        return std::nullopt;
+    return fromJson(*document);
+}
+
+std::optional<PanelState> PanelState::fromJson(const JSONValue &document)
+{
+    if (!document.isObject())
+        return std::nullopt;
+    PanelState state;
+    if (const JSONValue *self = document.find(u"self"); self && !self->isNull()) {
+        state.selfInfo = readSelfInfo(*self);
+        if (!state.selfInfo)
+            return std::nullopt;
+    }
+    if (!readOptionalString(document, u"handle", state.handle))
+        return std::nullopt;
+    state.contacts = readList<Contact>(document.find(u"contacts"), readContact);
+    state.messages = readList<Message>(document.find(u"messages"), readMessage);
+    state.pending = readList<PendingConnect>(document.find(u"pending"), readPendingConnect);
+    return state;
+}

@@ -1,0 +1,333 @@
+#include "state/StateModels.h"
+
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const QByteArray goodMessage = R"({"id": "m1", "peer": "alice", "direction": "in", "type": "chat",
+    "createdAt": "2025-03-01T10:00:00Z", "content": {"text": "hi"}})";
+const QByteArray goodContact = R"({"handle": "alice", "fingerprint": "fp-a", "status": "online"})";
+const QByteArray goodPending = R"({"handle": "bob", "fingerprint": "fp-b"})";
+
+QByteArray document(const QByteArray &members)
+{
+    return "{" + members + "}";
+}
+
+// A document with the three lists given as JSON texts.
+QByteArray withLists(const QByteArray &contacts, const QByteArray &messages, const QByteArray &pending)
+{
+    return document(R"("contacts": )" + contacts + R"(, "messages": )" + messages + R"(, "pending": )" +
+                    pending);
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+JSONValue parsed(const char *json)
+{
+    const std::optional<JSONValue> value = JSONValue::parse(QByteArray(json));
+    if (!value)
+        qFatal("test JSON does not parse: %s", json);
+    return *value;
+}
+
+} // namespace
+
+class StateModelsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void decodeLists_data();
+    void decodeLists();
+    void decodeFails_data();
+    void decodeFails();
+    void decodeTopLevel();
+    void decodeReadsEveryField();
+    void contentTree();
+    void objectKeys();
+    void jsonValueEquality_data();
+    void jsonValueEquality();
+    void documentEquality();
+    void fromNlohmannNeverFails();
+};
+
+void StateModelsTest::decodeLists_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("contacts");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("pending");
+
+    const QByteArray c = "[" + goodContact + "]";
+    const QByteArray m = "[" + goodMessage + "]";
+    const QByteArray p = "[" + goodPending + "]";
+    QTest::newRow("all good") << withLists(c, m, p) << 1 << 1 << 1;
+    QTest::newRow("empty document") << QByteArray("{}") << 0 << 0 << 0;
+    QTest::newRow("one message with a numeric id hides all messages")
+        << withLists(c, "[" + goodMessage + R"(, {"id": 5, "peer": "a", "direction": "in", "type": "t",
+            "createdAt": "x", "content": 1}])",
+                     p)
+        << 1 << 0 << 1;
+    QTest::newRow("contacts an object") << withLists("{}", m, p) << 0 << 1 << 1;
+    QTest::newRow("lists null") << withLists("null", "null", "null") << 0 << 0 << 0;
+    QTest::newRow("lists strings") << withLists(R"("x")", R"("x")", R"("x")") << 0 << 0 << 0;
+    QTest::newRow("message element not an object")
+        << withLists(c, "[" + goodMessage + ", 5]", p) << 1 << 0 << 1;
+    QTest::newRow("message status null") << withLists(c, R"([{"id": "m", "peer": "a", "direction": "in",
+            "type": "t", "createdAt": "x", "status": null, "content": 1}])",
+                                                      p)
+                                         << 1 << 1 << 1;
+    QTest::newRow("message status a number") << withLists(c, R"([{"id": "m", "peer": "a", "direction": "in",
+            "type": "t", "createdAt": "x", "status": 3, "content": 1}])",
+                                                          p)
+                                             << 1 << 0 << 1;
+    QTest::newRow("message without content") << withLists(c, R"([{"id": "m", "peer": "a", "direction": "in",
+            "type": "t", "createdAt": "x"}])",
+                                                          p)
+                                             << 1 << 0 << 1;
+    QTest::newRow("message with null content") << withLists(c, R"([{"id": "m", "peer": "a", "direction": "in",
+            "type": "t", "createdAt": "x", "content": null}])",
+                                                            p)
+                                               << 1 << 1 << 1;
+    QTest::newRow("message createdAt missing") << withLists(c, R"([{"id": "m", "peer": "a", "direction": "in",
+            "type": "t", "content": 1}])",
+                                                            p)
+                                               << 1 << 0 << 1;
+    QTest::newRow("contact status a bool")
+        << withLists(R"([{"handle": "a", "fingerprint": "f", "status": true}])", m, p) << 0 << 1 << 1;
+    QTest::newRow("contact without fingerprint") << withLists(R"([{"handle": "a"}])", m, p) << 0 << 1 << 1;
+    QTest::newRow("pending handle null")
+        << withLists(c, m, R"([{"handle": null, "fingerprint": "f"}])") << 1 << 1 << 0;
+    QTest::newRow("unknown keys at every level ignored")
+        << document(R"("extra": {"deep": [1]}, "contacts": [{"handle": "a", "fingerprint": "f", "x": [1]}],
+            "messages": [{"id": "m", "peer": "a", "direction": "in", "type": "t", "createdAt": "x",
+            "content": 1, "more": {"deep": null}}], "pending": [])")
+        << 1 << 1 << 0;
+    QTest::newRow("keys are case-sensitive")
+        << document(R"("Contacts": [)" + goodContact + "]") << 0 << 0 << 0;
+}
+
+void StateModelsTest::decodeLists()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, contacts);
+    QFETCH(int, messages);
+    QFETCH(int, pending);
+    const std::optional<PanelState> state = PanelState::decode(json);
+    QVERIFY(state);
+    QCOMPARE(state->contacts.size(), contacts);
+    QCOMPARE(state->messages.size(), messages);
+    QCOMPARE(state->pending.size(), pending);
+}
+
+void StateModelsTest::decodeFails_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("top-level array") << QByteArray("[]");
+    QTest::newRow("top-level string") << QByteArray(R"("x")");
+    QTest::newRow("not JSON") << QByteArray("<html>");
+    QTest::newRow("empty body") << QByteArray();
+    QTest::newRow("trailing garbage") << QByteArray("{} x");
+    QTest::newRow("two documents") << QByteArray("{}{}");
+    QTest::newRow("truncated") << QByteArray(R"({"messages": [)");
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"handle\": \"\xff\xfe\"}");
+    QTest::newRow("number overflow") << QByteArray(R"({"x": 1e400})");
+    QTest::newRow("self without fingerprint") << document(R"("self": {"handle": "a"})");
+    QTest::newRow("self a string") << document(R"("self": "a")");
+    QTest::newRow("self fingerprint a number") << document(R"("self": {"handle": "a", "fingerprint": 1})");
+    QTest::newRow("handle a number") << document(R"("handle": 7)");
+    QTest::newRow("handle an object") << document(R"("handle": {})");
+    QTest::newRow("nested too deeply") << document(R"("extra": )" + nested(JSONValue::maximumDepth));
+}
+
+void StateModelsTest::decodeFails()
+{
+    QFETCH(QByteArray, json);
+    QVERIFY(!PanelState::decode(json));
+}
+
+void StateModelsTest::decodeTopLevel()
+{
+    const std::optional<PanelState> empty = PanelState::decode("{}");
+    QVERIFY(empty);
+    QVERIFY(*empty == PanelState::empty());
+    QVERIFY(!empty->selfInfo);
+    QVERIFY(!empty->handle);
+
+    const std::optional<PanelState> nulls = PanelState::decode(R"({"self": null, "handle": null})");
+    QVERIFY(nulls);
+    QVERIFY(*nulls == PanelState::empty());
+
+    const std::optional<PanelState> deepButAllowed =
+        PanelState::decode(document(R"("extra": )" + nested(JSONValue::maximumDepth - 1)));
+    QVERIFY(deepButAllowed);
+}
+
+void StateModelsTest::decodeReadsEveryField()
+{
+    const std::optional<PanelState> state = PanelState::decode(document(
+        R"("self": {"handle": "me", "fingerprint": "fp-me"}, "handle": " @Me ",
+           "contacts": [)" +
+        goodContact + R"(, {"handle": "carol", "fingerprint": "fp-c"}],
+           "messages": [{"id": "m1", "peer": "alice", "direction": "out", "type": "agent.task",
+                         "status": "delivered", "createdAt": "2025-03-01T10:00:00.5Z", "content": "12"}],
+           "pending": [)" +
+        goodPending + "]"));
+    QVERIFY(state);
+    QCOMPARE(state->selfInfo, (SelfInfo{QStringLiteral("me"), QStringLiteral("fp-me")}));
+    QCOMPARE(state->handle, QStringLiteral(" @Me "));
+    QCOMPARE(state->contacts.size(), 2);
+    QCOMPARE(state->contacts[0],
+             (Contact{QStringLiteral("alice"), QStringLiteral("fp-a"), QStringLiteral("online")}));
+    QCOMPARE(state->contacts[1], (Contact{QStringLiteral("carol"), QStringLiteral("fp-c"), std::nullopt}));
+    QCOMPARE(state->pending, (QList<PendingConnect>{{QStringLiteral("bob"), QStringLiteral("fp-b")}}));
+    QCOMPARE(state->messages.size(), 1);
+    const Message &message = state->messages[0];
+    QCOMPARE(message.id, QStringLiteral("m1"));
+    QCOMPARE(message.peer, QStringLiteral("alice"));
+    QCOMPARE(message.direction, QStringLiteral("out"));
+    QCOMPARE(message.type, QStringLiteral("agent.task"));
+    QCOMPARE(message.status, QStringLiteral("delivered"));
+    QCOMPARE(message.createdAt, QStringLiteral("2025-03-01T10:00:00.5Z"));
+    QVERIFY(message.content == JSONValue::fromString(QStringLiteral("12")));
+}
+
+void StateModelsTest::contentTree()
+{
+    const JSONValue content = parsed(R"({"kind": "text", "n": 1, "ok": true, "x": null, "a": [1, "2"]})");
+    QCOMPARE(content.type(), JSONValue::Type::Object);
+    QCOMPARE(content.toObject().size(), std::size_t(5));
+    QCOMPARE(content.find(u"kind")->toString(), QStringLiteral("text"));
+    QCOMPARE(content.find(u"n")->type(), JSONValue::Type::Number);
+    QCOMPARE(content.find(u"n")->toDouble(), 1.0);
+    QCOMPARE(content.find(u"ok")->type(), JSONValue::Type::Bool);
+    QVERIFY(content.find(u"ok")->toBool());
+    QVERIFY(content.find(u"x")->isNull());
+    const std::span<const JSONValue> array = content.find(u"a")->toArray();
+    QCOMPARE(array.size(), std::size_t(2));
+    QCOMPARE(array[0].type(), JSONValue::Type::Number);
+    QCOMPARE(array[1].type(), JSONValue::Type::String);
+    QCOMPARE(array[1].toString(), QStringLiteral("2"));
+    QVERIFY(!content.find(u"missing"));
+    QVERIFY(!array[0].find(u"kind"));
+
+    QVERIFY(parsed("0").isNumber());
+    QCOMPARE(parsed("9007199254740993").toDouble(), 9007199254740992.0);
+    QCOMPARE(parsed("18446744073709551616").toDouble(), 18446744073709551616.0);
+    QCOMPARE(parsed(R"({"a": 1, "a": 2})").find(u"a")->toDouble(), 2.0);
+    QVERIFY(parsed(R"("\u00e9\ud83d\ude00")").toString() == QStringLiteral("\u00e9\U0001F600"));
+}
+
+void StateModelsTest::objectKeys()
+{
+    // Small and large objects alike: every key found, sorted, and of repeated keys the last one wins.
+    for (const int count : {3, 40}) {
+        QByteArray json = "{";
+        for (int i = count - 1; i >= 0; --i)
+            json += "\"k" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ", ";
+        json += R"("k1": "last"})";
+        const JSONValue object = parsed(json.constData());
+        QCOMPARE(object.toObject().size(), std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const JSONValue *member = object.find(QStringLiteral("k%1").arg(i));
+            QVERIFY(member);
+            if (i == 1)
+                QCOMPARE(member->toString(), QStringLiteral("last"));
+            else
+                QCOMPARE(member->toDouble(), double(i));
+        }
+        const std::span<const JSONValue::Member> members = object.toObject();
+        QVERIFY(std::is_sorted(members.begin(), members.end(),
+                               [](const auto &a, const auto &b) { return a.first < b.first; }));
+    }
+
+    const JSONValue built = JSONValue::fromObject({{QStringLiteral("b"), JSONValue::fromNumber(1)},
+                                                   {QStringLiteral("a"), JSONValue::fromBool(true)},
+                                                   {QStringLiteral("b"), JSONValue::fromNumber(2)}});
+    QVERIFY(built == parsed(R"({"a": true, "b": 2})"));
+    QVERIFY(JSONValue::fromObject({}).isObject());
+    QVERIFY(JSONValue::fromArray({}).isArray());
+    QVERIFY(!JSONValue::fromObject({}).isNonEmptyObject());
+}
+
+void StateModelsTest::jsonValueEquality_data()
+{
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("zero and negative zero") << QByteArray("0.0") << QByteArray("-0.0") << true;
+    QTest::newRow("integer and double") << QByteArray("12") << QByteArray("12.0") << true;
+    QTest::newRow("number and string") << QByteArray("1") << QByteArray(R"("1")") << false;
+    QTest::newRow("bool and number") << QByteArray("true") << QByteArray("1") << false;
+    QTest::newRow("null and null") << QByteArray("null") << QByteArray("null") << true;
+    QTest::newRow("null and false") << QByteArray("null") << QByteArray("false") << false;
+    QTest::newRow("array order") << QByteArray("[1, 2]") << QByteArray("[2, 1]") << false;
+    QTest::newRow("array length") << QByteArray("[1]") << QByteArray("[1, 1]") << false;
+    QTest::newRow("object key order")
+        << QByteArray(R"({"a": 1, "b": [true, {"c": null, "d": "x"}]})")
+        << QByteArray(R"({"b": [true, {"d": "x", "c": null}], "a": 1})") << true;
+    QTest::newRow("object extra key")
+        << QByteArray(R"({"a": 1})") << QByteArray(R"({"a": 1, "b": 2})") << false;
+    QTest::newRow("object value differs") << QByteArray(R"({"a": 1})") << QByteArray(R"({"a": 2})") << false;
+    QTest::newRow("object key differs") << QByteArray(R"({"a": 1})") << QByteArray(R"({"A": 1})") << false;
+    QTest::newRow("empty object and array") << QByteArray("{}") << QByteArray("[]") << false;
+}
+
+void StateModelsTest::jsonValueEquality()
+{
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(bool, equal);
+    QCOMPARE(parsed(a) == parsed(b), equal);
+    QCOMPARE(parsed(b) == parsed(a), equal);
+}
+
+void StateModelsTest::documentEquality()
+{
+    const QByteArray first = R"({"id": "1", "peer": "a", "direction": "in", "type": "t", "createdAt": "x",
+        "content": {"a": 1, "b": {"c": [1, 2]}}})";
+    const QByteArray reordered = R"({"content": {"b": {"c": [1, 2]}, "a": 1}, "createdAt": "x", "type": "t",
+        "direction": "in", "peer": "a", "id": "1"})";
+    const QByteArray second = R"({"id": "2", "peer": "a", "direction": "in", "type": "t", "createdAt": "x",
+        "content": null})";
+    const auto state = [](const QByteArray &messages) {
+        return *PanelState::decode(document(R"("messages": [)" + messages + "]"));
+    };
+    QVERIFY(state(first + "," + second) == state(reordered + "," + second));
+    QVERIFY(!(state(first + "," + second) == state(second + "," + first)));
+    QVERIFY(!(state(first) == state(first + "," + second)));
+
+    PanelState withStatus = state(first);
+    withStatus.messages[0].status = QString();
+    QVERIFY(!(withStatus == state(first))); // a present empty status is not an absent one
+}
+
+void StateModelsTest::fromNlohmannNeverFails()
+{
+    QCOMPARE(JSONValue::fromJson(nlohmann::json(12)).toDouble(), 12.0);
+    QCOMPARE(JSONValue::fromJson(nlohmann::json(12u)).type(), JSONValue::Type::Number);
+    QVERIFY(JSONValue::fromJson(nlohmann::json::binary({1, 2})).isNull());
+    QVERIFY(JSONValue::fromJson(nlohmann::json(nlohmann::json::value_t::discarded)).isNull());
+    QVERIFY(JSONValue::fromJson(nlohmann::json::parse(R"({"b": [1, "x"], "a": null})")) ==
+            parsed(R"({"a": null, "b": [1, "x"]})"));
+
+    nlohmann::json deep = nlohmann::json::array();
+    for (int i = 0; i < JSONValue::maximumDepth; ++i)
+        deep = nlohmann::json::array({deep});
+    // The innermost container lies beyond the limit and reads as null; everything above it stays.
+    JSONValue value = JSONValue::fromJson(deep);
+    int depth = 0;
+    while (value.isArray()) {
+        value = value.toArray().front();
+        ++depth;
+    }
+    QCOMPARE(depth, JSONValue::maximumDepth);
+    QVERIFY(value.isNull());
+}
+
+QTEST_GUILESS_MAIN(StateModelsTest)
+#include "tst_statemodels.moc"
