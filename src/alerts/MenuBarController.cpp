@@ -1,5 +1,6 @@
 #include "alerts/MenuBarController.h"
 
+#include "alerts/TrayMenuStyle.h"
 #include "alerts/TrayTile.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
@@ -36,8 +37,9 @@ QString bodyLine(const QString &body)
 
 MenuBarController::MenuBarController(std::unique_ptr<TrayIcon> tray, QObject *parent)
     : QObject(parent), m_tray(tray ? std::move(tray) : std::make_unique<TrayIconLinux>()),
-      m_menu(std::make_unique<QMenu>())
+      m_menuStyle(std::make_unique<TrayMenuStyle>()), m_menu(std::make_unique<QMenu>())
 {
+    m_menu->setStyle(m_menuStyle.get());
     m_tray->setToolTip(QStringLiteral("Quillmote"));
     setGenericIcon();
     connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
@@ -177,6 +179,7 @@ void MenuBarController::rebuildMenu()
 QAction *MenuBarController::addAction(QMenu *menu, const QString &text, const QString &symbol)
 {
     QAction *action = menu->addAction(text);
+    action->setShortcutVisibleInContextMenu(true);
     if (!symbol.isEmpty())
         action->setIcon(TraySymbolIcon::make(symbol));
     return action;
@@ -197,7 +200,7 @@ void MenuBarController::addRecentRow(const RecentItem &item)
         (item.read ? QString() : QStringLiteral("● ")) + item.title + QStringLiteral("  ·  ") + age;
     QAction *row = addAction(m_menu.get(), menuText(title + u'\n' + bodyLine(item.body)));
     row->setData(item.sender);
-    row->setProperty("quillmoteRead", item.read);
+    row->setProperty(TrayMenuStyle::readProperty, item.read);
     connect(row, &QAction::triggered, this, [this, row] { openRecent(row); });
 }
 

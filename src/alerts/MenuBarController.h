@@ -14,6 +14,7 @@
 class QAction;
 class QMenu;
 class TrayIcon;
+class TrayMenuStyle;
 
 // The tray item: the twelve most recent messages with the in-memory unread count, an icon that shows the
 // last sender's tile with a badge and bounces and blinks while messages are unread, and the tray menu
@@ -74,6 +75,7 @@ private:
     void blinkStep();
 
     std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<TrayMenuStyle> m_menuStyle;
     std::unique_ptr<QMenu> m_menu;
     QList<RecentItem> m_recents;
     qint64 m_unread = 0;

@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "platform/UserDefaults.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void foreignItemWritesNothing();
     void menuIsRebuiltBeforeShowing();
     void bounceAndBlinkFollowUnread();
+    void screenshotOfOpenMenu();
 
 private:
     std::unique_ptr<MenuBarController> makeController();
@@ -468,6 +470,24 @@ void MenuBarTest::bounceAndBlinkFollowUnread()
     time->advance(5000ms);
     QCOMPARE(m_tray->icons.size(), updates);
     QCOMPARE(controller->iconOpacity(), 1.0);
+}
+
+void MenuBarTest::screenshotOfOpenMenu()
+{
+    const auto controller = makeController();
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("部署完成：3 个服务已上线"));
+    controller->addMessage(QStringLiteral("build-bot"), QStringLiteral("构建机器人"),
+                           QStringLiteral("CI 失败：tests/alerts_tray 有 2 个用例未通过，请查看日志后重试。这一行足够长，"
+                                          "会在第八十一个字符处被截断，以免菜单变得太宽而难以阅读和点击。"));
+    controller->addMessage(QStringLiteral("bob"), QStringLiteral("@bob"), QStringLiteral("<b>明天</b> & 下午三点见？"));
+    controller->markRead(QStringLiteral("alice"));
+    QMenu *menu = controller->menu();
+    menu->popup(QPoint(40, 40));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QImage image = menu->grab().toImage();
+    QVERIFY(image.height() > 12 * 14);
+    QVERIFY(image.save(TestSupport::artifactsDir() + QStringLiteral("/tray-menu.png")));
+    menu->hide();
 }
 
 QTEST_MAIN(MenuBarTest)
