@@ -23,9 +23,6 @@ constexpr qreal bounceScale = 1.18;
 constexpr auto bounceDuration = 160ms;
 constexpr auto blinkInterval = 600ms;
 
-// Menu texts treat "&" as a mnemonic mark; outside text shows it as written.
-QString menuText(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
-
 QString bodyLine(const QString &body)
 {
     if (Text::graphemeCount(body) > bodyLimit)
@@ -198,7 +195,7 @@ void MenuBarController::addRecentRow(const RecentItem &item)
     const QString age = RelativeAge::format(item.at, QDateTime::currentDateTime(), QLocale());
     const QString title =
         (item.read ? QString() : QStringLiteral("● ")) + item.title + QStringLiteral("  ·  ") + age;
-    QAction *row = addAction(m_menu.get(), menuText(title + u'\n' + bodyLine(item.body)));
+    QAction *row = addAction(m_menu.get(), TrayMenuStyle::rowText(title, bodyLine(item.body)));
     row->setData(item.sender);
     row->setProperty(TrayMenuStyle::readProperty, item.read);
     connect(row, &QAction::triggered, this, [this, row] { openRecent(row); });

@@ -2,6 +2,7 @@
 
 #include "common/Scheduler.h"
 #include "ipc/IPCContract.h"
+#include "platform/TrayIcon.h"
 
 #include <QList>
 #include <QObject>
@@ -13,7 +14,6 @@
 
 class QAction;
 class QMenu;
-class TrayIcon;
 class TrayMenuStyle;
 
 // The tray item: the twelve most recent messages with the in-memory unread count, an icon that shows the

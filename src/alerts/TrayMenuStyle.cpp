@@ -21,7 +21,9 @@ std::optional<Lines> twoLines(const QStyleOption *option)
     const qsizetype lineBreak = item->text.indexOf(u'\n');
     if (lineBreak < 0)
         return std::nullopt;
-    return Lines{item->text.left(lineBreak), item->text.mid(lineBreak + 1)};
+    const QString shown = TrayMenuStyle::shownText(item->text);
+    const qsizetype shownBreak = shown.indexOf(u'\n');
+    return Lines{shown.left(shownBreak), shown.mid(shownBreak + 1)};
 }
 
 QFont bodyFont(QFont font)
@@ -43,7 +45,26 @@ void setTextColour(QPalette &palette, const QColor &colour)
         palette.setColor(role, colour);
 }
 
+// The local menu reads "&" as its mnemonic mark and "&&" as one "&".
+QString localMenuText(const QString &shown)
+{
+    QString text = shown;
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 } // namespace
+
+QString TrayMenuStyle::rowText(const QString &title, const QString &body)
+{
+    QString text = title + u'\n' + body;
+    return u'&' + text.replace(u'_', QStringLiteral("__"));
+}
+
+QString TrayMenuStyle::shownText(const QString &rowText)
+{
+    QString text = rowText.startsWith(u'&') ? rowText.mid(1) : rowText;
+    return text.replace(QStringLiteral("__"), QStringLiteral("_"));
+}
 
 QSize TrayMenuStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
                                       const QWidget *widget) const
@@ -56,7 +77,7 @@ QSize TrayMenuStyle::sizeFromContents(ContentsType type, const QStyleOption *opt
     const QFontMetrics body(bodyFont(item->font));
     const int width = qMax(title.horizontalAdvance(lines->title), body.horizontalAdvance(lines->body));
     QStyleOptionMenuItem single = *item;
-    single.text = lines->title;
+    single.text = localMenuText(lines->title);
     const QSize oneLine = QProxyStyle::sizeFromContents(type, &single, QSize(width, title.height()), widget);
     return QSize(oneLine.width(), oneLine.height() + body.height());
 }
@@ -91,12 +112,12 @@ void TrayMenuStyle::drawControl(ControlElement element, const QStyleOption *opti
     QStyleOptionMenuItem line = *item;
     line.state &= ~State_Selected;
     line.icon = QIcon();
-    line.text = lines->title;
+    line.text = localMenuText(lines->title);
     line.rect.setHeight(titleMetrics.height() + padding);
     setTextColour(line.palette, selected ? highlighted : read ? blend(text, base, 0.55) : text);
     QProxyStyle::drawControl(element, &line, painter, widget);
 
-    line.text = lines->body;
+    line.text = localMenuText(lines->body);
     line.font = smaller;
     line.rect = item->rect.adjusted(0, titleMetrics.height(), 0, 0);
     setTextColour(line.palette, selected ? highlighted : blend(text, base, read ? 0.55 : 0.35));

@@ -1,11 +1,14 @@
+#include "alerts/MenuBarController.h"
 #include "app/Log.h"
 #include "ipc/IPCContract.h"
 #include "ipc/SocketServer.h"
 #include "platform/UnixSignals.h"
+#include "settings/PreferencesWindowController.h"
 
 #include <QApplication>
 
 #include <csignal>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -18,9 +21,18 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("com.quillmote.Notifier"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    MenuBarController menuBar;
+    std::unique_ptr<PreferencesWindowController> preferences;
+    menuBar.onOpenPreferences = [&preferences] {
+        if (!preferences)
+            preferences = std::make_unique<PreferencesWindowController>();
+        preferences->showWindow();
+    };
+
     const auto socket = SocketServer::make(IPCPath::socketPath());
     socket->onLog = [](const QString &message) { Log::emit(Log::socket(), message); };
-    socket->onNotify = [](const NotifyFrame &frame) {
+    socket->onNotify = [&menuBar](const NotifyFrame &frame) {
+        menuBar.addMessage(frame.sender, frame.displayTitle(), frame.body);
         Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>"))
                            + QStringLiteral(" from ") + frame.displayTitle());
     };

@@ -1,6 +1,7 @@
 #include "FakeTrayIcon.h"
 
 #include "alerts/MenuBarController.h"
+#include "alerts/TrayMenuStyle.h"
 #include "alerts/TrayTile.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
@@ -220,8 +221,8 @@ void MenuBarTest::markReadMarksNewestUnreadOfSender()
     QVERIFY(capture->contains(QStringLiteral("menubar"), LogLevel::Debug,
                               QStringLiteral("menubar: markRead @alice unread=2")));
     // The list shows it at once, without waiting for the menu to open.
-    QVERIFY(!rows(controller->menu())[0]->text().startsWith(QStringLiteral("● ")));
-    QVERIFY(rows(controller->menu())[2]->text().startsWith(QStringLiteral("● ")));
+    QVERIFY(!TrayMenuStyle::shownText(rows(controller->menu())[0]->text()).startsWith(QStringLiteral("● ")));
+    QVERIFY(TrayMenuStyle::shownText(rows(controller->menu())[2]->text()).startsWith(QStringLiteral("● ")));
     QVERIFY(showsTile(m_tray->icons.last()));
     QVERIFY(controller->isBlinking());
 }
@@ -290,16 +291,20 @@ void MenuBarTest::rowShowsMarkTitleAgeAndBody()
     const auto controller = makeController();
     controller->addMessage(QStringLiteral("tom"), QStringLiteral("Tom & Jerry"), QStringLiteral("<b>hi</b>"));
     controller->addMessage(QStringLiteral("ann"), QStringLiteral("@ann"), QStringLiteral("second"));
+    controller->addMessage(QStringLiteral("build_bot"), QStringLiteral("@build_bot"), QStringLiteral("a_b & c"));
     controller->markRead(QStringLiteral("ann"));
 
-    const QList<QAction *> list = rows(controller->menu());
-    QCOMPARE(list.size(), 2);
+    QList<QAction *> list = rows(controller->menu());
+    QCOMPARE(list.size(), 3);
+    // Outside text shows as written: "&" and "_" are no mnemonic marks.
+    QVERIFY(TrayMenuStyle::shownText(list.takeFirst()->text()).endsWith(QStringLiteral("\na_b & c")));
     // Ages read as the shared formatter gives them ("0秒后" for a message of this instant).
-    // A mnemonic-free label: "&&" is how a menu shows one "&".
-    const QRegularExpression unread(QStringLiteral("^● Tom && Jerry  ·  \\d+秒钟?[前后]\n<b>hi</b>$"));
-    QVERIFY2(unread.match(list[1]->text()).hasMatch(), qPrintable(list[1]->text()));
+    const QRegularExpression unread(QStringLiteral("^● Tom & Jerry  ·  \\d+秒钟?[前后]\n<b>hi</b>$"));
+    const QString unreadText = TrayMenuStyle::shownText(list[1]->text());
+    QVERIFY2(unread.match(unreadText).hasMatch(), qPrintable(unreadText));
     const QRegularExpression read(QStringLiteral("^@ann  ·  \\d+秒钟?[前后]\nsecond$"));
-    QVERIFY2(read.match(list[0]->text()).hasMatch(), qPrintable(list[0]->text()));
+    const QString readText = TrayMenuStyle::shownText(list[0]->text());
+    QVERIFY2(read.match(readText).hasMatch(), qPrintable(readText));
     QCOMPARE(list[0]->data().toString(), QStringLiteral("ann"));
     QVERIFY(list[0]->shortcut().isEmpty());
 }
@@ -326,7 +331,7 @@ void MenuBarTest::bodyIsCutAtEightyOneCharacters()
     QFETCH(QString, shown);
     const auto controller = makeController();
     controller->addMessage(QStringLiteral("a"), QStringLiteral("@a"), body);
-    const QString text = rows(controller->menu()).first()->text();
+    const QString text = TrayMenuStyle::shownText(rows(controller->menu()).first()->text());
     QCOMPARE(text.section(u'\n', 1), shown);
 }
 
@@ -479,7 +484,7 @@ void MenuBarTest::screenshotOfOpenMenu()
     controller->addMessage(QStringLiteral("build-bot"), QStringLiteral("构建机器人"),
                            QStringLiteral("CI 失败：tests/alerts_tray 有 2 个用例未通过，请查看日志后重试。这一行足够长，"
                                           "会在第八十一个字符处被截断，以免菜单变得太宽而难以阅读和点击。"));
-    controller->addMessage(QStringLiteral("bob"), QStringLiteral("@bob"), QStringLiteral("<b>明天</b> & 下午三点见？"));
+    controller->addMessage(QStringLiteral("bob_42"), QStringLiteral("@bob_42"), QStringLiteral("<b>明天</b> & 下午三点见？"));
     controller->markRead(QStringLiteral("alice"));
     QMenu *menu = controller->menu();
     menu->popup(QPoint(40, 40));
