@@ -125,8 +125,7 @@ void MenuBarController::toggleSetting(const QAction *item)
     const std::optional<Key> key = SettingsStore::keyFromRawValue(item->data().toString());
     if (!key)
         return;
-    const bool byDefault = *key == Key::commNotifications || *key == Key::urgencyMapping || *key == Key::sound;
-    SettingsStore::toggle(*key, byDefault);
+    SettingsStore::toggle(*key, SettingsStore::defaultValue(*key));
     rebuildMenu();
 }
 
@@ -138,9 +137,11 @@ void MenuBarController::rebuildMenu()
     const QList<QAction *> old = m_menu->actions();
     for (QAction *action : old) {
         m_menu->removeAction(action);
+        // A submenu owns the action that stands for it.
         if (QMenu *submenu = action->menu())
             submenu->deleteLater();
-        action->deleteLater();
+        else
+            action->deleteLater();
     }
 
     QAction *open = addAction(m_menu.get(), QStringLiteral("打开 Quillmote"), QStringLiteral("tray-window"));

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+#include <optional>
+
 namespace {
 
 struct Lines {

@@ -385,6 +385,8 @@ void MenuBarTest::quickSwitchWritesItsKey()
     QCOMPARE(item->isChecked(), byDefault);
 
     item->trigger();
+    // The rebuilt menu's old items and submenu go once the trigger has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     UserDefaults &defaults = UserDefaults::standard();
     QVERIFY(defaults.contains(storageKey));
     QCOMPARE(defaults.value(storageKey).toBool(), !byDefault);
