@@ -10,7 +10,7 @@ QUILLMOTE_PACKAGES=(
 )
 
 QUILLMOTE_TEST_PACKAGES=(
-    xvfb xauth socat dunst xdotool trayer
+    xvfb xauth socat dunst xdotool trayer x11-utils
     desktop-file-utils appstream
 )
 

@@ -1,13 +1,16 @@
+#include "alerts/MenuBarController.h"
 #include "alerts/NotificationController.h"
 #include "app/Log.h"
 #include "ipc/IPCContract.h"
 #include "ipc/SocketServer.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
+#include "settings/PreferencesWindowController.h"
 
 #include <QApplication>
 
 #include <csignal>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +24,14 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("com.quillmote.Notifier"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    MenuBarController menuBar;
+    std::unique_ptr<PreferencesWindowController> preferences;
+    menuBar.onOpenPreferences = [&preferences] {
+        if (!preferences)
+            preferences = std::make_unique<PreferencesWindowController>();
+        preferences->showWindow();
+    };
+
     const auto socket = SocketServer::make(IPCPath::socketPath());
     NotificationController notifications;
     notifications.onLog = [](const QString &line) { Log::emit(Log::notify(), line); };
@@ -33,7 +44,8 @@ int main(int argc, char *argv[])
                           + QLatin1String(delivered ? "true" : "false"));
     };
     socket->onLog = [](const QString &message) { Log::emit(Log::socket(), message); };
-    socket->onNotify = [&notifications](const NotifyFrame &frame) {
+    socket->onNotify = [&menuBar, &notifications](const NotifyFrame &frame) {
+        menuBar.addMessage(frame.sender, frame.displayTitle(), frame.body);
         Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>"))
                            + QStringLiteral(" from ") + frame.displayTitle());
         notifications.present(frame);

@@ -1,0 +1,299 @@
+#include "alerts/MenuBarController.h"
+
+#include "alerts/TrayMenuStyle.h"
+#include "alerts/TrayTile.h"
+#include "app/Log.h"
+#include "app/SettingsStore.h"
+#include "common/RelativeAge.h"
+#include "common/Text.h"
+#include "platform/TrayIconLinux.h"
+#include "platform/TraySymbolIcon.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+
+using namespace std::chrono_literals;
+using SettingsStore::Key;
+
+namespace {
+
+constexpr qsizetype bodyLimit = 80;
+constexpr qsizetype bodyCut = 79;
+constexpr qreal bounceScale = 1.18;
+constexpr auto bounceDuration = 160ms;
+constexpr auto blinkInterval = 600ms;
+
+QString bodyLine(const QString &body)
+{
+    if (Text::graphemeCount(body) > bodyLimit)
+        return Text::graphemePrefix(body, bodyCut) + QStringLiteral("…");
+    return body;
+}
+
+} // namespace
+
+MenuBarController::MenuBarController(std::unique_ptr<TrayIcon> tray, QObject *parent)
+    : QObject(parent), m_tray(tray ? std::move(tray) : std::make_unique<TrayIconLinux>()),
+      m_menuStyle(std::make_unique<TrayMenuStyle>()), m_menu(std::make_unique<QMenu>())
+{
+    m_menu->setStyle(m_menuStyle.get());
+    m_tray->setToolTip(QStringLiteral("Quillmote"));
+    setGenericIcon();
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
+    m_tray->setMenu(m_menu.get());
+    rebuildMenu();
+    m_tray->show();
+}
+
+// Pending attention jobs name this controller as their context, so they end with it.
+MenuBarController::~MenuBarController() = default;
+
+void MenuBarController::addMessage(const QString &sender, const QString &title, const QString &body)
+{
+    m_unread += 1;
+    m_recents.prepend(RecentItem::make(sender, title, body));
+    while (m_recents.size() > maxRecents)
+        m_recents.removeLast();
+    m_lastSender = sender;
+    updateMenuBarIcon();
+    startIconAttention();
+    rebuildMenu();
+    Log::menubar().debug(QStringLiteral("menubar: add @%1 unread=%2").arg(sender).arg(m_unread));
+}
+
+void MenuBarController::markRead(const QString &sender)
+{
+    const auto item = std::find_if(m_recents.begin(), m_recents.end(), [&sender](const RecentItem &candidate) {
+        return candidate.sender == sender && !candidate.read;
+    });
+    if (item == m_recents.end())
+        return;
+    item->read = true;
+    if (m_unread >= 1) {
+        m_unread -= 1;
+        if (m_unread == 0)
+            stopIconAttention();
+    }
+    updateMenuBarIcon();
+    rebuildMenu();
+    Log::menubar().debug(QStringLiteral("menubar: markRead @%1 unread=%2").arg(sender).arg(m_unread));
+}
+
+void MenuBarController::clearAll()
+{
+    m_unread = 0;
+    m_recents.clear();
+    m_lastSender.reset();
+    stopIconAttention();
+    updateMenuBarIcon();
+    rebuildMenu();
+    Log::menubar().info(QStringLiteral("menubar: clear (unread reset)"));
+}
+
+void MenuBarController::openApp()
+{
+    if (onOpenApp)
+        onOpenApp();
+}
+
+void MenuBarController::openPreferences()
+{
+    if (onOpenPreferences)
+        onOpenPreferences();
+}
+
+void MenuBarController::openRecent(const QAction *item)
+{
+    if (!item || item->data().typeId() != QMetaType::QString)
+        return;
+    const QString sender = item->data().toString();
+    markRead(sender);
+    if (onOpenSender)
+        onOpenSender(sender);
+}
+
+void MenuBarController::toggleQuietWhenFocused()
+{
+    SettingsStore::set(Key::quietWhenFocused, !SettingsStore::flag(Key::quietWhenFocused, false));
+    rebuildMenu();
+}
+
+void MenuBarController::toggleSetting(const QAction *item)
+{
+    if (!item || item->data().typeId() != QMetaType::QString)
+        return;
+    const std::optional<Key> key = SettingsStore::keyFromRawValue(item->data().toString());
+    if (!key)
+        return;
+    SettingsStore::toggle(*key, SettingsStore::defaultValue(*key));
+    rebuildMenu();
+}
+
+void MenuBarController::quit() { QCoreApplication::quit(); }
+
+void MenuBarController::rebuildMenu()
+{
+    // An item may be rebuilding the menu from its own trigger: old items go once that has returned.
+    const QList<QAction *> old = m_menu->actions();
+    for (QAction *action : old) {
+        m_menu->removeAction(action);
+        // A submenu owns the action that stands for it.
+        if (QMenu *submenu = action->menu())
+            submenu->deleteLater();
+        else
+            action->deleteLater();
+    }
+
+    QAction *open = addAction(m_menu.get(), QStringLiteral("打开 Quillmote"), QStringLiteral("tray-window"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(open, &QAction::triggered, this, &MenuBarController::openApp);
+    m_menu->addSeparator();
+
+    addHeader(m_menu.get(), sectionHeader());
+    if (m_recents.isEmpty()) {
+        addAction(m_menu.get(), QStringLiteral("暂无新消息"))->setEnabled(false);
+    } else {
+        for (const RecentItem &item : std::as_const(m_recents))
+            addRecentRow(item);
+    }
+    m_menu->addSeparator();
+
+    QAction *clear = addAction(m_menu.get(), QStringLiteral("清除全部"), QStringLiteral("tray-trash"));
+    clear->setEnabled(!m_recents.isEmpty() || m_unread > 0);
+    connect(clear, &QAction::triggered, this, &MenuBarController::clearAll);
+
+    addSettingsSubmenu();
+
+    QAction *preferences = addAction(m_menu.get(), QStringLiteral("偏好设置…"), QStringLiteral("tray-sliders"));
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(preferences, &QAction::triggered, this, &MenuBarController::openPreferences);
+    m_menu->addSeparator();
+
+    QAction *quitAction = addAction(m_menu.get(), QStringLiteral("退出 Quillmote"));
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quitAction, &QAction::triggered, this, &MenuBarController::quit);
+}
+
+QAction *MenuBarController::addAction(QMenu *menu, const QString &text, const QString &symbol)
+{
+    QAction *action = menu->addAction(text);
+    action->setShortcutVisibleInContextMenu(true);
+    if (!symbol.isEmpty())
+        action->setIcon(TraySymbolIcon::make(symbol));
+    return action;
+}
+
+QAction *MenuBarController::addHeader(QMenu *menu, const QString &text)
+{
+    // A plain disabled item: section titles are lost over dbusmenu and in most styles.
+    QAction *header = addAction(menu, text);
+    header->setEnabled(false);
+    return header;
+}
+
+void MenuBarController::addRecentRow(const RecentItem &item)
+{
+    const QString age = RelativeAge::format(item.at, QDateTime::currentDateTime(), QLocale());
+    const QString title =
+        (item.read ? QString() : QStringLiteral("● ")) + item.title + QStringLiteral("  ·  ") + age;
+    QAction *row = addAction(m_menu.get(), TrayMenuStyle::rowText(title, bodyLine(item.body)));
+    row->setData(item.sender);
+    row->setProperty(TrayMenuStyle::readProperty, item.read);
+    connect(row, &QAction::triggered, this, [this, row] { openRecent(row); });
+}
+
+void MenuBarController::addSettingsSubmenu()
+{
+    auto *submenu = new QMenu(QStringLiteral("快捷开关"), m_menu.get());
+    submenu->setIcon(TraySymbolIcon::make(QStringLiteral("tray-gear")));
+    m_menu->addMenu(submenu);
+
+    addHeader(submenu, QStringLiteral("通知"));
+    addSwitch(submenu, QStringLiteral("聚焦终端时安静"), QStringLiteral("tray-speaker-slash"),
+              SettingsStore::flag(Key::quietWhenFocused, false), std::nullopt);
+    addSwitch(submenu, QStringLiteral("好友身份通知 + 头像"), QStringLiteral("tray-person-circle"),
+              SettingsStore::flag(Key::commNotifications, true), SettingsStore::rawValue(Key::commNotifications));
+    addSwitch(submenu, QStringLiteral("紧迫度自适应"), QStringLiteral("tray-bolt"),
+              SettingsStore::flag(Key::urgencyMapping, true), SettingsStore::rawValue(Key::urgencyMapping));
+    addHeader(submenu, QStringLiteral("权限与高级（默认关）"));
+    addSwitch(submenu, QStringLiteral("按好友配专注打断"), QStringLiteral("tray-moon"),
+              SettingsStore::flag(Key::focusFilter, false), SettingsStore::rawValue(Key::focusFilter));
+    addSwitch(submenu, QStringLiteral("敏感操作需 Touch ID"), QStringLiteral("tray-fingerprint"),
+              SettingsStore::flag(Key::biometricGate, false), SettingsStore::rawValue(Key::biometricGate));
+}
+
+void MenuBarController::addSwitch(QMenu *submenu, const QString &text, const QString &symbol, bool on,
+                                  const std::optional<QString> &storageKey)
+{
+    QAction *item = addAction(submenu, text, symbol);
+    item->setCheckable(true);
+    item->setChecked(on);
+    if (storageKey) {
+        item->setData(*storageKey);
+        connect(item, &QAction::triggered, this, [this, item] { toggleSetting(item); });
+    } else {
+        connect(item, &QAction::triggered, this, &MenuBarController::toggleQuietWhenFocused);
+    }
+}
+
+QString MenuBarController::sectionHeader() const
+{
+    if (m_unread < 1)
+        return QStringLiteral("最近消息");
+    const QString count = m_unread > 99 ? QStringLiteral("99+") : QString::number(m_unread);
+    return QStringLiteral("最近消息 · ") + count + QStringLiteral(" 未读");
+}
+
+void MenuBarController::setGenericIcon()
+{
+    // By its theme name where it is installed, so that panels can recolour it.
+    m_tray->setIcon(QIcon::fromTheme(QStringLiteral("com.quillmote.Notifier-symbolic"),
+                                     QIcon(QStringLiteral(":/icons/tray-bubbles-symbolic.svg"))));
+}
+
+void MenuBarController::updateMenuBarIcon()
+{
+    if (m_unread >= 1 && m_lastSender) {
+        const TrayTile tile{Text::firstGrapheme(*m_lastSender).toUpper(), m_unread, m_iconScale, m_iconOpacity};
+        m_tray->setIcon(tile.icon());
+    } else {
+        setGenericIcon();
+    }
+}
+
+void MenuBarController::startIconAttention()
+{
+    bounceIconOnce();
+    if (!m_blinkJob)
+        m_blinkJob = Scheduler::main().schedule(0ms, [this] { blinkStep(); }, this);
+}
+
+void MenuBarController::stopIconAttention()
+{
+    if (m_blinkJob) {
+        Scheduler::main().cancel(*m_blinkJob);
+        m_blinkJob.reset();
+    }
+    m_iconOpacity = 1.0;
+}
+
+void MenuBarController::bounceIconOnce()
+{
+    Scheduler &scheduler = Scheduler::main();
+    if (m_bounceJob)
+        scheduler.cancel(*m_bounceJob);
+    m_iconScale = bounceScale;
+    updateMenuBarIcon();
+    m_bounceJob = scheduler.schedule(bounceDuration, [this] {
+        m_bounceJob.reset();
+        m_iconScale = 1.0;
+        updateMenuBarIcon();
+    }, this);
+}
+
+void MenuBarController::blinkStep()
+{
+    m_iconOpacity = m_iconOpacity > 0.6 ? 0.4 : 1.0;
+    updateMenuBarIcon();
+    m_blinkJob = Scheduler::main().schedule(blinkInterval, [this] { blinkStep(); }, this);
+}

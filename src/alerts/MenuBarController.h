@@ -1,0 +1,87 @@
+#pragma once
+
+#include "common/Scheduler.h"
+#include "ipc/IPCContract.h"
+#include "platform/TrayIcon.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class TrayMenuStyle;
+
+// The tray item: the twelve most recent messages with the in-memory unread count, an icon that shows the
+// last sender's tile with a badge and bounces and blinks while messages are unread, and the tray menu
+// with its quick switches, rebuilt from the current state on every change and before it opens.
+class MenuBarController final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxRecents = 12;
+
+    // Without a tray given, the desktop's own is used.
+    explicit MenuBarController(std::unique_ptr<TrayIcon> tray = {}, QObject *parent = nullptr);
+    ~MenuBarController() override;
+
+    std::function<void()> onOpenPreferences;
+    std::function<void()> onOpenApp;
+    std::function<void(const QString &sender)> onOpenSender;
+
+    // `title` is the frame's title, or "@" + sender when it has none.
+    void addMessage(const QString &sender, const QString &title, const QString &body);
+    // Marks the newest unread item of `sender` read; nothing when it has none.
+    void markRead(const QString &sender);
+    void clearAll();
+
+    // The menu's commands.
+    void openApp();
+    void openPreferences();
+    // Marks read and opens the sender an item of the recent list stands for.
+    void openRecent(const QAction *item);
+    void toggleQuietWhenFocused();
+    // Flips the setting whose storage key is the item's data; any other item does nothing.
+    void toggleSetting(const QAction *item);
+    void quit();
+
+    qint64 unread() const { return m_unread; }
+    // Newest first.
+    const QList<RecentItem> &recents() const { return m_recents; }
+    const std::optional<QString> &lastSender() const { return m_lastSender; }
+    QMenu *menu() const { return m_menu.get(); }
+    // The attention state the icon is drawn with.
+    qreal iconOpacity() const { return m_iconOpacity; }
+    qreal iconScale() const { return m_iconScale; }
+    bool isBlinking() const { return m_blinkJob.has_value(); }
+
+private:
+    void rebuildMenu();
+    QAction *addAction(QMenu *menu, const QString &text, const QString &symbol = {});
+    QAction *addHeader(QMenu *menu, const QString &text);
+    void addRecentRow(const RecentItem &item);
+    void addSettingsSubmenu();
+    void addSwitch(QMenu *submenu, const QString &text, const QString &symbol, bool on,
+                   const std::optional<QString> &storageKey);
+    QString sectionHeader() const;
+    void setGenericIcon();
+    void updateMenuBarIcon();
+    void startIconAttention();
+    void stopIconAttention();
+    void bounceIconOnce();
+    void blinkStep();
+
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<TrayMenuStyle> m_menuStyle;
+    std::unique_ptr<QMenu> m_menu;
+    QList<RecentItem> m_recents;
+    qint64 m_unread = 0;
+    std::optional<Scheduler::JobId> m_blinkJob;
+    std::optional<QString> m_lastSender;
+    std::optional<Scheduler::JobId> m_bounceJob;
+    qreal m_iconOpacity = 1.0;
+    qreal m_iconScale = 1.0;
+};

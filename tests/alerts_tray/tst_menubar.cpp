@@ -1,0 +1,501 @@
+#include "FakeTrayIcon.h"
+
+#include "alerts/MenuBarController.h"
+#include "alerts/TrayMenuStyle.h"
+#include "alerts/TrayTile.h"
+#include "app/Log.h"
+#include "app/SettingsStore.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using SettingsStore::Key;
+
+namespace {
+
+QStringList texts(const QMenu *menu)
+{
+    QStringList result;
+    for (const QAction *action : menu->actions())
+        result << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return result;
+}
+
+QList<QAction *> rows(const QMenu *menu)
+{
+    QList<QAction *> result;
+    for (QAction *action : menu->actions()) {
+        if (action->data().typeId() == QMetaType::QString)
+            result << action;
+    }
+    return result;
+}
+
+QAction *find(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QMenu *quickSwitches(const QMenu *menu)
+{
+    QAction *item = find(menu, QStringLiteral("快捷开关"));
+    return item ? item->menu() : nullptr;
+}
+
+// The icon's centre shows the tile's dark green; the generic symbol leaves it clear or grey.
+bool showsTile(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(QSize(40, 40), 1.0).toImage();
+    const QColor corner = image.pixelColor(6, 20);
+    return corner.alpha() == 255 && corner.green() > corner.red() + 15 && corner.green() > corner.blue() + 8;
+}
+
+bool isRed(const QColor &colour) { return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110; }
+
+} // namespace
+
+class MenuBarTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsWithGenericIconAndEmptyMenu();
+    void menuHoldsEveryEntryInOrder();
+    void thirteenthMessageDropsOldest();
+    void aboveNinetyNineShowsNinetyNinePlus();
+    void markReadMarksNewestUnreadOfSender();
+    void markReadWithoutUnreadChangesNothing();
+    void clickingOlderItemMarksNewerUnread();
+    void clearAllEmptiesAndDisablesClear();
+    void rowShowsMarkTitleAgeAndBody();
+    void bodyIsCutAtEightyOneCharacters_data();
+    void bodyIsCutAtEightyOneCharacters();
+    void emptyLastSenderGivesTileWithoutLetter();
+    void quickSwitchWritesItsKey_data();
+    void quickSwitchWritesItsKey();
+    void foreignItemWritesNothing();
+    void menuIsRebuiltBeforeShowing();
+    void bounceAndBlinkFollowUnread();
+    void screenshotOfOpenMenu();
+
+private:
+    std::unique_ptr<MenuBarController> makeController();
+    FakeTrayIcon *m_tray = nullptr;
+};
+
+void MenuBarTest::init()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QFile::remove(UserDefaults::standard().fileName());
+    UserDefaults::standard().reopen();
+}
+
+void MenuBarTest::cleanup() { m_tray = nullptr; }
+
+std::unique_ptr<MenuBarController> MenuBarTest::makeController()
+{
+    auto tray = std::make_unique<FakeTrayIcon>();
+    m_tray = tray.get();
+    return std::make_unique<MenuBarController>(std::move(tray));
+}
+
+void MenuBarTest::startsWithGenericIconAndEmptyMenu()
+{
+    const auto controller = makeController();
+    QVERIFY(m_tray->shown);
+    QCOMPARE(m_tray->menu.data(), controller->menu());
+    QCOMPARE(m_tray->toolTip, QStringLiteral("Quillmote"));
+    QVERIFY(!m_tray->icons.isEmpty());
+    QVERIFY(!m_tray->icons.last().isNull());
+    QVERIFY(!showsTile(m_tray->icons.last()));
+    QCOMPARE(controller->unread(), 0);
+}
+
+void MenuBarTest::menuHoldsEveryEntryInOrder()
+{
+    const auto controller = makeController();
+    const QMenu *menu = controller->menu();
+    QCOMPARE(texts(menu), (QStringList{QStringLiteral("打开 Quillmote"), QStringLiteral("---"),
+                                       QStringLiteral("最近消息"), QStringLiteral("暂无新消息"),
+                                       QStringLiteral("---"), QStringLiteral("清除全部"), QStringLiteral("快捷开关"),
+                                       QStringLiteral("偏好设置…"), QStringLiteral("---"),
+                                       QStringLiteral("退出 Quillmote")}));
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    QCOMPARE(actions[7]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QCOMPARE(actions[9]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(actions[5]->shortcut().isEmpty());
+    for (const int index : {0, 5, 6, 7})
+        QVERIFY2(!actions[index]->icon().isNull(), qPrintable(actions[index]->text()));
+    for (const int index : {2, 3, 9})
+        QVERIFY2(actions[index]->icon().isNull(), qPrintable(actions[index]->text()));
+    QVERIFY(actions[0]->isEnabled());
+    QVERIFY(!actions[2]->isEnabled());
+    QVERIFY(!actions[3]->isEnabled());
+    QVERIFY(!actions[5]->isEnabled());
+
+    const QMenu *switches = quickSwitches(menu);
+    QVERIFY(switches);
+    QCOMPARE(texts(switches),
+             (QStringList{QStringLiteral("通知"), QStringLiteral("聚焦终端时安静"), QStringLiteral("好友身份通知 + 头像"),
+                          QStringLiteral("紧迫度自适应"), QStringLiteral("权限与高级（默认关）"),
+                          QStringLiteral("按好友配专注打断"), QStringLiteral("敏感操作需 Touch ID")}));
+    const QList<QAction *> items = switches->actions();
+    for (const int index : {0, 4}) {
+        QVERIFY(!items[index]->isEnabled());
+        QVERIFY(!items[index]->isCheckable());
+    }
+    for (const int index : {1, 2, 3, 5, 6}) {
+        QVERIFY(items[index]->isEnabled());
+        QVERIFY(items[index]->isCheckable());
+        QVERIFY(!items[index]->icon().isNull());
+    }
+
+    int opened = 0;
+    int preferences = 0;
+    controller->onOpenApp = [&opened] { ++opened; };
+    controller->onOpenPreferences = [&preferences] { ++preferences; };
+    find(menu, QStringLiteral("打开 Quillmote"))->trigger();
+    find(menu, QStringLiteral("偏好设置…"))->trigger();
+    QCOMPARE(opened, 1);
+    QCOMPARE(preferences, 1);
+}
+
+void MenuBarTest::thirteenthMessageDropsOldest()
+{
+    const auto controller = makeController();
+    for (int i = 0; i < 13; ++i)
+        controller->addMessage(QStringLiteral("s%1").arg(i), QStringLiteral("@s%1").arg(i), QStringLiteral("b"));
+    QCOMPARE(controller->unread(), 13);
+    QCOMPARE(controller->recents().size(), 12);
+    QCOMPARE(controller->recents().first().sender, QStringLiteral("s12"));
+    QCOMPARE(controller->recents().last().sender, QStringLiteral("s1"));
+    QCOMPARE(controller->menu()->actions().at(2)->text(), QStringLiteral("最近消息 · 13 未读"));
+    QCOMPARE(rows(controller->menu()).size(), 12);
+    QVERIFY(find(controller->menu(), QStringLiteral("清除全部"))->isEnabled());
+}
+
+void MenuBarTest::aboveNinetyNineShowsNinetyNinePlus()
+{
+    const auto controller = makeController();
+    for (int i = 0; i < 100; ++i)
+        controller->addMessage(QStringLiteral("zoe"), QStringLiteral("@zoe"), QStringLiteral("b"));
+    QCOMPARE(controller->menu()->actions().at(2)->text(), QStringLiteral("最近消息 · 99+ 未读"));
+
+    // The badge drawn in the tray is the widest one.
+    const QImage image = m_tray->icons.last().pixmap(QSize(100, 100), 1.0).toImage();
+    const int row = 21;
+    int left = 0;
+    while (left < 100 && !isRed(image.pixelColor(left, row)))
+        ++left;
+    QVERIFY2(qAbs((100 - left) - 62) <= 2, qPrintable(QString::number(100 - left)));
+}
+
+void MenuBarTest::markReadMarksNewestUnreadOfSender()
+{
+    ScopedLogCapture capture;
+    const auto controller = makeController();
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("first"));
+    controller->addMessage(QStringLiteral("bob"), QStringLiteral("@bob"), QStringLiteral("hi"));
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("second"));
+    QVERIFY(capture->contains(QStringLiteral("menubar"), LogLevel::Debug, QStringLiteral("menubar: add @alice unread=3")));
+
+    controller->markRead(QStringLiteral("alice"));
+    QCOMPARE(controller->unread(), 2);
+    QVERIFY(controller->recents()[0].read);
+    QVERIFY(!controller->recents()[1].read);
+    QVERIFY(!controller->recents()[2].read);
+    QVERIFY(capture->contains(QStringLiteral("menubar"), LogLevel::Debug,
+                              QStringLiteral("menubar: markRead @alice unread=2")));
+    // The list shows it at once, without waiting for the menu to open.
+    QVERIFY(!TrayMenuStyle::shownText(rows(controller->menu())[0]->text()).startsWith(QStringLiteral("● ")));
+    QVERIFY(TrayMenuStyle::shownText(rows(controller->menu())[2]->text()).startsWith(QStringLiteral("● ")));
+    QVERIFY(showsTile(m_tray->icons.last()));
+    QVERIFY(controller->isBlinking());
+}
+
+void MenuBarTest::markReadWithoutUnreadChangesNothing()
+{
+    ScopedLogCapture capture;
+    const auto controller = makeController();
+    controller->markRead(QStringLiteral("alice"));
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("x"));
+    controller->markRead(QStringLiteral("alice"));
+    capture->clear();
+    const qsizetype iconUpdates = m_tray->icons.size();
+
+    controller->markRead(QStringLiteral("alice"));
+    controller->markRead(QStringLiteral("nobody"));
+    QCOMPARE(controller->unread(), 0);
+    QVERIFY(capture->messages(QStringLiteral("menubar")).isEmpty());
+    QCOMPARE(m_tray->icons.size(), iconUpdates);
+}
+
+void MenuBarTest::clickingOlderItemMarksNewerUnread()
+{
+    const auto controller = makeController();
+    QStringList opened;
+    controller->onOpenSender = [&opened](const QString &sender) { opened << sender; };
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("old"));
+    controller->addMessage(QStringLiteral("bob"), QStringLiteral("@bob"), QStringLiteral("b"));
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("new"));
+
+    rows(controller->menu())[2]->trigger();
+    QCOMPARE(opened, QStringList{QStringLiteral("alice")});
+    QVERIFY(controller->recents()[0].read);
+    QVERIFY(!controller->recents()[2].read);
+    QCOMPARE(controller->unread(), 2);
+
+    rows(controller->menu())[2]->trigger();
+    rows(controller->menu())[0]->trigger();
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(controller->unread(), 1);
+    QVERIFY(controller->recents()[2].read);
+}
+
+void MenuBarTest::clearAllEmptiesAndDisablesClear()
+{
+    ScopedLogCapture capture;
+    const auto controller = makeController();
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("x"));
+    QVERIFY(showsTile(m_tray->icons.last()));
+
+    find(controller->menu(), QStringLiteral("清除全部"))->trigger();
+    QCOMPARE(controller->unread(), 0);
+    QVERIFY(controller->recents().isEmpty());
+    QVERIFY(!controller->lastSender());
+    QVERIFY(!controller->isBlinking());
+    QVERIFY(!showsTile(m_tray->icons.last()));
+    QVERIFY(find(controller->menu(), QStringLiteral("暂无新消息")));
+    QVERIFY(!find(controller->menu(), QStringLiteral("暂无新消息"))->isEnabled());
+    QVERIFY(!find(controller->menu(), QStringLiteral("清除全部"))->isEnabled());
+    QCOMPARE(controller->menu()->actions().at(2)->text(), QStringLiteral("最近消息"));
+    QVERIFY(capture->contains(QStringLiteral("menubar"), LogLevel::Info, QStringLiteral("menubar: clear (unread reset)")));
+}
+
+void MenuBarTest::rowShowsMarkTitleAgeAndBody()
+{
+    const auto controller = makeController();
+    controller->addMessage(QStringLiteral("tom"), QStringLiteral("Tom & Jerry"), QStringLiteral("<b>hi</b>"));
+    controller->addMessage(QStringLiteral("ann"), QStringLiteral("@ann"), QStringLiteral("second"));
+    controller->addMessage(QStringLiteral("build_bot"), QStringLiteral("@build_bot"), QStringLiteral("a_b & c"));
+    controller->markRead(QStringLiteral("ann"));
+
+    QList<QAction *> list = rows(controller->menu());
+    QCOMPARE(list.size(), 3);
+    // Outside text shows as written: "&" and "_" are no mnemonic marks.
+    QVERIFY(TrayMenuStyle::shownText(list.takeFirst()->text()).endsWith(QStringLiteral("\na_b & c")));
+    // Ages read as the shared formatter gives them ("0秒后" for a message of this instant).
+    const QRegularExpression unread(QStringLiteral("^● Tom & Jerry  ·  \\d+秒钟?[前后]\n<b>hi</b>$"));
+    const QString unreadText = TrayMenuStyle::shownText(list[1]->text());
+    QVERIFY2(unread.match(unreadText).hasMatch(), qPrintable(unreadText));
+    const QRegularExpression read(QStringLiteral("^@ann  ·  \\d+秒钟?[前后]\nsecond$"));
+    const QString readText = TrayMenuStyle::shownText(list[0]->text());
+    QVERIFY2(read.match(readText).hasMatch(), qPrintable(readText));
+    QCOMPARE(list[0]->data().toString(), QStringLiteral("ann"));
+    QVERIFY(list[0]->shortcut().isEmpty());
+}
+
+void MenuBarTest::bodyIsCutAtEightyOneCharacters_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("shown");
+    const QString eighty(80, u'a');
+    QTest::newRow("80 shown whole") << eighty << eighty;
+    QTest::newRow("81 cut to 79 + ellipsis") << QString(81, u'b') << QString(79, u'b') + QStringLiteral("…");
+    // Characters are user-perceived: "e" with a combining accent counts once.
+    QString accented;
+    for (int i = 0; i < 80; ++i)
+        accented += QStringLiteral("e\u0301");
+    QTest::newRow("80 accented shown whole") << accented << accented;
+    QTest::newRow("81 accented cut") << accented + QStringLiteral("e\u0301")
+                                     << accented.left(79 * 2) + QStringLiteral("…");
+}
+
+void MenuBarTest::bodyIsCutAtEightyOneCharacters()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, shown);
+    const auto controller = makeController();
+    controller->addMessage(QStringLiteral("a"), QStringLiteral("@a"), body);
+    const QString text = TrayMenuStyle::shownText(rows(controller->menu()).first()->text());
+    QCOMPARE(text.section(u'\n', 1), shown);
+}
+
+void MenuBarTest::emptyLastSenderGivesTileWithoutLetter()
+{
+    const auto greenInitialPixels = [](const QIcon &icon) {
+        const QImage image = icon.pixmap(QSize(60, 60), 1.0).toImage();
+        int count = 0;
+        for (int y = 15; y < 45; ++y) {
+            for (int x = 10; x < 40; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.green() > 150 && c.red() < 120 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const auto controller = makeController();
+    controller->addMessage(QString(), QStringLiteral("@"), QStringLiteral("x"));
+    QCOMPARE(controller->lastSender(), std::optional<QString>(QString()));
+    QVERIFY(showsTile(m_tray->icons.last()));
+    QCOMPARE(greenInitialPixels(m_tray->icons.last()), 0);
+
+    controller->addMessage(QStringLiteral("mia"), QStringLiteral("@mia"), QStringLiteral("x"));
+    QVERIFY(greenInitialPixels(m_tray->icons.last()) > 10);
+}
+
+void MenuBarTest::quickSwitchWritesItsKey_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("storageKey");
+    QTest::addColumn<bool>("byDefault");
+    QTest::newRow("quiet") << QStringLiteral("聚焦终端时安静") << QStringLiteral("quietWhenTerminalFocused") << false;
+    QTest::newRow("comm") << QStringLiteral("好友身份通知 + 头像") << QStringLiteral("quillmote.commNotificationsEnabled")
+                          << true;
+    QTest::newRow("urgency") << QStringLiteral("紧迫度自适应") << QStringLiteral("quillmote.urgencyMappingEnabled")
+                             << true;
+    QTest::newRow("focus") << QStringLiteral("按好友配专注打断") << QStringLiteral("quillmote.focusFilterEnabled")
+                           << false;
+    QTest::newRow("gate") << QStringLiteral("敏感操作需 Touch ID") << QStringLiteral("quillmote.biometricGateEnabled")
+                          << false;
+}
+
+void MenuBarTest::quickSwitchWritesItsKey()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, storageKey);
+    QFETCH(bool, byDefault);
+    const auto controller = makeController();
+    QAction *item = find(quickSwitches(controller->menu()), title);
+    QVERIFY(item);
+    QCOMPARE(item->isChecked(), byDefault);
+
+    item->trigger();
+    // The rebuilt menu's old items and submenu go once the trigger has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UserDefaults &defaults = UserDefaults::standard();
+    QVERIFY(defaults.contains(storageKey));
+    QCOMPARE(defaults.value(storageKey).toBool(), !byDefault);
+    for (const Key other : SettingsStore::allKeys) {
+        if (SettingsStore::rawValue(other) != storageKey)
+            QVERIFY(!defaults.contains(SettingsStore::rawValue(other)));
+    }
+    // The written file is what another process reads.
+    defaults.reopen();
+    QCOMPARE(defaults.value(storageKey).toBool(), !byDefault);
+    QCOMPARE(find(quickSwitches(controller->menu()), title)->isChecked(), !byDefault);
+
+    find(quickSwitches(controller->menu()), title)->trigger();
+    QCOMPARE(defaults.value(storageKey).toBool(), byDefault);
+}
+
+void MenuBarTest::foreignItemWritesNothing()
+{
+    const auto controller = makeController();
+    QAction other;
+    controller->toggleSetting(&other);
+    other.setData(QStringLiteral("quillmote.SoundEnabled"));
+    controller->toggleSetting(&other);
+    other.setData(42);
+    controller->toggleSetting(&other);
+    controller->toggleSetting(nullptr);
+    controller->openRecent(&other);
+    for (const Key key : SettingsStore::allKeys)
+        QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(key)));
+
+    // The sound has no switch in the menu, but its key is a setting all the same.
+    other.setData(QStringLiteral("quillmote.soundEnabled"));
+    controller->toggleSetting(&other);
+    QCOMPARE(SettingsStore::flag(Key::sound, true), false);
+}
+
+void MenuBarTest::menuIsRebuiltBeforeShowing()
+{
+    const auto controller = makeController();
+    QVERIFY(!find(quickSwitches(controller->menu()), QStringLiteral("按好友配专注打断"))->isChecked());
+    SettingsStore::set(Key::focusFilter, true);
+    Q_EMIT controller->menu()->aboutToShow();
+    QVERIFY(find(quickSwitches(controller->menu()), QStringLiteral("按好友配专注打断"))->isChecked());
+}
+
+void MenuBarTest::bounceAndBlinkFollowUnread()
+{
+    ScopedVirtualTime time;
+    const auto controller = makeController();
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("x"));
+    QCOMPARE(controller->iconScale(), 1.18);
+    QCOMPARE(controller->iconOpacity(), 1.0);
+    QVERIFY(controller->isBlinking());
+
+    time->runDue();
+    QCOMPARE(controller->iconOpacity(), 0.4);
+    time->advance(160ms);
+    QCOMPARE(controller->iconScale(), 1.0);
+    QCOMPARE(controller->iconOpacity(), 0.4);
+    time->advance(440ms);
+    QCOMPARE(controller->iconOpacity(), 1.0);
+    time->advance(600ms);
+    QCOMPARE(controller->iconOpacity(), 0.4);
+
+    // Every message bounces; the running blink keeps its beat.
+    controller->addMessage(QStringLiteral("bob"), QStringLiteral("@bob"), QStringLiteral("x"));
+    QCOMPARE(controller->iconScale(), 1.18);
+    time->advance(100ms);
+    QCOMPARE(controller->iconOpacity(), 0.4);
+    time->advance(500ms);
+    QCOMPARE(controller->iconOpacity(), 1.0);
+    QCOMPARE(controller->iconScale(), 1.0);
+
+    // The blink shows in what the tray draws.
+    time->advance(600ms);
+    const QImage dimmed = m_tray->icons.last().pixmap(QSize(20, 20), 1.0).toImage();
+    QVERIFY(dimmed.pixelColor(10, 18).alpha() < 140);
+
+    // Opening the menu does not stop it; marking one of two read does not either.
+    Q_EMIT controller->menu()->aboutToShow();
+    controller->markRead(QStringLiteral("alice"));
+    QVERIFY(controller->isBlinking());
+    controller->markRead(QStringLiteral("bob"));
+    QVERIFY(!controller->isBlinking());
+    QCOMPARE(controller->iconOpacity(), 1.0);
+    QVERIFY(!showsTile(m_tray->icons.last()));
+    const qsizetype updates = m_tray->icons.size();
+    time->advance(5000ms);
+    QCOMPARE(m_tray->icons.size(), updates);
+    QCOMPARE(controller->iconOpacity(), 1.0);
+}
+
+void MenuBarTest::screenshotOfOpenMenu()
+{
+    const auto controller = makeController();
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("部署完成：3 个服务已上线"));
+    controller->addMessage(QStringLiteral("build-bot"), QStringLiteral("构建机器人"),
+                           QStringLiteral("CI 失败：tests/alerts_tray 有 2 个用例未通过，请查看日志后重试。这一行足够长，"
+                                          "会在第八十一个字符处被截断，以免菜单变得太宽而难以阅读和点击。"));
+    controller->addMessage(QStringLiteral("bob_42"), QStringLiteral("@bob_42"), QStringLiteral("<b>明天</b> & 下午三点见？"));
+    controller->markRead(QStringLiteral("alice"));
+    QMenu *menu = controller->menu();
+    menu->popup(QPoint(40, 40));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QImage image = menu->grab().toImage();
+    QVERIFY(image.height() > 12 * 14);
+    QVERIFY(image.save(TestSupport::artifactsDir() + QStringLiteral("/tray-menu.png")));
+    menu->hide();
+}
+
+QTEST_MAIN(MenuBarTest)
+#include "tst_menubar.moc"

@@ -1,0 +1,327 @@
+#include "FakeTrayIcon.h"
+
+#include "alerts/MenuBarController.h"
+#include "app/SettingsStore.h"
+#include "platform/UserDefaults.h"
+#include "settings/AboutPane.h"
+#include "settings/CommandRow.h"
+#include "settings/PreferencesWindowController.h"
+#include "settings/SettingToggle.h"
+#include "settings/SettingsView.h"
+#include "settings/ToggleSwitch.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+
+using SettingsStore::Key;
+
+Q_DECLARE_METATYPE(SettingsStore::Key)
+
+namespace {
+
+SettingToggle *row(const QWidget *window, Key key)
+{
+    for (SettingToggle *toggle : window->findChildren<SettingToggle *>()) {
+        if (toggle->key() == key)
+            return toggle;
+    }
+    return nullptr;
+}
+
+QTabWidget *tabs(const QWidget *window) { return window->findChild<SettingsView *>()->tabs(); }
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+
+    void windowIsFixedAndTitled();
+    void rowsShowTheirTextsAndDefaults_data();
+    void rowsShowTheirTextsAndDefaults();
+    void eachRowWritesItsKeyAtOnce_data();
+    void eachRowWritesItsKeyAtOnce();
+    void rowReloadsWhenPaneShowsAgain();
+    void menuSwitchIsSeenAfterPaneChange();
+    void versionLineFallsBackPerString_data();
+    void versionLineFallsBackPerString();
+    void aboutPaneShowsNameVersionAndCommands();
+    void logCommandIsValidJournalctl();
+    void closingOnlyHidesAndKeepsFrame();
+    void screenshots();
+};
+
+void SettingsTest::init()
+{
+    QFile::remove(UserDefaults::standard().fileName());
+    UserDefaults::standard().reopen();
+}
+
+void SettingsTest::windowIsFixedAndTitled()
+{
+    PreferencesWindowController controller;
+    QWidget *window = controller.window();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillmote 偏好设置"));
+    QCOMPARE(window->minimumSize(), QSize(500, 430));
+    QCOMPARE(window->maximumSize(), QSize(500, 430));
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    controller.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->resize(800, 700);
+    QCOMPARE(window->size(), QSize(500, 430));
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY(qAbs(window->geometry().center().x() - available.center().x()) <= 2);
+
+    QTabWidget *tabWidget = tabs(window);
+    QCOMPARE(tabWidget->size(), QSize(500, 396));
+    QCOMPARE(tabWidget->count(), 3);
+    QCOMPARE(tabWidget->currentIndex(), 0);
+    const QStringList labels{QStringLiteral("通知"), QStringLiteral("隐私与安全"), QStringLiteral("关于")};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(tabWidget->tabText(i), labels[i]);
+        QVERIFY(!tabWidget->tabIcon(i).isNull());
+    }
+    // Every text is shown as written.
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+}
+
+void SettingsTest::rowsShowTheirTextsAndDefaults_data()
+{
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<int>("pane");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("byDefault");
+    QTest::newRow("sound") << Key::sound << 0 << QStringLiteral("消息提示音") << true;
+    QTest::newRow("comm") << Key::commNotifications << 0 << QStringLiteral("好友身份通知 + 头像") << true;
+    QTest::newRow("quiet") << Key::quietWhenFocused << 0 << QStringLiteral("聚焦终端时安静") << false;
+    QTest::newRow("urgency") << Key::urgencyMapping << 0 << QStringLiteral("紧迫度自适应") << true;
+    QTest::newRow("focus") << Key::focusFilter << 1 << QStringLiteral("按好友配专注打断") << false;
+    QTest::newRow("gate") << Key::biometricGate << 1 << QStringLiteral("敏感操作需 Touch ID") << false;
+}
+
+void SettingsTest::rowsShowTheirTextsAndDefaults()
+{
+    QFETCH(Key, key);
+    QFETCH(int, pane);
+    QFETCH(QString, title);
+    QFETCH(bool, byDefault);
+    PreferencesWindowController controller;
+    SettingToggle *toggle = row(controller.window(), key);
+    QVERIFY(toggle);
+    QVERIFY(tabs(controller.window())->widget(pane)->isAncestorOf(toggle));
+    QCOMPARE(toggle->title(), title);
+    QVERIFY(!toggle->description().isEmpty());
+    QCOMPARE(toggle->isOn(), byDefault);
+    QCOMPARE(toggle->toggle()->accessibleName(), title);
+    QCOMPARE(toggle->toggle()->accessibleDescription(), toggle->description());
+    // Showing the defaults writes nothing.
+    controller.showWindow();
+    tabs(controller.window())->setCurrentIndex(pane);
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(key)));
+}
+
+void SettingsTest::eachRowWritesItsKeyAtOnce_data() { rowsShowTheirTextsAndDefaults_data(); }
+
+void SettingsTest::eachRowWritesItsKeyAtOnce()
+{
+    QFETCH(Key, key);
+    QFETCH(int, pane);
+    QFETCH(bool, byDefault);
+    PreferencesWindowController controller;
+    controller.showWindow();
+    tabs(controller.window())->setCurrentIndex(pane);
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+
+    SettingToggle *toggle = row(controller.window(), key);
+    QTest::mouseClick(toggle->toggle(), Qt::LeftButton);
+    QCOMPARE(toggle->isOn(), !byDefault);
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.reopen();
+    QVERIFY(defaults.contains(SettingsStore::rawValue(key)));
+    QCOMPARE(defaults.value(SettingsStore::rawValue(key)).toBool(), !byDefault);
+    for (const Key other : SettingsStore::allKeys) {
+        if (other != key)
+            QVERIFY(!defaults.contains(SettingsStore::rawValue(other)));
+    }
+    QTest::mouseClick(toggle->toggle(), Qt::LeftButton);
+    QCOMPARE(SettingsStore::flag(key, !byDefault), byDefault);
+}
+
+void SettingsTest::rowReloadsWhenPaneShowsAgain()
+{
+    PreferencesWindowController controller;
+    controller.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    SettingToggle *sound = row(controller.window(), Key::sound);
+    QVERIFY(sound->isOn());
+
+    SettingsStore::set(Key::sound, false);
+    QVERIFY(sound->isOn());
+    tabs(controller.window())->setCurrentIndex(2);
+    tabs(controller.window())->setCurrentIndex(0);
+    QVERIFY(!sound->isOn());
+    QCOMPARE(SettingsStore::flag(Key::sound, true), false);
+
+    // Hidden and shown again, the window reloads too.
+    controller.window()->close();
+    SettingsStore::set(Key::sound, true);
+    controller.showWindow();
+    QVERIFY(sound->isOn());
+}
+
+void SettingsTest::menuSwitchIsSeenAfterPaneChange()
+{
+    MenuBarController menuBar(std::make_unique<FakeTrayIcon>());
+    PreferencesWindowController controller;
+    controller.showWindow();
+    tabs(controller.window())->setCurrentIndex(1);
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    SettingToggle *focus = row(controller.window(), Key::focusFilter);
+    QVERIFY(!focus->isOn());
+
+    QMenu *switches = nullptr;
+    for (QAction *action : menuBar.menu()->actions()) {
+        if (action->text() == QStringLiteral("快捷开关"))
+            switches = action->menu();
+    }
+    QVERIFY(switches);
+    for (QAction *action : switches->actions()) {
+        if (action->text() == QStringLiteral("按好友配专注打断"))
+            action->trigger();
+    }
+    QVERIFY(!focus->isOn());
+    tabs(controller.window())->setCurrentIndex(0);
+    tabs(controller.window())->setCurrentIndex(1);
+    QVERIFY(focus->isOn());
+}
+
+void SettingsTest::versionLineFallsBackPerString_data()
+{
+    QTest::addColumn<std::optional<QString>>("shortVersion");
+    QTest::addColumn<std::optional<QString>>("build");
+    QTest::addColumn<QString>("line");
+    const std::optional<QString> none;
+    QTest::newRow("neither") << none << none << QStringLiteral("版本 0.1.0 (1)");
+    QTest::newRow("no build") << std::optional<QString>(QStringLiteral("2.4.0")) << none
+                              << QStringLiteral("版本 2.4.0 (1)");
+    QTest::newRow("no version") << none << std::optional<QString>(QStringLiteral("37"))
+                                << QStringLiteral("版本 0.1.0 (37)");
+    QTest::newRow("both") << std::optional<QString>(QStringLiteral("1.2.3")) << std::optional<QString>(QStringLiteral("9"))
+                          << QStringLiteral("版本 1.2.3 (9)");
+}
+
+void SettingsTest::versionLineFallsBackPerString()
+{
+    QFETCH(std::optional<QString>, shortVersion);
+    QFETCH(std::optional<QString>, build);
+    QFETCH(QString, line);
+    QCOMPARE(AboutPane::versionLine(shortVersion, build), line);
+}
+
+void SettingsTest::aboutPaneShowsNameVersionAndCommands()
+{
+    // The project's version and build number as CMake gives them.
+    QCOMPARE(AboutPane::versionLine(), QStringLiteral("版本 0.1.0 (1)"));
+
+    PreferencesWindowController controller;
+    QWidget *about = tabs(controller.window())->widget(2);
+    QStringList texts;
+    for (const QLabel *label : about->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY(texts.contains(QStringLiteral("Quillmote Notifier")));
+    QVERIFY(texts.contains(QStringLiteral("版本 0.1.0 (1)")));
+    const QLabel *version = about->findChild<QLabel *>(QStringLiteral("versionLine"));
+    QVERIFY(version->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const QString description = about->findChild<QLabel *>(QStringLiteral("description"))->text();
+    const QString rest = QStringLiteral("Quillmote 连接 Agent。把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。");
+    QVERIFY(description.endsWith(rest));
+    QVERIFY(description.chopped(rest.size()).endsWith(QStringLiteral("，")));
+    QVERIFY(description.size() > rest.size() + 4);
+
+    const QList<CommandRow *> commands = about->findChildren<CommandRow *>();
+    QCOMPARE(commands.size(), 2);
+    QCOMPARE(commands[0]->label(), QStringLiteral("在终端启动"));
+    QCOMPARE(commands[0]->command(), QStringLiteral("quillmote"));
+    QCOMPARE(commands[1]->label(), QStringLiteral("查看日志"));
+    QCOMPARE(commands[1]->command(), AboutPane::logCommand);
+    QCOMPARE(commands[1]->accessibleName(), QStringLiteral("查看日志：") + AboutPane::logCommand);
+
+    controller.showWindow();
+    tabs(controller.window())->setCurrentIndex(2);
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    // Both commands fit their two lines whole, so a copy gives the real command.
+    QCOMPARE(commands[0]->shownCommand(), QStringLiteral("quillmote"));
+    QCOMPARE(commands[1]->shownCommand(), AboutPane::logCommand);
+}
+
+void SettingsTest::logCommandIsValidJournalctl()
+{
+    const QString journalctl = QStandardPaths::findExecutable(QStringLiteral("journalctl"));
+    if (journalctl.isEmpty())
+        QSKIP("journalctl is not installed");
+    QStringList arguments = QProcess::splitCommand(AboutPane::logCommand);
+    QCOMPARE(arguments.takeFirst(), QStringLiteral("journalctl"));
+    QCOMPARE(arguments, (QStringList{QStringLiteral("QUILLMOTE_SUBSYSTEM=com.quillmote.notifier"), QStringLiteral("-p"),
+                                     QStringLiteral("info"), QStringLiteral("--since"), QStringLiteral("1 hour ago")}));
+    QProcess process;
+    process.start(journalctl, arguments << QStringLiteral("--no-pager") << QStringLiteral("--quiet"));
+    QVERIFY(process.waitForFinished(20000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    // A malformed time is refused, so the exit code above says the syntax holds.
+    QProcess broken;
+    broken.start(journalctl, {QStringLiteral("--since"), QStringLiteral("1 hour agox"), QStringLiteral("--no-pager")});
+    QVERIFY(broken.waitForFinished(20000));
+    QVERIFY(broken.exitCode() != 0);
+}
+
+void SettingsTest::closingOnlyHidesAndKeepsFrame()
+{
+    PreferencesWindowController controller;
+    QWidget *window = controller.window();
+    controller.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    tabs(window)->setCurrentIndex(1);
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QVERIFY(UserDefaults::standard().contains(QStringLiteral("QuillmotePreferencesWindow/geometry")));
+
+    controller.showWindow();
+    QVERIFY(window->isVisible());
+    QCOMPARE(controller.window(), window);
+    QCOMPARE(tabs(window)->currentIndex(), 1);
+}
+
+void SettingsTest::screenshots()
+{
+    PreferencesWindowController controller;
+    controller.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    const QStringList names{QStringLiteral("settings-notifications"), QStringLiteral("settings-privacy"),
+                            QStringLiteral("settings-about")};
+    for (int i = 0; i < 3; ++i) {
+        tabs(controller.window())->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QImage image = controller.window()->grab().toImage();
+        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(500, 430));
+        QVERIFY(image.save(TestSupport::artifactsDir() + u'/' + names[i] + QStringLiteral(".png")));
+    }
+}
+
+QTEST_MAIN(SettingsTest)
+#include "tst_settings.moc"
