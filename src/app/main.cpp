@@ -1,16 +1,12 @@
-#include "alerts/MenuBarController.h"
-#include "alerts/NotificationController.h"
+#include "app/AppController.h"
 #include "app/Log.h"
-#include "ipc/IPCContract.h"
-#include "ipc/SocketServer.h"
+#include "platform/ApplicationService.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
-#include "settings/PreferencesWindowController.h"
 
 #include <QApplication>
 
 #include <csignal>
-#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -24,36 +20,40 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("com.quillmote.Notifier"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    MenuBarController menuBar;
-    std::unique_ptr<PreferencesWindowController> preferences;
-    menuBar.onOpenPreferences = [&preferences] {
-        if (!preferences)
-            preferences = std::make_unique<PreferencesWindowController>();
-        preferences->showWindow();
-    };
+    // Everything after the program name is a link (the desktop file passes %u).
+    const QStringList urls = QApplication::arguments().mid(1);
+    ApplicationService service;
+    switch (service.claim(urls)) {
+    case ApplicationService::Claim::forwarded:
+        return 0;
+    case ApplicationService::Claim::unanswered:
+        Log::lifecycle().error(QStringLiteral("single-instance: the running instance did not answer"));
+        return 1;
+    case ApplicationService::Claim::noBus:
+        Log::lifecycle().info(QStringLiteral("single-instance: no session bus, running alone"));
+        break;
+    case ApplicationService::Claim::primary:
+        break;
+    }
 
-    const auto socket = SocketServer::make(IPCPath::socketPath());
-    NotificationController notifications;
-    notifications.onLog = [](const QString &line) { Log::emit(Log::notify(), line); };
-    notifications.onReply = [weakSocket = std::weak_ptr<SocketServer>(socket)](const ReplyFrame &frame) {
-        const auto server = weakSocket.lock();
-        const bool delivered = server && server->broadcast(frame);
-        Log::reply().info(QStringLiteral("reply → CLI: @") + frame.sender + QStringLiteral(" \"")
-                          + Log::privateValue() + QStringLiteral("\" msgId=")
-                          + frame.msgId.value_or(QStringLiteral("<none>")) + QStringLiteral(" delivered=")
-                          + QLatin1String(delivered ? "true" : "false"));
+    AppController controller;
+    service.onOpen = [&controller](const QStringList &uris) {
+        for (const QString &uri : uris)
+            controller.handleURLEvent(uri);
     };
-    socket->onLog = [](const QString &message) { Log::emit(Log::socket(), message); };
-    socket->onNotify = [&menuBar, &notifications](const NotifyFrame &frame) {
-        menuBar.addMessage(frame.sender, frame.displayTitle(), frame.body);
-        Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>"))
-                           + QStringLiteral(" from ") + frame.displayTitle());
-        notifications.present(frame);
+    service.onActivate = [&controller] { controller.openMainWindow(); };
+    service.onAction = [&controller](const QString &action) {
+        if (action == QLatin1String("open-window"))
+            controller.openMainWindow();
+        else if (action == QLatin1String("preferences"))
+            controller.openPreferences();
+        else if (action == QLatin1String("quit"))
+            QCoreApplication::quit();
     };
-    notifications.bootstrap();
 
     UnixSignals::quitOn({SIGINT, SIGTERM});
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [socket] { socket->stop(); });
-    socket->start();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
+                     [&controller] { controller.applicationWillTerminate(); });
+    controller.applicationDidFinishLaunching(urls);
     return QApplication::exec();
 }

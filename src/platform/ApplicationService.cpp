@@ -28,7 +28,7 @@ ApplicationService::Claim ApplicationService::claim(const QStringList &urls)
     else
         call << QVariantMap();
     const QDBusMessage answer = bus.call(call, QDBus::Block, 10000);
-    return answer.type() == QDBusMessage::ErrorMessage ? Claim::noBus : Claim::forwarded;
+    return answer.type() == QDBusMessage::ErrorMessage ? Claim::unanswered : Claim::forwarded;
 }
 
 void ApplicationService::Activate(const QVariantMap &)

@@ -21,6 +21,7 @@ public:
         primary,    // this process owns the name and serves the interface
         forwarded,  // another instance runs and took the request
         noBus,      // no session bus: this process runs alone
+        unanswered, // another instance owns the name but did not take the request
     };
 
     explicit ApplicationService(QObject *parent = nullptr);

@@ -1,0 +1,220 @@
+#include "app/AppController.h"
+
+#include "alerts/MenuBarController.h"
+#include "alerts/NotificationController.h"
+#include "app/AppMenu.h"
+#include "app/DeepLink.h"
+#include "app/Log.h"
+#include "app/SettingsStore.h"
+#include "common/Text.h"
+#include "ipc/IPCContract.h"
+#include "ipc/SocketServer.h"
+#include "platform/ActivationPolicy.h"
+#include "platform/LoginItem.h"
+#include "platform/NotificationService.h"
+#include "platform/TrayIcon.h"
+#include "settings/PreferencesWindowController.h"
+#include "state/AppState.h"
+#include "windows/MainWindowController.h"
+#include "windows/Native/NativePreviewWindowController.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QPointer>
+
+namespace {
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// The launch switches fire on exactly "1".
+bool launchSwitch(const char *name)
+{
+    return qEnvironmentVariableIsSet(name) && qEnvironmentVariable(name) == QLatin1String("1");
+}
+
+} // namespace
+
+QUrl senderLink(const QString &sender)
+{
+    // URLQueryAllowedCharacterSet: the unreserved characters plus these sub-delimiters and separators.
+    const QByteArray encoded = QUrl::toPercentEncoding(sender, QByteArrayLiteral("!$&'()*+,;=:@/?"));
+    return QUrl::fromEncoded(QByteArrayLiteral("quillmote://open?sender=") + encoded, QUrl::StrictMode);
+}
+
+AppController::AppController(Platform platform)
+    : m_menuBar(std::make_unique<MenuBarController>(std::move(platform.tray)))
+    , m_notifications(std::make_unique<NotificationController>(std::move(platform.notificationService)))
+    , m_socket(SocketServer::make(platform.socketPath.isEmpty() ? IPCPath::socketPath() : platform.socketPath))
+    , m_openUrl(platform.openUrl ? std::move(platform.openUrl)
+                                 : std::function<void(const QUrl &)>([](const QUrl &url) { QDesktopServices::openUrl(url); }))
+    , m_executablePath(platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                         : platform.executablePath)
+{
+}
+
+AppController::~AppController() = default;
+
+void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
+{
+    ActivationPolicy::set(ActivationPolicy::Policy::accessory);
+    m_appMenu = std::make_unique<AppMenu>(AppMenu::Commands{
+        [this] { openMainWindow(); }, [this] { openPreferences(); }, [] { QCoreApplication::quit(); }});
+    registerLoginItem();
+
+    const QPointer<AppController> self(this);
+    m_menuBar->onOpenPreferences = [self] {
+        if (self)
+            self->openPreferences();
+    };
+    m_menuBar->onOpenApp = [self] {
+        if (self)
+            self->openMainWindow();
+    };
+    scheduleLaunchSwitches();
+
+    m_notifications->onLog = [](const QString &line) { Log::emit(Log::notify(), line); };
+    m_socket->onLog = [](const QString &line) { Log::emit(Log::socket(), line); };
+    m_socket->onNotify = [self](const NotifyFrame &frame) {
+        if (self)
+            self->onNotify(frame);
+    };
+    m_notifications->onReply = [self](const ReplyFrame &frame) {
+        if (self)
+            self->onBannerReply(frame);
+    };
+    m_notifications->onOpen = [self](const QString &sender) {
+        if (self)
+            self->onBannerOpen(sender);
+    };
+    m_menuBar->onOpenSender = [self](const QString &sender) {
+        if (self)
+            self->openSender(sender);
+    };
+
+    m_notifications->bootstrap();
+    m_socket->start();
+    Log::lifecycle().info(QStringLiteral("launched (menu-bar accessory)"));
+
+    // Links given on this instance's own command line arrive like links from the bus, after launch.
+    for (const QString &url : launchUrls) {
+        QMetaObject::invokeMethod(this, [this, url] { handleURLEvent(url); }, Qt::QueuedConnection);
+    }
+}
+
+void AppController::applicationWillTerminate() { m_socket->stop(); }
+
+void AppController::registerLoginItem()
+{
+    if (LoginItem::status() == LoginItem::Status::registered)
+        return;
+    const LoginItem::RegisterResult result = LoginItem::registerApp(m_executablePath);
+    if (result.ok)
+        Log::lifecycle().info(QStringLiteral("login-item: registered via XDG autostart"));
+    else
+        Log::lifecycle().error(QStringLiteral("login-item: register failed: ") + result.error);
+}
+
+void AppController::scheduleLaunchSwitches()
+{
+    const auto later = [this](std::function<void()> block) {
+        QMetaObject::invokeMethod(this, std::move(block), Qt::QueuedConnection);
+    };
+    if (launchSwitch("QUILLMOTE_OPEN_WINDOW"))
+        later([this] { openMainWindow(); });
+    if (launchSwitch("QUILLMOTE_OPEN_PROFILE")) {
+        later([this] {
+            openMainWindow();
+            AppState::shared().setSelection(DetailSelection::profile());
+        });
+    }
+    if (launchSwitch("QUILLMOTE_PREVIEW"))
+        later([this] { openNativePreviewWindow(); });
+}
+
+void AppController::onNotify(const NotifyFrame &frame)
+{
+    const QString title = frame.displayTitle();
+    m_menuBar->addMessage(frame.sender, title, frame.body);
+    Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>"))
+                       + QStringLiteral(" from ") + title);
+    const bool quiet = SettingsStore::flag(SettingsStore::Key::quietWhenFocused, false) && frame.focused.value_or(false);
+    if (quiet) {
+        Log::notify().info(QStringLiteral("focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)"));
+        return;
+    }
+    m_notifications->present(frame);
+}
+
+void AppController::onBannerReply(const ReplyFrame &frame)
+{
+    const bool delivered = m_socket->broadcast(frame);
+    Log::reply().info(QStringLiteral("reply → CLI: @") + frame.sender + QStringLiteral(" \"") + Log::privateValue()
+                      + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
+                      + QStringLiteral(" delivered=") + boolText(delivered));
+}
+
+void AppController::onBannerOpen(const QString &sender)
+{
+    m_menuBar->markRead(sender);
+    openSender(sender);
+}
+
+void AppController::openSender(const QString &sender)
+{
+    const QUrl link = senderLink(sender);
+    if (link.isValid())
+        m_openUrl(link);
+}
+
+void AppController::openPreferences()
+{
+    if (!m_prefsWC) {
+        m_prefsWC = std::make_unique<PreferencesWindowController>();
+        Log::lifecycle().info(QStringLiteral("prefs: window created"));
+    }
+    m_prefsWC->showWindow();
+}
+
+void AppController::openMainWindow()
+{
+    if (!m_mainWC) {
+        m_mainWC = std::make_unique<MainWindowController>();
+        Log::lifecycle().info(QStringLiteral("mainwindow: controller created"));
+    }
+    m_mainWC->open(std::nullopt);
+}
+
+void AppController::openNativePreviewWindow()
+{
+    if (!m_nativePreviewWC) {
+        m_nativePreviewWC = std::make_unique<NativePreviewWindowController>();
+        Log::lifecycle().info(QStringLiteral("native-preview: controller created"));
+    }
+    m_nativePreviewWC->open();
+}
+
+void AppController::handleURLEvent(const QString &urlText)
+{
+    if (std::holds_alternative<DeepLink::NoURL>(DeepLink::resolve(urlText))) {
+        Log::lifecycle().error(QStringLiteral("url-scheme: received an event with no URL string"));
+        return;
+    }
+    handleDeepLink(urlText);
+}
+
+void AppController::handleDeepLink(const QString &urlText)
+{
+    const DeepLink::Target target = DeepLink::resolve(urlText);
+    if (std::holds_alternative<DeepLink::ForeignScheme>(target)) {
+        Log::lifecycle().error(QStringLiteral("url-scheme: ignoring non-quillmote URL"));
+    } else if (const auto *open = std::get_if<DeepLink::OpenConversation>(&target)) {
+        openMainWindow();
+        AppState::shared().setSelection(DetailSelection::conversation(open->handle));
+        Log::lifecycle().info(QStringLiteral("url-scheme: deep-link → opened + selected @") + open->handle);
+    } else if (const auto *legacy = std::get_if<DeepLink::LegacySender>(&target)) {
+        Log::lifecycle().info(QStringLiteral("url-scheme: open?sender=@") + legacy->handle
+                              + QStringLiteral(" — legacy wakeup, no-op on receive"));
+    } else if (const auto *none = std::get_if<DeepLink::NoTarget>(&target)) {
+        Log::lifecycle().error(QStringLiteral("url-scheme: no conversation target in ") + none->absoluteString);
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/NotificationService.h"
+#include "platform/TrayIcon.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class AppMenu;
+class MainWindowController;
+class MenuBarController;
+class NativePreviewWindowController;
+class NotificationController;
+class PreferencesWindowController;
+class SocketServer;
+struct FillFrame;
+struct NotifyFrame;
+struct ReplyFrame;
+
+// The application's delegate: owns the long-lived controllers, wires them at launch, carries the roads
+// between them (a message in, a reply or fill out, the open actions) and opens the windows on demand.
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    // What the controller talks to outside itself; anything left empty is the desktop's own.
+    struct Platform {
+        std::unique_ptr<TrayIcon> tray;
+        std::unique_ptr<NotificationService> notificationService;
+        QString socketPath;                       // empty: IPCPath::socketPath()
+        std::function<void(const QUrl &)> openUrl; // empty: QDesktopServices::openUrl
+        QString executablePath;                    // empty: the running executable
+    };
+
+    explicit AppController(Platform platform = {});
+    ~AppController() override;
+
+    // The launch sequence; `launchUrls` are links given on this instance's own command line.
+    void applicationDidFinishLaunching(const QStringList &launchUrls = {});
+    // Termination stops the socket server and nothing else.
+    void applicationWillTerminate();
+
+    void openPreferences();
+    void openMainWindow();
+    void openNativePreviewWindow();
+
+    // A link handed to the application (by the session bus or the command line).
+    void handleURLEvent(const QString &urlText);
+    // Opens quillmote://open?sender=<sender> through the desktop.
+    void openSender(const QString &sender);
+
+    MenuBarController &menuBar() const { return *m_menuBar; }
+    NotificationController &notifications() const { return *m_notifications; }
+    SocketServer &socket() const { return *m_socket; }
+    AppMenu *appMenu() const { return m_appMenu.get(); }
+    PreferencesWindowController *preferences() const { return m_prefsWC.get(); }
+    MainWindowController *mainWindow() const { return m_mainWC.get(); }
+    NativePreviewWindowController *nativePreview() const { return m_nativePreviewWC.get(); }
+
+    // The roads, as the controllers' callbacks run them.
+    void onNotify(const NotifyFrame &frame);
+    void onBannerReply(const ReplyFrame &frame);
+    void onBannerOpen(const QString &sender);
+
+private:
+    void handleDeepLink(const QString &urlText);
+    void registerLoginItem();
+    void scheduleLaunchSwitches();
+
+    std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<NotificationController> m_notifications;
+    std::shared_ptr<SocketServer> m_socket;
+    std::unique_ptr<AppMenu> m_appMenu;
+    std::unique_ptr<PreferencesWindowController> m_prefsWC;
+    std::unique_ptr<MainWindowController> m_mainWC;
+    std::unique_ptr<NativePreviewWindowController> m_nativePreviewWC;
+    std::function<void(const QUrl &)> m_openUrl;
+    QString m_executablePath;
+};
+
+// "quillmote://open?sender=" + the sender encoded with the URL-query-allowed set.
+QUrl senderLink(const QString &sender);
