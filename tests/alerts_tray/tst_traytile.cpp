@@ -1,4 +1,4 @@
-#include "FakeTrayIcon.h"
+#include "support/FakeTrayIcon.h"
 
 #include "alerts/MenuBarController.h"
 #include "alerts/TrayTile.h"

@@ -1,0 +1,288 @@
+#include "alerts/MenuBarController.h"
+#include "app/AppController.h"
+#include "app/Log.h"
+#include "app/SettingsStore.h"
+#include "ipc/SocketServer.h"
+#include "platform/LoginItem.h"
+#include "platform/UserDefaults.h"
+#include "settings/PreferencesWindowController.h"
+#include "state/AppState.h"
+#include "support/FakeNotificationService.h"
+#include "support/FakeTrayIcon.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(LogLevel)
+
+namespace {
+
+// An application controller on fakes, with the links it opens recorded.
+struct Harness {
+    QTemporaryDir dir;
+    FakeNotificationService *banners = nullptr;
+    QList<QUrl> opened;
+    std::unique_ptr<AppController> controller;
+    ScopedLogCapture log;
+
+    explicit Harness(QStringList capabilities = {u"body"_qs, u"actions"_qs})
+    {
+        auto service = std::make_unique<FakeNotificationService>(std::move(capabilities));
+        banners = service.get();
+        AppController::Platform platform;
+        platform.tray = std::make_unique<FakeTrayIcon>();
+        platform.notificationService = std::move(service);
+        platform.socketPath = dir.filePath(u"notifier.sock"_qs);
+        platform.openUrl = [this](const QUrl &url) { opened.append(url); };
+        platform.executablePath = u"/opt/quillmote/quillmote-notifier"_qs;
+        controller = std::make_unique<AppController>(std::move(platform));
+    }
+    ~Harness() { controller->applicationWillTerminate(); }
+
+    void launch() { controller->applicationDidFinishLaunching(); }
+
+    static NotifyFrame frame(const QString &sender, std::optional<QString> title = {},
+                             std::optional<QString> msgId = {}, std::optional<bool> focused = {})
+    {
+        NotifyFrame f;
+        f.type = u"notify"_qs;
+        f.sender = sender;
+        f.title = std::move(title);
+        f.body = u"body"_qs;
+        f.msgId = std::move(msgId);
+        f.focused = focused;
+        return f;
+    }
+};
+
+} // namespace
+
+class AppControllerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void titleRule();
+    void quietRule_data();
+    void quietRule();
+    void bannerReplyLogsPrivately();
+    void bannerOpenMarksReadAndOpensTheSenderLink();
+    void senderLinks_data();
+    void senderLinks();
+    void preferencesCreatedOnce();
+    void launchSwitches_data();
+    void launchSwitches();
+    void loginItemWrittenOnce();
+    void deepLinks_data();
+    void deepLinks();
+    void launchLogsLast();
+};
+
+void AppControllerTest::init()
+{
+    UserDefaults::standard().reopen(QDir::temp().filePath(u"qm-app-%1.conf"_qs.arg(QCoreApplication::applicationPid())));
+    for (const auto key : SettingsStore::allKeys)
+        UserDefaults::standard().remove(SettingsStore::rawValue(key));
+    for (const char *name : {"QUILLMOTE_OPEN_WINDOW", "QUILLMOTE_OPEN_PROFILE", "QUILLMOTE_PREVIEW"})
+        qunsetenv(name);
+    AppState::shared().setSelection(std::nullopt);
+}
+
+void AppControllerTest::titleRule()
+{
+    Harness h;
+    h.launch();
+    h.controller->onNotify(Harness::frame(u"alice"_qs, QString(), u"m1"_qs));
+    h.controller->onNotify(Harness::frame(u"bob"_qs));
+    QCOMPARE(h.controller->menuBar().unread(), 2);
+    QCOMPARE(h.controller->menuBar().recents().at(1).title, QString());
+    QCOMPARE(h.controller->menuBar().recents().at(0).title, u"@bob"_qs);
+    QVERIFY(h.log->contains(u"notify"_qs, LogLevel::Info, u"socket: onNotify m1 from "_qs));
+    QVERIFY(h.log->contains(u"notify"_qs, LogLevel::Info, u"socket: onNotify <no-id> from @bob"_qs));
+}
+
+void AppControllerTest::quietRule_data()
+{
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<std::optional<bool>>("focused");
+    QTest::addColumn<bool>("banner");
+    QTest::newRow("quiet, focused") << true << std::optional(true) << false;
+    QTest::newRow("quiet, not focused") << true << std::optional(false) << true;
+    QTest::newRow("quiet, focus unknown") << true << std::optional<bool>() << true;
+    QTest::newRow("not quiet, focused") << false << std::optional(true) << true;
+}
+
+void AppControllerTest::quietRule()
+{
+    QFETCH(bool, quiet);
+    QFETCH(std::optional<bool>, focused);
+    QFETCH(bool, banner);
+    SettingsStore::set(SettingsStore::Key::quietWhenFocused, quiet);
+    Harness h;
+    h.launch();
+    h.controller->onNotify(Harness::frame(u"alice"_qs, {}, u"m1"_qs, focused));
+    QVERIFY(TestSupport::waitUntil([&] { return !banner || h.banners->posted.size() == 1; }));
+    QTest::qWait(20);
+    QCOMPARE(h.banners->posted.size(), banner ? 1 : 0);
+    QCOMPARE(h.log->contains(u"notify"_qs, LogLevel::Info,
+                             u"focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)"_qs),
+             !banner);
+}
+
+void AppControllerTest::bannerReplyLogsPrivately()
+{
+    Harness h;
+    h.launch();
+    h.controller->onBannerReply(ReplyFrame{.sender = u"alice"_qs, .text = u"secret words"_qs, .msgId = QString()});
+    QVERIFY(h.log->contains(u"reply"_qs, LogLevel::Info,
+                            u"reply → CLI: @alice \"<private>\" msgId= delivered=false"_qs));
+    for (const QString &line : h.log->messages())
+        QVERIFY(!line.contains(u"secret"_qs));
+}
+
+void AppControllerTest::bannerOpenMarksReadAndOpensTheSenderLink()
+{
+    Harness h;
+    h.launch();
+    h.controller->onNotify(Harness::frame(u"alice"_qs));
+    h.controller->onNotify(Harness::frame(u"alice"_qs));
+    h.controller->onBannerOpen(u"alice"_qs);
+    QCOMPARE(h.controller->menuBar().unread(), 1);
+    h.controller->onBannerOpen(u"nobody"_qs);
+    QCOMPARE(h.controller->menuBar().unread(), 1);
+    QCOMPARE(h.opened, (QList<QUrl>{senderLink(u"alice"_qs), senderLink(u"nobody"_qs)}));
+}
+
+void AppControllerTest::senderLinks_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QByteArray>("link");
+    QTest::newRow("plain") << u"alice"_qs << QByteArray("quillmote://open?sender=alice");
+    QTest::newRow("space") << u"a b"_qs << QByteArray("quillmote://open?sender=a%20b");
+    QTest::newRow("ampersand kept") << u"a&b"_qs << QByteArray("quillmote://open?sender=a&b");
+    QTest::newRow("at and slash kept") << u"@a/b"_qs << QByteArray("quillmote://open?sender=@a/b");
+    QTest::newRow("chinese") << u"小"_qs << QByteArray("quillmote://open?sender=%E5%B0%8F");
+    QTest::newRow("hash") << u"a#b"_qs << QByteArray("quillmote://open?sender=a%23b");
+}
+
+void AppControllerTest::senderLinks()
+{
+    QFETCH(QString, sender);
+    QFETCH(QByteArray, link);
+    QCOMPARE(senderLink(sender).toEncoded(), link);
+}
+
+void AppControllerTest::preferencesCreatedOnce()
+{
+    Harness h;
+    h.launch();
+    h.controller->openPreferences();
+    PreferencesWindowController *first = h.controller->preferences();
+    h.controller->openPreferences();
+    QCOMPARE(h.controller->preferences(), first);
+    QCOMPARE(h.log->messages(u"lifecycle"_qs).count(u"prefs: window created"_qs), 1);
+}
+
+void AppControllerTest::launchSwitches_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<QStringList>("created");
+    QTest::newRow("true is not 1") << u"true"_qs << QString() << QStringList();
+    QTest::newRow("both") << u"1"_qs << u"1"_qs
+                          << QStringList{u"mainwindow: controller created"_qs, u"native-preview: controller created"_qs};
+    QTest::newRow("preview only") << QString() << u"1"_qs << QStringList{u"native-preview: controller created"_qs};
+}
+
+void AppControllerTest::launchSwitches()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, preview);
+    QFETCH(QStringList, created);
+    if (!window.isEmpty())
+        qputenv("QUILLMOTE_OPEN_WINDOW", window.toUtf8());
+    if (!preview.isEmpty())
+        qputenv("QUILLMOTE_PREVIEW", preview.toUtf8());
+    Harness h;
+    h.launch();
+    // The switches run after the launch sequence has returned.
+    QVERIFY(!h.controller->mainWindow() && !h.controller->nativePreview());
+    QCoreApplication::processEvents();
+    QStringList seen = h.log->messages(u"lifecycle"_qs);
+    seen.removeIf([](const QString &line) { return !line.endsWith(u"controller created"_qs); });
+    QCOMPARE(seen, created);
+}
+
+void AppControllerTest::loginItemWrittenOnce()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    {
+        Harness h;
+        h.launch();
+        QVERIFY(h.log->contains(u"lifecycle"_qs, LogLevel::Info, u"login-item: registered via XDG autostart"_qs));
+    }
+    QFile entry(LoginItem::autostartFile());
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QVERIFY(entry.readAll().contains("Exec=/opt/quillmote/quillmote-notifier\n"));
+    entry.close();
+    // A disabled entry is the user's choice: left as it is.
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nHidden=true\n");
+    entry.close();
+    {
+        Harness h;
+        h.launch();
+        QVERIFY(!h.log->messages(u"lifecycle"_qs).join(u'\n').contains(u"login-item"_qs));
+    }
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QCOMPARE(entry.readAll(), QByteArray("[Desktop Entry]\nHidden=true\n"));
+}
+
+void AppControllerTest::deepLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<LogLevel>("level");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("conversation") << u"quillmote://conversation/alice"_qs << LogLevel::Info
+                                  << u"url-scheme: deep-link → opened + selected @alice"_qs << u"alice"_qs;
+    QTest::newRow("capital scheme") << u"QUILLMOTE://conversation/alice"_qs << LogLevel::Error
+                                    << u"url-scheme: ignoring non-quillmote URL"_qs << QString();
+    QTest::newRow("legacy sender") << u"quillmote://open?sender=bob"_qs << LogLevel::Info
+                                   << u"url-scheme: open?sender=@bob — legacy wakeup, no-op on receive"_qs << QString();
+    QTest::newRow("no target") << u"quillmote://open"_qs << LogLevel::Error
+                               << u"url-scheme: no conversation target in quillmote://open"_qs << QString();
+    QTest::newRow("empty") << QString() << LogLevel::Error << u"url-scheme: received an event with no URL string"_qs
+                           << QString();
+}
+
+void AppControllerTest::deepLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(LogLevel, level);
+    QFETCH(QString, line);
+    QFETCH(QString, selected);
+    Harness h;
+    h.launch();
+    h.controller->handleURLEvent(link);
+    QVERIFY2(h.log->contains(u"lifecycle"_qs, level, line), qPrintable(h.log->messages().join(u'\n')));
+    const auto selection = AppState::shared().selection();
+    QCOMPARE(selection.has_value(), !selected.isEmpty());
+    if (selection)
+        QCOMPARE(*selection, DetailSelection::conversation(selected));
+    QCOMPARE(h.controller->mainWindow() != nullptr, !selected.isEmpty());
+}
+
+void AppControllerTest::launchLogsLast()
+{
+    Harness h;
+    h.launch();
+    QCOMPARE(h.log->messages(u"lifecycle"_qs).last(), u"launched (menu-bar accessory)"_qs);
+}
+
+QTEST_MAIN(AppControllerTest)
+#include "tst_app_controller.moc"
