@@ -5,7 +5,8 @@
 
 bool operator==(const DetailSelection &a, const DetailSelection &b)
 {
-    return a.kind == b.kind && (a.kind != DetailSelection::Kind::conversation || Text::canonicallyEqual(a.handle, b.handle));
+    return a.kind == b.kind &&
+           (a.kind != DetailSelection::Kind::conversation || Text::canonicallyEqual(a.handle, b.handle));
 }
 
 AppState::AppState()
@@ -54,19 +55,31 @@ const ConversationIndex &AppState::index() const
     return *m_index;
 }
 
-QList<Session> AppState::sessions() const { return index().sessions(); }
+QList<Session> AppState::sessions() const
+{
+    return index().sessions();
+}
 
-QList<Session> AppState::filteredSessions() const { return index().filtered(m_searchText); }
+QList<Session> AppState::filteredSessions() const
+{
+    return index().filtered(m_searchText);
+}
 
-QList<Message> AppState::conversation(const QString &peer) const { return index().conversation(peer); }
+QList<Message> AppState::conversation(const QString &peer) const
+{
+    return index().conversation(peer);
+}
 
-std::optional<Contact> AppState::contact(const QString &handle) const { return index().contact(handle); }
+std::optional<Contact> AppState::contact(const QString &handle) const
+{
+    return index().contact(handle);
+}
 
 void AppState::reconcileSelection()
 {
     const ConversationIndex &current = index();
-    if (m_selection && m_selection->kind == DetailSelection::Kind::conversation
-        && !current.hasSession(m_selection->handle))
+    if (m_selection && m_selection->kind == DetailSelection::Kind::conversation &&
+        !current.hasSession(m_selection->handle))
         setSelection(std::nullopt);
     if (!m_selection && !current.sessions().isEmpty()) {
         setSelection(DetailSelection::conversation(current.sessions().first().peer));

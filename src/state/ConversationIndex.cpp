@@ -61,7 +61,10 @@ ConversationIndex::ConversationIndex(const QList<Contact> &contacts, const QList
     }
 }
 
-QString ConversationIndex::key(const QString &handle) { return Text::canonicalForm(handle); }
+QString ConversationIndex::key(const QString &handle)
+{
+    return Text::canonicalForm(handle);
+}
 
 QString ConversationIndex::query(const QString &searchText)
 {
@@ -81,7 +84,10 @@ QList<Message> ConversationIndex::conversation(const QString &peer) const
     return messages;
 }
 
-std::optional<Contact> ConversationIndex::contact(const QString &handle) const { return contactFor(key(handle)); }
+std::optional<Contact> ConversationIndex::contact(const QString &handle) const
+{
+    return contactFor(key(handle));
+}
 
 std::optional<Contact> ConversationIndex::contactFor(const QString &handleKey) const
 {
@@ -89,8 +95,7 @@ std::optional<Contact> ConversationIndex::contactFor(const QString &handleKey) c
     return contact != m_contacts.cend() ? std::optional(contact->second) : std::nullopt;
 }
 
-template<typename Keep>
-QList<Session> ConversationIndex::keep(const QString &searchText, Keep matches) const
+template<typename Keep> QList<Session> ConversationIndex::keep(const QString &searchText, Keep matches) const
 {
     const QString q = query(searchText);
     if (q.isEmpty())

@@ -48,15 +48,14 @@ public:
 private:
     static QString key(const QString &handle);
     std::optional<Contact> contactFor(const QString &handleKey) const;
-    template<typename Keep>
-    QList<Session> keep(const QString &searchText, Keep matches) const;
+    template<typename Keep> QList<Session> keep(const QString &searchText, Keep matches) const;
     const QString &searchTextOf(qsizetype message) const;
 
     QList<Message> m_messages;
     std::vector<double> m_times; // messageTimeMillis of each message
     QList<Session> m_sessions;
-    std::unordered_map<QString, std::size_t> m_sessionOfPeer; // by key(peer)
-    std::vector<std::vector<qsizetype>> m_threads;            // per session: its messages, oldest first
-    std::unordered_map<QString, Contact> m_contacts;          // by key(handle): the first contact bearing it
+    std::unordered_map<QString, std::size_t> m_sessionOfPeer;  // by key(peer)
+    std::vector<std::vector<qsizetype>> m_threads;             // per session: its messages, oldest first
+    std::unordered_map<QString, Contact> m_contacts;           // by key(handle): the first contact bearing it
     mutable std::vector<std::optional<QString>> m_searchTexts; // per message, read on first use
 };

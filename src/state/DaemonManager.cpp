@@ -39,8 +39,7 @@ bool DaemonManager::spawnWebServer(qint64 port, const Logger &log)
     options.newSession = true;
     pid_t pid = 0;
     const int failure = ProcessSpawn::start(
-        invocation + QStringList{QStringLiteral("web"), QStringLiteral("--port"), QString::number(port)}, options,
-        pid);
+        invocation + QStringList{QStringLiteral("web"), QStringLiteral("--port"), QString::number(port)}, options, pid);
     if (failure != 0) {
         log.error(QStringLiteral("daemon: failed to spawn `%1 web --port %2`: %3")
                       .arg(command, QString::number(port), qt_error_string(failure)));

@@ -100,7 +100,10 @@ StateClient::StateClient(QObject *parent)
 
 StateClient::~StateClient() = default;
 
-const Logger &StateClient::log() const { return Log::stateclient(); }
+const Logger &StateClient::log() const
+{
+    return Log::stateclient();
+}
 
 qint64 StateClient::portFromEnvironment(const std::optional<QString> &value)
 {
@@ -163,8 +166,10 @@ QCoro::Task<StateClient::Answer> StateClient::get(const QString &path, std::chro
 // Off the main thread: a large document takes a while to read, and the window must not stall on it.
 QCoro::Task<std::optional<PanelState>> StateClient::decode(QByteArray body)
 {
+    // No temporaries in the awaited expressions: g++ 12 may destroy them twice across the suspension.
+    auto job = [body] { return PanelState::decode(body); };
     try {
-        co_return co_await WorkerThread::run([body] { return PanelState::decode(body); });
+        co_return co_await WorkerThread::run(std::move(job));
     } catch (const std::system_error &) {
         co_return PanelState::decode(body); // no thread to spare
     }
@@ -174,14 +179,17 @@ QCoro::Task<> StateClient::refresh()
 {
     QPointer<StateClient> self(this);
     const quint64 sequence = ++m_readsSent;
-    Answer answer = co_await get(QStringLiteral("api/state"), readTimeout);
+    const QString path = QStringLiteral("api/state");
+    Answer answer = co_await get(path, readTimeout);
     std::optional<PanelState> document;
     if (self && answer.body) {
         // The server repeats itself between changes: the same bytes give the same document.
         if (!answer.body->isEmpty() && *answer.body == m_stateBody)
             document = m_state;
-        else
-            document = co_await decode(*answer.body);
+        else {
+            QByteArray body = *answer.body;
+            document = co_await decode(std::move(body));
+        }
     }
     if (!self || sequence < m_newestApplied)
         co_return;
@@ -231,7 +239,8 @@ QCoro::Task<> StateClient::autoStart()
 
 QCoro::Task<bool> StateClient::isServerResponding()
 {
-    const Answer answer = co_await get(QStringLiteral("api/state"), probeTimeout);
+    const QString path = QStringLiteral("api/state");
+    const Answer answer = co_await get(path, probeTimeout);
     co_return answer.body.has_value();
 }
 

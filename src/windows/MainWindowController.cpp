@@ -11,7 +11,10 @@
 
 class MainWindowController::Window final : public QWidget {
 public:
-    explicit Window(MainWindowController &owner) : m_owner(owner) {}
+    explicit Window(MainWindowController &owner)
+        : m_owner(owner)
+    {
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -25,7 +28,8 @@ private:
     MainWindowController &m_owner;
 };
 
-MainWindowController::MainWindowController() : m_window(std::make_unique<Window>(*this))
+MainWindowController::MainWindowController()
+    : m_window(std::make_unique<Window>(*this))
 {
     m_window->setWindowTitle(QStringLiteral("Quillmote"));
     m_window->resize(980, 640);
@@ -36,7 +40,10 @@ MainWindowController::MainWindowController() : m_window(std::make_unique<Window>
 
 MainWindowController::~MainWindowController() = default;
 
-QWidget *MainWindowController::window() const { return m_window.get(); }
+QWidget *MainWindowController::window() const
+{
+    return m_window.get();
+}
 
 void MainWindowController::open(const std::optional<QString> &focusPeer)
 {
@@ -47,8 +54,8 @@ void MainWindowController::open(const std::optional<QString> &focusPeer)
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
-    Log::mainwindow().info(QStringLiteral("open: window foregrounded")
-                           + (focusPeer ? QStringLiteral(", focus deep-link") : QString()));
+    Log::mainwindow().info(QStringLiteral("open: window foregrounded") +
+                           (focusPeer ? QStringLiteral(", focus deep-link") : QString()));
 }
 
 void MainWindowController::windowClosed()

@@ -42,6 +42,12 @@ QList<NativeSession> NativeChatModel::filteredSessions() const
     return m_index.filteredByPreview(m_search, noMessagesText());
 }
 
-QList<Message> NativeChatModel::conversation(const QString &peer) const { return m_index.conversation(peer); }
+QList<Message> NativeChatModel::conversation(const QString &peer) const
+{
+    return m_index.conversation(peer);
+}
 
-std::optional<Contact> NativeChatModel::contact(const QString &handle) const { return m_index.contact(handle); }
+std::optional<Contact> NativeChatModel::contact(const QString &handle) const
+{
+    return m_index.contact(handle);
+}

@@ -25,8 +25,8 @@ public:
     static QString noMessagesText() { return QStringLiteral("还没有消息"); }
 
     // Preselects the newest conversation, if there is one.
-    NativeChatModel(SelfInfo selfInfo, QList<Contact> contacts, QList<Message> messages,
-                    QList<PendingConnect> pending, QObject *parent = nullptr);
+    NativeChatModel(SelfInfo selfInfo, QList<Contact> contacts, QList<Message> messages, QList<PendingConnect> pending,
+                    QObject *parent = nullptr);
 
     // The model the main window's views hold but never read: no account, no data.
     static NativeChatModel &_empty();
