@@ -157,7 +157,8 @@ public:
     QDateTime local(const MessageTime &time) const
     {
         const qint64 millis = time.seconds * 1000 + static_cast<qint64>(std::floor(time.fraction * 1000));
-        return m_zone ? QDateTime::fromMSecsSinceEpoch(millis, *m_zone) : QDateTime::fromMSecsSinceEpoch(millis);
+        return m_zone ? QDateTime::fromMSecsSinceEpoch(millis, *m_zone)
+                      : QDateTime::fromMSecsSinceEpoch(millis);
     }
     QDate today() const { return m_now.date(); }
     QLocale locale() const { return m_locale.value_or(QLocale::system()); }
@@ -198,7 +199,8 @@ QString dayKey(const QString &createdAt)
     if (!time)
         return createdAt;
     const QDate date = Context().local(*time).date();
-    return QString::number(date.year()) + u'-' + QString::number(date.month()) + u'-' + QString::number(date.day());
+    return QString::number(date.year()) + u'-' + QString::number(date.month()) + u'-' +
+           QString::number(date.day());
 }
 
 QString daySeparator(const QString &createdAt)

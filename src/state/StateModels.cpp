@@ -36,8 +36,14 @@ class JSONValue::Builder {
 public:
     bool null() { return add(JSONValue()); }
     bool boolean(bool value) { return add(fromBool(value)); }
-    bool number_integer(NlohmannJson::number_integer_t value) { return add(fromNumber(static_cast<double>(value))); }
-    bool number_unsigned(NlohmannJson::number_unsigned_t value) { return add(fromNumber(static_cast<double>(value))); }
+    bool number_integer(NlohmannJson::number_integer_t value)
+    {
+        return add(fromNumber(static_cast<double>(value)));
+    }
+    bool number_unsigned(NlohmannJson::number_unsigned_t value)
+    {
+        return add(fromNumber(static_cast<double>(value)));
+    }
     bool number_float(NlohmannJson::number_float_t value, const NlohmannJson::string_t &)
     {
         return add(fromNumber(value));
@@ -65,7 +71,11 @@ public:
         m_elements.resize(first);
         return add(std::move(array));
     }
-    template<typename Exception> bool parse_error(std::size_t, const std::string &, const Exception &) { return false; }
+    template<typename Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &)
+    {
+        return false;
+    }
 
     std::optional<JSONValue> takeRoot() { return std::move(m_root); }
 
@@ -220,7 +230,8 @@ public:
             return QStringLiteral("nan");
         if (std::isinf(number))
             return number > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-        if (std::trunc(number) == number && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+        if (std::trunc(number) == number && number >= -9223372036854775808.0 &&
+            number < 9223372036854775808.0)
             return QString::number(static_cast<qint64>(number));
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
@@ -298,7 +309,8 @@ bool readOptionalString(const JSONValue &object, QStringView key, std::optional<
     return true;
 }
 
-template<typename Record> bool readHandleAndFingerprint(const JSONValue &value, Record &record)
+template<typename Record>
+bool readHandleAndFingerprint(const JSONValue &value, Record &record)
 {
     return value.isObject() && readString(value, u"handle", record.handle) &&
            readString(value, u"fingerprint", record.fingerprint);
@@ -331,9 +343,10 @@ std::optional<Contact> readContact(const JSONValue &value)
 std::optional<Message> readMessage(const JSONValue &value)
 {
     Message message;
-    if (!value.isObject() || !readString(value, u"id", message.id) || !readString(value, u"peer", message.peer) ||
-        !readString(value, u"direction", message.direction) || !readString(value, u"type", message.type) ||
-        !readOptionalString(value, u"status", message.status) || !readString(value, u"createdAt", message.createdAt))
+    if (!value.isObject() || !readString(value, u"id", message.id) ||
+        !readString(value, u"peer", message.peer) || !readString(value, u"direction", message.direction) ||
+        !readString(value, u"type", message.type) || !readOptionalString(value, u"status", message.status) ||
+        !readString(value, u"createdAt", message.createdAt))
         return std::nullopt;
     const JSONValue *content = value.find(u"content");
     if (!content)
@@ -343,7 +356,8 @@ std::optional<Message> readMessage(const JSONValue &value)
 }
 
 // All elements or none: one element that does not read empties the whole list.
-template<typename Record, typename Reader> QList<Record> readList(const JSONValue *value, Reader read)
+template<typename Record, typename Reader>
+QList<Record> readList(const JSONValue *value, Reader read)
 {
     if (!value || !value->isArray())
         return {};
@@ -490,8 +504,9 @@ std::span<const JSONValue> JSONValue::toArray() const
 const JSONValue *JSONValue::find(QStringView key) const
 {
     const std::span<const Member> members = toObject();
-    const auto it = std::lower_bound(members.begin(), members.end(), key,
-                                     [](const Member &member, QStringView k) { return keyLess(member.first, k); });
+    const auto it =
+        std::lower_bound(members.begin(), members.end(), key,
+                         [](const Member &member, QStringView k) { return keyLess(member.first, k); });
     if (it == members.end() || it->first != key)
         return nullptr;
     return &it->second;

@@ -83,7 +83,8 @@ private:
     class Builder;
 
     // A container's elements in one shared allocation.
-    template<typename Element> struct Shared {
+    template<typename Element>
+    struct Shared {
         std::shared_ptr<const Element[]> items;
         std::size_t size = 0;
     };
@@ -93,7 +94,8 @@ private:
     static JSONValue arrayFrom(std::span<JSONValue> elements);
 
     // Alternatives in the order of Type.
-    std::variant<QString, double, bool, Shared<Member>, Shared<JSONValue>, std::monostate> m_value{std::monostate{}};
+    std::variant<QString, double, bool, Shared<Member>, Shared<JSONValue>, std::monostate> m_value{
+        std::monostate{}};
 };
 
 // The user's own account.

@@ -11,10 +11,7 @@
 
 class MainWindowController::Window final : public QWidget {
 public:
-    explicit Window(MainWindowController &owner)
-        : m_owner(owner)
-    {
-    }
+    explicit Window(MainWindowController &owner) : m_owner(owner) {}
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -28,8 +25,7 @@ private:
     MainWindowController &m_owner;
 };
 
-MainWindowController::MainWindowController()
-    : m_window(std::make_unique<Window>(*this))
+MainWindowController::MainWindowController() : m_window(std::make_unique<Window>(*this))
 {
     m_window->setWindowTitle(QStringLiteral("Quillmote"));
     m_window->resize(980, 640);
@@ -40,10 +36,7 @@ MainWindowController::MainWindowController()
 
 MainWindowController::~MainWindowController() = default;
 
-QWidget *MainWindowController::window() const
-{
-    return m_window.get();
-}
+QWidget *MainWindowController::window() const { return m_window.get(); }
 
 void MainWindowController::open(const std::optional<QString> &focusPeer)
 {
@@ -54,8 +47,8 @@ void MainWindowController::open(const std::optional<QString> &focusPeer)
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
-    Log::mainwindow().info(QStringLiteral("open: window foregrounded") +
-                           (focusPeer ? QStringLiteral(", focus deep-link") : QString()));
+    Log::mainwindow().info(QStringLiteral("open: window foregrounded")
+                           + (focusPeer ? QStringLiteral(", focus deep-link") : QString()));
 }
 
 void MainWindowController::windowClosed()
