@@ -1,10 +1,13 @@
-// Costs of the conversation window's data side over generated state documents of growing size.
+// Costs of the conversation window's data side over generated state documents of growing size: reading
+// the document, and deriving the conversation list from it.
 // Usage: state_document [message counts…]   (default 1000 10000 100000, 200 peers each)
 
 #include "state/ContentNormalizer.h"
+#include "state/ConversationIndex.h"
 #include "state/StateModels.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,7 @@ struct Corpus {
     int messages = 0;
     QByteArray json;
     PanelState state;
+    QString busiestPeer; // the peer with the most messages
 };
 
 std::string peer(int index)
@@ -76,6 +82,15 @@ nlohmann::json content(int index, std::string &type)
     }
 }
 
+// The busiest peer: the one with the most messages.
+QString busiestPeer(const PanelState &state)
+{
+    QHash<QString, int> counts;
+    for (const Message &message : state.messages)
+        ++counts[message.peer];
+    return std::max_element(counts.cbegin(), counts.cend()).key();
+}
+
 Corpus makeCorpus(int messageCount)
 {
     nlohmann::json contacts = nlohmann::json::array();
@@ -109,6 +124,7 @@ Corpus makeCorpus(int messageCount)
     const std::string text = document.dump();
     corpus.json = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
     corpus.state = PanelState::decode(corpus.json).value();
+    corpus.busiestPeer = busiestPeer(corpus.state);
     if (corpus.state.messages.size() != messageCount)
         qFatal("generated document lost messages");
     return corpus;
@@ -143,6 +159,52 @@ std::vector<Measurement> documentMeasurements()
                  length += ContentNormalizer::searchText(message.content).size();
              }
              return length;
+         }},
+    };
+}
+
+// The conversation list: what the window derives after every read that brought a new document. Each
+// run starts from a new index, as after such a read.
+std::vector<Measurement> conversationMeasurements()
+{
+    return {
+        {"sessions",
+         [](const Corpus &corpus) {
+             const ConversationIndex index(corpus.state.contacts, corpus.state.messages);
+             return index.sessions().size();
+         }},
+        {"filteredSessions \"patch 4\", first search",
+         [](const Corpus &corpus) {
+             const ConversationIndex index(corpus.state.contacts, corpus.state.messages);
+             return index.filtered(QStringLiteral("patch 4")).size();
+         }},
+        // The next keystroke: the messages' search texts are known from the first search.
+        {"filteredSessions \"patch 42\", next search",
+         [](const Corpus &corpus) {
+             static std::map<const Corpus *, std::unique_ptr<ConversationIndex>> warmed;
+             std::unique_ptr<ConversationIndex> &index = warmed[&corpus];
+             if (!index) {
+                 index = std::make_unique<ConversationIndex>(corpus.state.contacts, corpus.state.messages);
+                 index->filtered(QStringLiteral("patch 4"));
+             }
+             return index->filtered(QStringLiteral("patch 42")).size();
+         }},
+        {"conversation(for:) busiest peer",
+         [](const Corpus &corpus) {
+             const ConversationIndex index(corpus.state.contacts, corpus.state.messages);
+             return index.conversation(corpus.busiestPeer).size();
+         }},
+        {"decode + sessions",
+         [](const Corpus &corpus) {
+             const std::optional<PanelState> state = PanelState::decode(corpus.json);
+             const ConversationIndex index(state->contacts, state->messages);
+             return index.sessions().size();
+         }},
+        // A poll whose answer repeats the last one: the bytes are compared and nothing is decoded.
+        {"unchanged answer (compare only)",
+         [](const Corpus &corpus) {
+             const QByteArray copy(corpus.json.constData(), corpus.json.size());
+             return static_cast<qsizetype>(copy == corpus.json);
          }},
     };
 }
@@ -184,11 +246,13 @@ int main(int argc, char **argv)
     if (sizes.empty())
         sizes = {1000, 10000, 100000};
 
-    const std::vector<Measurement> measurements = documentMeasurements();
+    std::vector<Measurement> measurements = documentMeasurements();
+    for (Measurement &measurement : conversationMeasurements())
+        measurements.push_back(std::move(measurement));
     std::vector<double> previous(measurements.size(), 0);
     qsizetype checksum = 0;
-    std::printf("%-36s %9s %7s %9s %10s %8s %14s\n", "measurement", "messages", "MB", "best ms", "median ms",
-                "us/msg", "growth (time/n)");
+    std::printf("%-40s %9s %7s %9s %10s %8s %14s\n", "measurement", "messages", "MB", "best ms", "median ms", "us/msg",
+                "growth (time/n)");
     int previousSize = 0;
     for (const int size : sizes) {
         const Corpus corpus = makeCorpus(size);
@@ -198,7 +262,7 @@ int main(int argc, char **argv)
                                           ? QByteArray::number(timing.best / previous[m], 'f', 1) + "x / " +
                                                 QByteArray::number(double(size) / previousSize, 'f', 0) + "x"
                                           : QByteArray("-");
-            std::printf("%-36s %9d %7.2f %9.2f %10.2f %8.2f %14s\n", measurements[m].name, size,
+            std::printf("%-40s %9d %7.2f %9.2f %10.2f %8.2f %14s\n", measurements[m].name, size,
                         static_cast<double>(corpus.json.size()) / 1e6, timing.best, timing.median,
                         timing.best * 1000 / size, growth.constData());
             previous[m] = timing.best;
