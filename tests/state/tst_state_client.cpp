@@ -8,6 +8,8 @@
 #include "state/StateClient.h"
 #include "support/TestSupport.h"
 
+#include <QJsonDocument>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -49,40 +51,48 @@ bool advanceUntil(VirtualScheduler &time, const std::function<bool()> &condition
     return condition();
 }
 
-// A server of this test's own that answers /api/state with a small document and writes one endless
-// line on every /events stream.
-class EndlessLineServer {
+// A loopback server of this test's own, each request handed to `answer` with its path once its header
+// is complete; the socket stays open until the handler closes it.
+class InProcessServer {
 public:
-    EndlessLineServer()
+    using Handler = std::function<void(QTcpSocket *, const QByteArray &path)>;
+    explicit InProcessServer(Handler answer)
+        : m_answer(std::move(answer))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { take(socket); });
         });
+        qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(m_server.serverPort()));
     }
-    quint16 port() const { return m_server.serverPort(); }
-    int streams = 0;
+    ~InProcessServer() { qunsetenv("QUILLMOTE_WEB_PORT"); }
 
-private:
-    void answer(QTcpSocket *socket)
+    static void answerState(QTcpSocket *socket, int status, const QByteArray &body)
     {
-        if (!socket->peek(65536).contains("\r\n\r\n") || socket->property("answered").toBool())
-            return;
-        socket->setProperty("answered", true);
-        if (socket->readAll().startsWith("GET /events ")) {
-            ++streams;
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n");
-            socket->write(QByteArray(SSEDelegate::maximumPendingBytes + 100, 'x'));
-            return; // kept open: only the client can end it
-        }
-        const QByteArray body = R"({"self":{"handle":"me","fingerprint":"f"}})";
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+        socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                      " X\r\nContent-Type: application/json\r\n"
+                      "Connection: close\r\nContent-Length: " +
                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
+
+private:
+    void take(QTcpSocket *socket)
+    {
+        if (!socket->peek(65536).contains("\r\n\r\n") || socket->property("taken").toBool())
+            return;
+        socket->setProperty("taken", true);
+        m_answer(socket, socket->readAll().split(' ').value(1));
+    }
+    Handler m_answer;
     QTcpServer m_server;
 };
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 } // namespace
 
@@ -103,6 +113,8 @@ private Q_SLOTS:
     void secondStartReadsOnce();
     void oneReconnectPerStreamEnd();
     void endlessLineReopensStream();
+    void olderAnswerIsDropped_data();
+    void olderAnswerIsDropped();
     void ensureServerRunningAgainstAnsweringServer();
     void ensureServerRunningGivesUpOnSilentChild();
     void startsTheSilentServer();
@@ -366,16 +378,53 @@ void StateClientTest::oneReconnectPerStreamEnd()
 
 void StateClientTest::endlessLineReopensStream()
 {
-    EndlessLineServer server;
-    qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(server.port()));
+    int streams = 0;
+    InProcessServer server([&](QTcpSocket *socket, const QByteArray &path) {
+        if (path != "/events")
+            return InProcessServer::answerState(socket, 200, compact(documentWith(0)));
+        ++streams;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n");
+        socket->write(QByteArray(SSEDelegate::maximumPendingBytes + 100, 'x')); // and no line feed, ever
+    });
     ScopedVirtualTime time;
     StateClient client;
-    qunsetenv("QUILLMOTE_WEB_PORT");
     client.start();
-    QVERIFY(TestSupport::waitUntil([&] { return server.streams == 1; }));
+    QVERIFY(TestSupport::waitUntil([&] { return streams == 1; }));
     QVERIFY(TestSupport::waitUntil([&] { return time->pendingCount() == 2; })); // poll and reconnect
     time->advance(StateClient::reconnectDelay);
-    QVERIFY(TestSupport::waitUntil([&] { return server.streams == 2; }));
+    QVERIFY(TestSupport::waitUntil([&] { return streams == 2; }));
+}
+
+void StateClientTest::olderAnswerIsDropped_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("a success") << 200;
+    QTest::newRow("a failure") << 404;
+}
+
+// Reads overlap; an answer that arrives after a newer read's answer was applied changes nothing.
+void StateClientTest::olderAnswerIsDropped()
+{
+    QFETCH(int, status);
+    QList<QPointer<QTcpSocket>> held;
+    InProcessServer server([&](QTcpSocket *socket, const QByteArray &) { held.append(socket); });
+    StateClient client;
+    QCoro::Task<> older = client.refresh();
+    QVERIFY(TestSupport::waitUntil([&] { return held.size() == 1; }));
+    QCoro::Task<> newer = client.refresh();
+    QVERIFY(TestSupport::waitUntil([&] { return held.size() == 2; }));
+
+    QSignalSpy changed(&client, &StateClient::changed);
+    InProcessServer::answerState(held[1], 200, compact(documentWith(2)));
+    QVERIFY(finish(std::move(newer)));
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
+    const qsizetype announcements = changed.count();
+
+    InProcessServer::answerState(held[0], status, compact(documentWith(1)));
+    QVERIFY(finish(std::move(older)));
+    QCOMPARE(client.state().messages.size(), 2);
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
+    QCOMPARE(changed.count(), announcements);
 }
 
 void StateClientTest::ensureServerRunningAgainstAnsweringServer()
