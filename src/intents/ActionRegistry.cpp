@@ -6,6 +6,7 @@
 #include "intents/ConnectIntent.h"
 #include "intents/ContactsIntent.h"
 #include "intents/FriendsIntent.h"
+#include "intents/ListInboxIntent.h"
 #include "intents/QuillmoteFocusFilter.h"
 #include "intents/ReplyIntent.h"
 #include "intents/RequestsIntent.h"
@@ -19,6 +20,7 @@ const QList<ActionDeclaration> &ActionRegistry::actions()
     static const QList<ActionDeclaration> declarations = {
         SendMessageIntent::declaration(),
         ReplyIntent::declaration(),
+        ListInboxIntent::declaration(),
         ClaimIntent::declaration(),
         ConnectIntent::declaration(),
         ApproveIntent::declaration(),
