@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 const QRegularExpression upperCaseUuid(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_qs);
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void body();
     void longStructuredContentIsCutByCharacters();
     void structuredContentKeepsItsValues();
+    void contentThatCannotBeEncoded();
     void messagesWithoutIdGetFreshIds();
     void listsEveryItemInOrder();
     void undecodableItemsFailTheWholeAnswer_data();
@@ -120,6 +123,13 @@ void InboxActionTest::structuredContentKeepsItsValues()
     QVERIFY(!body.contains(u' '));
     QCOMPARE(QString::fromStdString(nlohmann::json::parse(body.toStdString()).dump()),
              QString::fromStdString(nlohmann::json::parse(json.toStdString()).dump()));
+}
+
+void InboxActionTest::contentThatCannotBeEncoded()
+{
+    // JSON carries no infinite number, so such content has no compact form.
+    const AnyCodable::Object content = {{u"ratio"_qs, AnyCodable(std::numeric_limits<double>::infinity())}};
+    QCOMPARE(ListInboxIntent::body(content), u"（结构化消息）"_qs);
 }
 
 void InboxActionTest::messagesWithoutIdGetFreshIds()
