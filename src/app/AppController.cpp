@@ -1,12 +1,14 @@
 #include "app/AppController.h"
 
 #include "alerts/MenuBarController.h"
+#include "alerts/NotchController.h"
 #include "alerts/NotificationController.h"
 #include "app/AppMenu.h"
 #include "app/DeepLink.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "common/Text.h"
+#include "intents/ActionHost.h"
 #include "ipc/IPCContract.h"
 #include "ipc/SocketServer.h"
 #include "platform/ActivationPolicy.h"
@@ -19,12 +21,37 @@
 #include "windows/Native/NativePreviewWindowController.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QPointer>
 
 namespace {
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Logged also when the controller is gone and nothing was sent.
+void logNotchReply(const ReplyFrame &frame, bool delivered)
+{
+    Log::reply().info(QStringLiteral("notch reply → CLI: @") + frame.sender + QStringLiteral(" \"")
+                      + Log::privateValue() + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
+                      + QStringLiteral(" delivered=") + boolText(delivered));
+}
+
+void logFill(const FillFrame &frame, bool delivered)
+{
+    Log::fill().info(QStringLiteral("fill → CLI (user-initiated): %1 chars msgId=").arg(Text::graphemeCount(frame.text))
+                     + frame.msgId.value_or(QStringLiteral("<none>")) + QStringLiteral(" delivered=")
+                     + boolText(delivered));
+}
+
+NotchController::Platform notchPlatform(AppController::Platform &platform)
+{
+    NotchController::Platform notch;
+    notch.screens = std::move(platform.screens);
+    notch.sound = std::move(platform.sound);
+    notch.clipboard = std::move(platform.clipboard);
+    return notch;
+}
 
 // The launch switches fire on exactly "1".
 bool launchSwitch(const char *name)
@@ -44,6 +71,7 @@ QUrl senderLink(const QString &sender)
 AppController::AppController(Platform platform)
     : m_menuBar(std::make_unique<MenuBarController>(std::move(platform.tray)))
     , m_notifications(std::make_unique<NotificationController>(std::move(platform.notificationService)))
+    , m_notch(std::make_unique<NotchController>(notchPlatform(platform)))
     , m_socket(SocketServer::make(platform.socketPath.isEmpty() ? IPCPath::socketPath() : platform.socketPath))
     , m_openUrl(platform.openUrl ? std::move(platform.openUrl)
                                  : std::function<void(const QUrl &)>([](const QUrl &url) { QDesktopServices::openUrl(url); }))
@@ -73,6 +101,7 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
     scheduleLaunchSwitches();
 
     m_notifications->onLog = [](const QString &line) { Log::emit(Log::notify(), line); };
+    m_notch->onLog = [](const QString &line) { Log::emit(Log::notch(), line); };
     m_socket->onLog = [](const QString &line) { Log::emit(Log::socket(), line); };
     m_socket->onNotify = [self](const NotifyFrame &frame) {
         if (self)
@@ -81,6 +110,22 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
     m_notifications->onReply = [self](const ReplyFrame &frame) {
         if (self)
             self->onBannerReply(frame);
+    };
+    m_notch->onReply = [self](const ReplyFrame &frame) {
+        if (self)
+            return self->onNotchReply(frame);
+        logNotchReply(frame, false);
+        return false;
+    };
+    m_notch->onFill = [self](const FillFrame &frame) {
+        if (self)
+            return self->onNotchFill(frame);
+        logFill(frame, false);
+        return false;
+    };
+    m_notch->onOpenApp = [self](const QString &sender) {
+        if (self)
+            self->onNotchOpenApp(sender);
     };
     m_notifications->onOpen = [self](const QString &sender) {
         if (self)
@@ -93,6 +138,9 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
 
     m_notifications->bootstrap();
     m_socket->start();
+    m_actionHost = std::make_unique<ActionHost>();
+    if (!m_actionHost->registerOn(QDBusConnection::sessionBus()))
+        Log::intents().error(QStringLiteral("actions: cannot serve the actions on the session bus"));
     Log::lifecycle().info(QStringLiteral("launched (menu-bar accessory)"));
 
     // Links given on this instance's own command line arrive like links from the bus, after launch.
@@ -138,10 +186,14 @@ void AppController::onNotify(const NotifyFrame &frame)
     Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>"))
                        + QStringLiteral(" from ") + title);
     const bool quiet = SettingsStore::flag(SettingsStore::Key::quietWhenFocused, false) && frame.focused.value_or(false);
+    // The capsule's badge includes this message: the count is read after it was added.
+    const int unread = static_cast<int>(m_menuBar->unread());
     if (quiet) {
+        m_notch->present(frame, unread, true);
         Log::notify().info(QStringLiteral("focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)"));
         return;
     }
+    m_notch->present(frame, unread, false);
     m_notifications->present(frame);
 }
 
@@ -151,6 +203,27 @@ void AppController::onBannerReply(const ReplyFrame &frame)
     Log::reply().info(QStringLiteral("reply → CLI: @") + frame.sender + QStringLiteral(" \"") + Log::privateValue()
                       + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
                       + QStringLiteral(" delivered=") + boolText(delivered));
+}
+
+bool AppController::onNotchReply(const ReplyFrame &frame)
+{
+    const bool delivered = m_socket->broadcast(frame);
+    logNotchReply(frame, delivered);
+    return delivered;
+}
+
+bool AppController::onNotchFill(const FillFrame &frame)
+{
+    const bool delivered = m_socket->broadcast(frame);
+    logFill(frame, delivered);
+    return delivered;
+}
+
+void AppController::onNotchOpenApp(const QString &sender)
+{
+    openMainWindow();
+    AppState::shared().setSelection(DetailSelection::conversation(sender));
+    Log::lifecycle().info(QStringLiteral("notch → mainwindow: opened + selected @") + sender);
 }
 
 void AppController::onBannerOpen(const QString &sender)

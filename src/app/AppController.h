@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/Clipboard.h"
+#include "platform/EventSound.h"
 #include "platform/NotificationService.h"
+#include "platform/Screens.h"
 #include "platform/TrayIcon.h"
 
 #include <QObject>
@@ -11,10 +14,12 @@
 #include <functional>
 #include <memory>
 
+class ActionHost;
 class AppMenu;
 class MainWindowController;
 class MenuBarController;
 class NativePreviewWindowController;
+class NotchController;
 class NotificationController;
 class PreferencesWindowController;
 class SocketServer;
@@ -32,6 +37,10 @@ public:
     struct Platform {
         std::unique_ptr<TrayIcon> tray;
         std::unique_ptr<NotificationService> notificationService;
+        // What the notch capsule uses: the screens it shows on, its arrival sound, the clipboard it copies to.
+        std::unique_ptr<Screens> screens;
+        std::unique_ptr<EventSound> sound;
+        std::unique_ptr<Clipboard> clipboard;
         QString socketPath;                       // empty: IPCPath::socketPath()
         std::function<void(const QUrl &)> openUrl; // empty: QDesktopServices::openUrl
         QString executablePath;                    // empty: the running executable
@@ -56,6 +65,7 @@ public:
 
     MenuBarController &menuBar() const { return *m_menuBar; }
     NotificationController &notifications() const { return *m_notifications; }
+    NotchController &notch() const { return *m_notch; }
     SocketServer &socket() const { return *m_socket; }
     AppMenu *appMenu() const { return m_appMenu.get(); }
     PreferencesWindowController *preferences() const { return m_prefsWC.get(); }
@@ -66,6 +76,9 @@ public:
     void onNotify(const NotifyFrame &frame);
     void onBannerReply(const ReplyFrame &frame);
     void onBannerOpen(const QString &sender);
+    bool onNotchReply(const ReplyFrame &frame);
+    bool onNotchFill(const FillFrame &frame);
+    void onNotchOpenApp(const QString &sender);
 
 private:
     void handleDeepLink(const QString &urlText);
@@ -74,11 +87,13 @@ private:
 
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<NotificationController> m_notifications;
+    std::unique_ptr<NotchController> m_notch;
     std::shared_ptr<SocketServer> m_socket;
     std::unique_ptr<AppMenu> m_appMenu;
     std::unique_ptr<PreferencesWindowController> m_prefsWC;
     std::unique_ptr<MainWindowController> m_mainWC;
     std::unique_ptr<NativePreviewWindowController> m_nativePreviewWC;
+    std::unique_ptr<ActionHost> m_actionHost;
     std::function<void(const QUrl &)> m_openUrl;
     QString m_executablePath;
 };

@@ -1,0 +1,141 @@
+#include "platform/PolkitAuthority.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QFile>
+#include <QVariantMap>
+
+#include <limits>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *authorityService = "org.freedesktop.PolicyKit1";
+constexpr const char *authorityPath = "/org/freedesktop/PolicyKit1/Authority";
+constexpr const char *authorityInterface = "org.freedesktop.PolicyKit1.Authority";
+constexpr uint allowUserInteraction = 0x1;
+// The owner may take as long as they like over the prompt.
+constexpr int noTimeout = std::numeric_limits<int>::max();
+
+// polkit's (sa{sv}) subject.
+struct PolkitSubject {
+    QString kind;
+    QVariantMap details;
+};
+
+// polkit's (bba{ss}) authorization result.
+struct PolkitAuthorizationResult {
+    bool isAuthorized = false;
+    bool isChallenge = false;
+    QMap<QString, QString> details;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(PolkitSubject)
+Q_DECLARE_METATYPE(PolkitAuthorizationResult)
+
+namespace {
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PolkitSubject &subject)
+{
+    argument.beginStructure();
+    argument << subject.kind << subject.details;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PolkitSubject &subject)
+{
+    argument.beginStructure();
+    argument >> subject.kind >> subject.details;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PolkitAuthorizationResult &result)
+{
+    argument.beginStructure();
+    argument << result.isAuthorized << result.isChallenge << result.details;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PolkitAuthorizationResult &result)
+{
+    argument.beginStructure();
+    argument >> result.isAuthorized >> result.isChallenge >> result.details;
+    argument.endStructure();
+    return argument;
+}
+
+void registerTypes()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<PolkitSubject>();
+        qDBusRegisterMetaType<PolkitAuthorizationResult>();
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+// The process's start time in clock ticks since boot (field 22 of /proc/self/stat), which polkit pairs
+// with the pid so that a reused pid cannot borrow the answer.
+quint64 processStartTime()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The command name in parentheses may hold spaces: count fields after its closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    constexpr int startTimeAfterName = 22 - 3;
+    return fields.size() > startTimeAfterName ? fields.at(startTimeAfterName).toULongLong() : 0;
+}
+
+PolkitSubject thisProcess()
+{
+    return {QStringLiteral("unix-process"),
+            {{QStringLiteral("pid"), QVariant::fromValue(quint32(::getpid()))},
+             {QStringLiteral("start-time"), QVariant::fromValue(processStartTime())}}};
+}
+
+QString errorText(const QDBusMessage &reply)
+{
+    return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+}
+
+} // namespace
+
+PolkitAuthority::PolkitAuthority(QDBusConnection bus)
+    : m_bus(std::move(bus))
+{
+}
+
+QCoro::Task<OwnerCheck> PolkitAuthority::check(QString actionId)
+{
+    if (!m_bus.isConnected())
+        co_return OwnerCheck{false, m_bus.lastError().message().isEmpty() ? QStringLiteral("no system bus")
+                                                                          : m_bus.lastError().message()};
+    registerTypes();
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QLatin1String(authorityService), QLatin1String(authorityPath),
+                                       QLatin1String(authorityInterface), QStringLiteral("CheckAuthorization"));
+    call << QVariant::fromValue(thisProcess()) << actionId << QVariant::fromValue(QMap<QString, QString>())
+         << allowUserInteraction << QString();
+    const QDBusPendingCall pending = m_bus.asyncCall(call, noTimeout);
+    const QDBusMessage reply = co_await pending;
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        co_return OwnerCheck{false, errorText(reply)};
+    const QList<QVariant> arguments = reply.arguments();
+    if (arguments.size() != 1 || !arguments.first().canConvert<QDBusArgument>())
+        co_return OwnerCheck{false, QStringLiteral("unexpected answer from the polkit authority")};
+    PolkitAuthorizationResult result;
+    arguments.first().value<QDBusArgument>() >> result;
+    co_return OwnerCheck{result.isAuthorized, std::nullopt};
+}
