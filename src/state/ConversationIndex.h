@@ -16,7 +16,6 @@ struct Session {
     double lastTimeMillis = 0; // of `last`; 0 without one
     std::optional<Contact> contact;
 
-    const QString &id() const { return peer; }
     friend bool operator==(const Session &, const Session &) = default;
 };
 
@@ -42,10 +41,9 @@ public:
     // without messages shows (and is matched by) `noMessageText`.
     QList<Session> filteredByPreview(const QString &searchText, const QString &noMessageText) const;
 
+private:
     // The search field's text as the filters compare it: trimmed of white space and newlines, lower-cased.
     static QString query(const QString &searchText);
-
-private:
     static QString key(const QString &handle);
     std::optional<Contact> contactFor(const QString &handleKey) const;
     template<typename Keep> QList<Session> keep(const QString &searchText, Keep matches) const;

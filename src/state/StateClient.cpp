@@ -12,7 +12,6 @@
 #include <QNetworkRequest>
 
 #include <coroutine>
-#include <limits>
 #include <system_error>
 
 namespace {
@@ -115,19 +114,17 @@ qint64 StateClient::portFromEnvironment(const std::optional<QString> &value)
         digits = digits.sliced(1);
     if (digits.isEmpty())
         return defaultPort;
+    // A number that is no TCP port would give no usable address, so it counts as unreadable too.
+    constexpr qint64 highestPort = 65535;
     qint64 magnitude = 0;
     for (const QChar c : digits) {
         if (c < u'0' || c > u'9')
             return defaultPort;
-        const int digit = c.unicode() - u'0';
-        if (magnitude > (std::numeric_limits<qint64>::max() - digit) / 10)
-            return defaultPort; // beyond any port, and beyond the 64-bit range too
-        magnitude = magnitude * 10 + digit;
+        magnitude = magnitude * 10 + (c.unicode() - u'0');
+        if (magnitude > highestPort)
+            return defaultPort; // also before it could overflow, however many digits follow
     }
-    // A number that is no TCP port would give no usable address.
-    if (negative || magnitude < 1 || magnitude > 65535)
-        return defaultPort;
-    return magnitude;
+    return negative || magnitude == 0 ? defaultPort : magnitude;
 }
 
 void StateClient::start()
