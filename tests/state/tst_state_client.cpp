@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -374,6 +375,9 @@ void StateClientTest::oneReconnectPerStreamEnd()
         time->advance(1ms);
     }
     QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /events"_qs) == 4; }));
+    // Ended streams are freed with their HTTP clients: at most the current one is left.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE_LE(client.findChildren<QNetworkAccessManager *>().size(), 1);
 }
 
 void StateClientTest::endlessLineReopensStream()
