@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QTcpServer>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 quint16 freePort()
@@ -81,6 +84,8 @@ bool StandInWeb::start()
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Ends with this test even when the test crashes.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->start(TestSupport::fixture(QStringLiteral("quillmote")),
                      {QStringLiteral("web"), QStringLiteral("--port"), QString::number(m_port)});
     return m_process->waitForStarted() && waitUntilAnswering();
