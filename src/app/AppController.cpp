@@ -7,6 +7,7 @@
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "common/Text.h"
+#include "intents/ActionHost.h"
 #include "ipc/IPCContract.h"
 #include "ipc/SocketServer.h"
 #include "platform/ActivationPolicy.h"
@@ -19,6 +20,7 @@
 #include "windows/Native/NativePreviewWindowController.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QPointer>
 
@@ -93,6 +95,9 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
 
     m_notifications->bootstrap();
     m_socket->start();
+    m_actionHost = std::make_unique<ActionHost>();
+    if (!m_actionHost->registerOn(QDBusConnection::sessionBus()))
+        Log::intents().error(QStringLiteral("actions: cannot serve the actions on the session bus"));
     Log::lifecycle().info(QStringLiteral("launched (menu-bar accessory)"));
 
     // Links given on this instance's own command line arrive like links from the bus, after launch.

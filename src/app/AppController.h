@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class ActionHost;
 class AppMenu;
 class MainWindowController;
 class MenuBarController;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<PreferencesWindowController> m_prefsWC;
     std::unique_ptr<MainWindowController> m_mainWC;
     std::unique_ptr<NativePreviewWindowController> m_nativePreviewWC;
+    std::unique_ptr<ActionHost> m_actionHost;
     std::function<void(const QUrl &)> m_openUrl;
     QString m_executablePath;
 };

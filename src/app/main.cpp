@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 #include "app/Log.h"
+#include "intents/ActionCommandLine.h"
 #include "platform/ApplicationService.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
@@ -7,11 +8,18 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
     // A client that went away must fail its write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+
+    // `action …` is the command-line front of the running instance: it exits before any application starts.
+    if (argc > 1 && std::strcmp(argv[1], "action") == 0) {
+        QCoreApplication front(argc, argv);
+        return ActionCommandLine::run(QCoreApplication::arguments().mid(2));
+    }
 
     DisplayPlatform::preferXcbOnWayland();
     QApplication app(argc, argv);

@@ -12,8 +12,9 @@
 // is on: the desktop's authentication prompt (polkit), showing the action's reason text.
 class BiometricGate {
 public:
-    // The desktop's own authority (polkit on the system bus) unless one is given.
-    explicit BiometricGate(std::shared_ptr<OwnerAuthority> authority = {});
+    // Asks the desktop's own authority: polkit on the system bus.
+    BiometricGate() = default;
+    explicit BiometricGate(std::shared_ptr<OwnerAuthority> authority);
 
     // True when the action may go ahead. With the setting off: true at once, no prompt and no log line.
     // Otherwise asks the authority and logs the outcome; any failure of the check is false. Never throws.

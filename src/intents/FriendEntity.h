@@ -1,6 +1,10 @@
 #pragma once
 
+#include "intents/AnswerRecords.h"
+#include "intents/HandleQuery.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -15,3 +19,14 @@ struct FriendEntity {
 
     friend bool operator==(const FriendEntity &, const FriendEntity &) = default;
 };
+
+// The friends, from `friends --json`.
+struct FriendSource {
+    using Entity = FriendEntity;
+    using Response = AnswerRecords::FriendQuery::FriendsResponse;
+    static QStringList arguments() { return {QStringLiteral("friends"), QStringLiteral("--json")}; }
+    static QStringList handles(const Response &response) { return response.friends; }
+    static QString failureLine() { return QStringLiteral("FriendQuery: friends --json failed: "); }
+};
+
+using FriendQuery = HandleQuery<FriendSource>;

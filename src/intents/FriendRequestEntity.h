@@ -1,6 +1,10 @@
 #pragma once
 
+#include "intents/AnswerRecords.h"
+#include "intents/HandleQuery.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +14,19 @@ struct FriendRequestEntity {
     QString id;
 
     QString title() const { return u'@' + id; }
+    // {"id", "title"}: how the action host hands the entity out.
     nlohmann::json toJson() const;
 
     friend bool operator==(const FriendRequestEntity &, const FriendRequestEntity &) = default;
 };
+
+// The pending requests, from `requests --json`.
+struct FriendRequestSource {
+    using Entity = FriendRequestEntity;
+    using Response = AnswerRecords::FriendRequestQuery::RequestsResponse;
+    static QStringList arguments() { return {QStringLiteral("requests"), QStringLiteral("--json")}; }
+    static QStringList handles(const Response &response) { return response.requests; }
+    static QString failureLine() { return QStringLiteral("FriendRequestQuery: requests --json failed: "); }
+};
+
+using FriendRequestQuery = HandleQuery<FriendRequestSource>;

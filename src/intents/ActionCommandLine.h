@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <variant>
+
+// `quillmote-notifier action …`: the command-line front of the running instance's action host. It never
+// runs an action itself.
+//   action list                            one line per action: <type>\t<title>
+//   action run <type> [name=value …]       the dialog, then the value as JSON when the action has one
+// Exit status 0 on success, 1 when the action fails (its user text on standard error), 2 for invalid
+// arguments or when no instance runs.
+namespace ActionCommandLine {
+
+enum ExitStatus { succeeded = 0, failed = 1, invalid = 2 };
+
+// `arguments` are those after "action". Talks to the session bus and writes to standard output and error.
+int run(const QStringList &arguments);
+
+// The parameters object of `action run`: each value is the text after the first "=", read by the type
+// the declaration (an element of ListActions) gives its parameter. The user text of the first problem
+// otherwise.
+std::variant<nlohmann::json, QString> parametersObject(const nlohmann::json &declaration,
+                                                       const QStringList &assignments);
+
+} // namespace ActionCommandLine
