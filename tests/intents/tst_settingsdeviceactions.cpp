@@ -1,13 +1,9 @@
+#include "ScriptedConfirmer.h"
+#include "ToolStandIn.h"
 #include "app/Log.h"
 #include "intents/ActionRegistry.h"
-#include "support/TestSupport.h"
 
 #include <QCoroTask>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <variant>
@@ -15,24 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Answers every confirmation as told and remembers what it was asked.
-class ScriptedConfirmer final : public Confirmer {
-public:
-    struct Ask {
-        ConfirmationActionName kind;
-        QString text;
-    };
-
-    bool answer = true;
-    QList<Ask> asks;
-
-    QCoro::Task<bool> confirm(ConfirmationActionName kind, QString text) override
-    {
-        asks.append({kind, std::move(text)});
-        co_return answer;
-    }
-};
 
 using Outcome = std::variant<IntentResult, AppIntentError::Unrecoverable, ConfirmationDeclined>;
 
@@ -67,11 +45,6 @@ ParameterValues parameterValues(const QVariantMap &map)
     return values;
 }
 
-QString confirmationName(const ScriptedConfirmer::Ask &ask)
-{
-    return Confirmation::kindName(ask.kind);
-}
-
 const QStringList ownActions = {
     u"AcceptStrangersIntent"_s, u"SharesIntent"_s,  u"RevokeShareIntent"_s, u"PublishCapabilitiesIntent"_s,
     u"SendToDeviceIntent"_s,    u"DevicesIntent"_s, u"ForwardIntent"_s,     u"DoctorIntent"_s,
@@ -103,27 +76,20 @@ private:
     void script(const QString &subcommand, const QString &standardOutput, const QString &standardError = {},
                 int exitCode = 0);
     Outcome perform(const QString &type, const QVariantMap &parameters);
-    // The argument lists of every run of the tool so far.
-    QList<QStringList> recordedRuns() const;
 
-    QTemporaryDir m_dir;
+    ToolStandIn m_tool;
     std::shared_ptr<ScriptedConfirmer> m_confirmer;
 };
 
 void SettingsDeviceActionsTest::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    qputenv("QUILLMOTE_BIN", QFile::encodeName(TestSupport::fixture(u"quillmote"_s)));
-    qputenv("QUILLMOTE_STANDIN_SCENARIO", QFile::encodeName(m_dir.filePath(u"scenario.json"_s)));
-    qputenv("QUILLMOTE_STANDIN_RECORD", QFile::encodeName(m_dir.filePath(u"record.jsonl"_s)));
     // Resolved once here, so that its log line stays out of the actions' logs.
     QCOMPARE(CLIRunner::resolveInvocation(), QStringList{TestSupport::fixture(u"quillmote"_s)});
 }
 
 void SettingsDeviceActionsTest::init()
 {
-    QFile::remove(m_dir.filePath(u"record.jsonl"_s));
-    QFile::remove(m_dir.filePath(u"scenario.json"_s));
+    m_tool.setScenario("{}");
     m_confirmer = std::make_shared<ScriptedConfirmer>();
 }
 
@@ -131,12 +97,7 @@ void SettingsDeviceActionsTest::script(const QString &subcommand, const QString 
                                        const QString &standardError, int exitCode)
 {
     const QJsonObject answer{{u"stdout"_s, standardOutput}, {u"stderr"_s, standardError}, {u"exit"_s, exitCode}};
-    const QJsonObject scenario{{subcommand, answer},
-                               {u"*"_s, QJsonObject{{u"stderr"_s, u"not scripted"_s}, {u"exit"_s, 99}}}};
-    QFile file(m_dir.filePath(u"scenario.json"_s));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write the scenario");
-    file.write(QJsonDocument(scenario).toJson());
+    m_tool.setScenario(QJsonDocument(QJsonObject{{subcommand, answer}}).toJson());
 }
 
 Outcome SettingsDeviceActionsTest::perform(const QString &type, const QVariantMap &parameters)
@@ -147,23 +108,6 @@ Outcome SettingsDeviceActionsTest::perform(const QString &type, const QVariantMa
     IntentEnvironment environment{m_confirmer, BiometricGate(), CLIRunner()};
     return QCoro::waitFor(
         settle(declaration->perform(IntentRun(*declaration, parameterValues(parameters), environment))));
-}
-
-QList<QStringList> SettingsDeviceActionsTest::recordedRuns() const
-{
-    QList<QStringList> runs;
-    QFile file(m_dir.filePath(u"record.jsonl"_s));
-    if (!file.open(QIODevice::ReadOnly))
-        return runs;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        QStringList arguments;
-        for (const QJsonValue &argument : QJsonDocument::fromJson(line).array())
-            arguments.append(argument.toString());
-        runs.append(arguments);
-    }
-    return runs;
 }
 
 void SettingsDeviceActionsTest::declarations_data()
@@ -378,13 +322,13 @@ void SettingsDeviceActionsTest::runs()
         QCOMPARE(QString::fromStdString(result.value->dump()), QString::fromUtf8(value));
 
     if (confirmationKind.isEmpty()) {
-        QVERIFY(m_confirmer->asks.isEmpty());
+        QVERIFY(m_confirmer->asked.isEmpty());
     } else {
-        QCOMPARE(m_confirmer->asks.size(), 1);
-        QCOMPARE(confirmationName(m_confirmer->asks.first()), confirmationKind);
-        QCOMPARE(m_confirmer->asks.first().text, confirmationText);
+        QCOMPARE(m_confirmer->asked.size(), 1);
+        QCOMPARE(Confirmation::kindName(m_confirmer->asked.first().first), confirmationKind);
+        QCOMPARE(m_confirmer->asked.first().second, confirmationText);
     }
-    QCOMPARE(recordedRuns(), QList<QStringList>{arguments});
+    QCOMPARE(m_tool.runs(), QList<QStringList>{arguments});
     QCOMPARE(log->entries(), (QList<LogEntry>{{u"intents"_s, LogLevel::Info, logLine}}));
 }
 
@@ -448,7 +392,7 @@ void SettingsDeviceActionsTest::failures()
 
     QVERIFY(std::holds_alternative<AppIntentError::Unrecoverable>(outcome));
     QCOMPARE(std::get<AppIntentError::Unrecoverable>(outcome).errorDescription(), errorText);
-    QCOMPARE(recordedRuns().size(), 1);
+    QCOMPARE(m_tool.runs().size(), 1);
     // The action itself says nothing on failure; only the reader of answers notes a failing status.
     for (const QString &message : log->messages())
         QVERIFY2(!message.startsWith(type), qPrintable(message));
@@ -480,8 +424,8 @@ void SettingsDeviceActionsTest::declinedConfirmationRunsNothing()
     const Outcome outcome = perform(type, parameters);
 
     QVERIFY(std::holds_alternative<ConfirmationDeclined>(outcome));
-    QCOMPARE(m_confirmer->asks.size(), 1);
-    QVERIFY(recordedRuns().isEmpty());
+    QCOMPARE(m_confirmer->asked.size(), 1);
+    QVERIFY(m_tool.runs().isEmpty());
     QVERIFY(log->entries().isEmpty());
 }
 
