@@ -18,6 +18,7 @@ class MenuBarController;
 class NativePreviewWindowController;
 class NotificationController;
 class PreferencesWindowController;
+class ShortcutRunner;
 class SocketServer;
 struct FillFrame;
 struct NotifyFrame;
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<MainWindowController> m_mainWC;
     std::unique_ptr<NativePreviewWindowController> m_nativePreviewWC;
     std::unique_ptr<ActionHost> m_actionHost;
+    std::unique_ptr<ShortcutRunner> m_shortcutRunner;
     std::function<void(const QUrl &)> m_openUrl;
     QString m_executablePath;
 };
