@@ -62,7 +62,7 @@ private Q_SLOTS:
 
     void declarations_data();
     void declarations();
-    void listedInOrderAfterTheMessagingActions();
+    void listedInOneBlockAfterTheMessagingActions();
 
     void runs_data();
     void runs();
@@ -157,16 +157,16 @@ void SettingsDeviceActionsTest::declarations()
     QVERIFY(!declaration->openAppWhenRun);
 }
 
-void SettingsDeviceActionsTest::listedInOrderAfterTheMessagingActions()
+void SettingsDeviceActionsTest::listedInOneBlockAfterTheMessagingActions()
 {
     QStringList listed;
-    for (const ActionDeclaration &declaration : ActionRegistry::actions()) {
-        if (ownActions.contains(declaration.type))
-            listed.append(declaration.type);
-    }
-    QCOMPARE(listed, ownActions);
-    // They close the list: every other action comes before them.
-    QCOMPARE(ActionRegistry::actions().last().type, u"WhoamiIntent"_s);
+    for (const ActionDeclaration &declaration : ActionRegistry::actions())
+        listed.append(declaration.type);
+    const qsizetype first = listed.indexOf(ownActions.first());
+    QVERIFY(first > 0);
+    // One block in their order, after the messaging and friendship actions.
+    QCOMPARE(listed.mid(first, ownActions.size()), ownActions);
+    QVERIFY(listed.indexOf(u"SendMessageIntent"_s) < first);
 }
 
 void SettingsDeviceActionsTest::runs_data()
