@@ -82,6 +82,8 @@ template<typename View> void NotchOverlayView::setUpLayer(Layer<View> &layer, Vi
         if (opacity->target() == 0) {
             widget->hide();
             QWidget::update();
+            if (m_shapeChanged)
+                m_shapeChanged();
         }
     });
     connect(layer.offset, &NotchTween::valueChanged, this, [this, &layer] { placeLayer(layer); });
@@ -111,6 +113,8 @@ template<typename View> void NotchOverlayView::placeLayer(const Layer<View> &lay
     const int y = static_cast<int>(std::lround(layer.offset->value()));
     layer.widget->setGeometry(x, y, size.width(), size.height());
     QWidget::update();
+    if (m_shapeChanged)
+        m_shapeChanged();
 }
 
 template<typename View>
@@ -124,7 +128,29 @@ void NotchOverlayView::paintShadow(QPainter &painter, const Layer<View> &layer, 
                            QPointF(0, dy));
 }
 
+QPainterPath NotchOverlayView::visibleShape() const {
+    QPainterPath shape;
+    if (!m_capsule.widget->isHidden())
+        shape.addPath(m_capsule.widget->outline().translated(m_capsule.widget->pos()));
+    if (!m_card.widget->isHidden())
+        shape.addPath(m_card.widget->outline().translated(m_card.widget->pos()));
+    return shape;
+}
+
+void NotchOverlayView::setShapeObserver(std::function<void()> changed) {
+    m_shapeChanged = std::move(changed);
+}
+
+void NotchOverlayView::setShadowsVisible(bool visible) {
+    if (m_shadowsVisible == visible)
+        return;
+    m_shadowsVisible = visible;
+    QWidget::update();
+}
+
 void NotchOverlayView::paintEvent(QPaintEvent *) {
+    if (!m_shadowsVisible)
+        return;
     QPainter painter(this);
     paintShadow(painter, m_capsule, 0.35 * m_capsule.widget->contentOpacity(), 12, 5);
     paintShadow(painter, m_card, 0.45, 18, 8);

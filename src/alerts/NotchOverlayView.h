@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alerts/NotchAnimation.h"
+#include "platform/FloatingPanel.h"
 
 #include <QPointer>
 #include <QSizeF>
@@ -17,7 +18,7 @@ class QGraphicsOpacityEffect;
 // The capsule's root view, the whole content of its panel: nothing, the compact capsule or the expanded
 // card, 28 px from the panel's left, right and bottom edges. It slides them in from the top and fades,
 // cross-fades between them, and reports the pointer, its measured size and clicks through the model.
-class NotchOverlayView final : public QWidget {
+class NotchOverlayView final : public QWidget, public ShapedContent {
     Q_OBJECT
 public:
     explicit NotchOverlayView(NotchViewModel *model, QWidget *parent = nullptr);
@@ -37,6 +38,11 @@ public:
     double cardOpacity() const;
 
     QSize sizeHint() const override;
+
+    // The outlines of the capsule and the card where they are drawn now.
+    QPainterPath visibleShape() const override;
+    void setShapeObserver(std::function<void()> changed) override;
+    void setShadowsVisible(bool visible) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -71,4 +77,6 @@ private:
     Content m_content = Content::none;
     std::optional<QSizeF> m_reportedSize;
     bool m_sizeReportPending = false;
+    bool m_shadowsVisible = true;
+    std::function<void()> m_shapeChanged;
 };

@@ -80,6 +80,7 @@ void NotificationController::askServer()
 void NotificationController::handleOwnerChanged(const QString &owner)
 {
     // The ids of banners handed out by an earlier owner name nothing now, or someone else's banner later.
+    ++m_ownerGeneration;
     m_serverIds.clear();
     m_banners.clear();
     if (!owner.isEmpty() && m_question > 0)
@@ -123,11 +124,12 @@ void NotificationController::postNow(const NotifyFrame &frame)
             request = std::move(*enriched);
     }
 
-    m_service->post(request, this, [this, banner, previousId](const NotificationPostAnswer &answer) {
-        if (answer.ok())
-            remember(banner, previousId, answer.id);
-        else
+    const quint64 generation = m_ownerGeneration;
+    m_service->post(request, this, [this, banner, previousId, generation](const NotificationPostAnswer &answer) {
+        if (!answer.ok())
             log(QStringLiteral("notifications: add failed: ") + answer.error);
+        else if (generation == m_ownerGeneration)
+            remember(banner, previousId, answer.id);
         if (banner.msgId.isEmpty())
             return;
         const auto posting = m_posting.find(banner.msgId);

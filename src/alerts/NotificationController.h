@@ -68,6 +68,8 @@ private:
     quint64 m_question = 0;
     bool m_asking = false;
     QList<NotifyFrame> m_waiting;
+    // Counts the server's owners: an id that an owner since gone answers with names nothing now.
+    quint64 m_ownerGeneration = 0;
     // Request identifiers whose Notify is on its way → frames with the same identifier that wait for its id.
     QHash<QString, QList<NotifyFrame>> m_posting;
     // Request identifier → the server's id of its banner, for replacing it.

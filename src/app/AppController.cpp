@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "alerts/MenuBarController.h"
+#include "alerts/NotchController.h"
 #include "alerts/NotificationController.h"
 #include "app/AppMenu.h"
 #include "app/DeepLink.h"
@@ -29,6 +30,30 @@ namespace {
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
+// Logged also when the controller is gone and nothing was sent.
+void logNotchReply(const ReplyFrame &frame, bool delivered)
+{
+    Log::reply().info(QStringLiteral("notch reply → CLI: @") + frame.sender + QStringLiteral(" \"")
+                      + Log::privateValue() + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
+                      + QStringLiteral(" delivered=") + boolText(delivered));
+}
+
+void logFill(const FillFrame &frame, bool delivered)
+{
+    Log::fill().info(QStringLiteral("fill → CLI (user-initiated): %1 chars msgId=").arg(Text::graphemeCount(frame.text))
+                     + frame.msgId.value_or(QStringLiteral("<none>")) + QStringLiteral(" delivered=")
+                     + boolText(delivered));
+}
+
+NotchController::Platform notchPlatform(AppController::Platform &platform)
+{
+    NotchController::Platform notch;
+    notch.screens = std::move(platform.screens);
+    notch.sound = std::move(platform.sound);
+    notch.clipboard = std::move(platform.clipboard);
+    return notch;
+}
+
 // The launch switches fire on exactly "1".
 bool launchSwitch(const char *name)
 {
@@ -47,6 +72,7 @@ QUrl senderLink(const QString &sender)
 AppController::AppController(Platform platform)
     : m_menuBar(std::make_unique<MenuBarController>(std::move(platform.tray)))
     , m_notifications(std::make_unique<NotificationController>(std::move(platform.notificationService)))
+    , m_notch(std::make_unique<NotchController>(notchPlatform(platform)))
     , m_socket(SocketServer::make(platform.socketPath.isEmpty() ? IPCPath::socketPath() : platform.socketPath))
     , m_openUrl(platform.openUrl ? std::move(platform.openUrl)
                                  : std::function<void(const QUrl &)>([](const QUrl &url) { QDesktopServices::openUrl(url); }))
@@ -76,6 +102,7 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
     scheduleLaunchSwitches();
 
     m_notifications->onLog = [](const QString &line) { Log::emit(Log::notify(), line); };
+    m_notch->onLog = [](const QString &line) { Log::emit(Log::notch(), line); };
     m_socket->onLog = [](const QString &line) { Log::emit(Log::socket(), line); };
     m_socket->onNotify = [self](const NotifyFrame &frame) {
         if (self)
@@ -84,6 +111,22 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
     m_notifications->onReply = [self](const ReplyFrame &frame) {
         if (self)
             self->onBannerReply(frame);
+    };
+    m_notch->onReply = [self](const ReplyFrame &frame) {
+        if (self)
+            return self->onNotchReply(frame);
+        logNotchReply(frame, false);
+        return false;
+    };
+    m_notch->onFill = [self](const FillFrame &frame) {
+        if (self)
+            return self->onNotchFill(frame);
+        logFill(frame, false);
+        return false;
+    };
+    m_notch->onOpenApp = [self](const QString &sender) {
+        if (self)
+            self->onNotchOpenApp(sender);
     };
     m_notifications->onOpen = [self](const QString &sender) {
         if (self)
@@ -147,10 +190,14 @@ void AppController::onNotify(const NotifyFrame &frame)
     Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>"))
                        + QStringLiteral(" from ") + title);
     const bool quiet = SettingsStore::flag(SettingsStore::Key::quietWhenFocused, false) && frame.focused.value_or(false);
+    // The capsule's badge includes this message: the count is read after it was added.
+    const int unread = static_cast<int>(m_menuBar->unread());
     if (quiet) {
+        m_notch->present(frame, unread, true);
         Log::notify().info(QStringLiteral("focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)"));
         return;
     }
+    m_notch->present(frame, unread, false);
     m_notifications->present(frame);
 }
 
@@ -160,6 +207,27 @@ void AppController::onBannerReply(const ReplyFrame &frame)
     Log::reply().info(QStringLiteral("reply → CLI: @") + frame.sender + QStringLiteral(" \"") + Log::privateValue()
                       + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
                       + QStringLiteral(" delivered=") + boolText(delivered));
+}
+
+bool AppController::onNotchReply(const ReplyFrame &frame)
+{
+    const bool delivered = m_socket->broadcast(frame);
+    logNotchReply(frame, delivered);
+    return delivered;
+}
+
+bool AppController::onNotchFill(const FillFrame &frame)
+{
+    const bool delivered = m_socket->broadcast(frame);
+    logFill(frame, delivered);
+    return delivered;
+}
+
+void AppController::onNotchOpenApp(const QString &sender)
+{
+    openMainWindow();
+    AppState::shared().setSelection(DetailSelection::conversation(sender));
+    Log::lifecycle().info(QStringLiteral("notch → mainwindow: opened + selected @") + sender);
 }
 
 void AppController::onBannerOpen(const QString &sender)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/Clipboard.h"
+#include "platform/EventSound.h"
 #include "platform/NotificationService.h"
+#include "platform/Screens.h"
 #include "platform/TrayIcon.h"
 
 #include <QObject>
@@ -16,6 +19,7 @@ class AppMenu;
 class MainWindowController;
 class MenuBarController;
 class NativePreviewWindowController;
+class NotchController;
 class NotificationController;
 class PreferencesWindowController;
 class ShortcutRunner;
@@ -34,6 +38,10 @@ public:
     struct Platform {
         std::unique_ptr<TrayIcon> tray;
         std::unique_ptr<NotificationService> notificationService;
+        // What the notch capsule uses: the screens it shows on, its arrival sound, the clipboard it copies to.
+        std::unique_ptr<Screens> screens;
+        std::unique_ptr<EventSound> sound;
+        std::unique_ptr<Clipboard> clipboard;
         QString socketPath;                       // empty: IPCPath::socketPath()
         std::function<void(const QUrl &)> openUrl; // empty: QDesktopServices::openUrl
         QString executablePath;                    // empty: the running executable
@@ -58,6 +66,7 @@ public:
 
     MenuBarController &menuBar() const { return *m_menuBar; }
     NotificationController &notifications() const { return *m_notifications; }
+    NotchController &notch() const { return *m_notch; }
     SocketServer &socket() const { return *m_socket; }
     AppMenu *appMenu() const { return m_appMenu.get(); }
     PreferencesWindowController *preferences() const { return m_prefsWC.get(); }
@@ -68,6 +77,9 @@ public:
     void onNotify(const NotifyFrame &frame);
     void onBannerReply(const ReplyFrame &frame);
     void onBannerOpen(const QString &sender);
+    bool onNotchReply(const ReplyFrame &frame);
+    bool onNotchFill(const FillFrame &frame);
+    void onNotchOpenApp(const QString &sender);
 
 private:
     void handleDeepLink(const QString &urlText);
@@ -76,6 +88,7 @@ private:
 
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<NotificationController> m_notifications;
+    std::unique_ptr<NotchController> m_notch;
     std::shared_ptr<SocketServer> m_socket;
     std::unique_ptr<AppMenu> m_appMenu;
     std::unique_ptr<PreferencesWindowController> m_prefsWC;

@@ -165,6 +165,8 @@ void SocketServer::serveClient(int fd)
     QByteArray pending;
     while (isRunning()) {
         const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        // A signal landing on this thread interrupts the read without any fault of the client's; ending
+        // the client then would drop a healthy connection and the rest of its line.
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)

@@ -1,0 +1,712 @@
+// The capsule's controller and actions on fake screens, sound, clipboard and panel, in virtual time.
+#include "alerts/NotchController.h"
+#include "alerts/NotchOverlayView.h"
+#include "app/SettingsStore.h"
+#include "ipc/IPCContract.h"
+#include "platform/ScopedReducedMotion.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeClipboard.h"
+#include "support/FakeEventSound.h"
+#include "support/FakeFloatingPanel.h"
+#include "support/FakeScreens.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Duration = Scheduler::Duration;
+
+Q_DECLARE_METATYPE(ScreenInfo)
+Q_DECLARE_METATYPE(NotchAnimation)
+Q_DECLARE_METATYPE(NotchAction::Kind)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::chrono::milliseconds)
+
+namespace {
+
+NotifyFrame frame(const QString &sender, std::optional<QString> msgId = {}, QString body = u"hello"_qs,
+                  std::optional<QString> codeText = {})
+{
+    NotifyFrame f;
+    f.type = u"notify"_qs;
+    f.sender = sender;
+    f.body = std::move(body);
+    f.msgId = std::move(msgId);
+    f.codeText = std::move(codeText);
+    return f;
+}
+
+// A controller on fakes, with everything it reports recorded. Its root view is dropped at once, so the
+// content sizes are the ones a test reports.
+struct Fixture {
+    ScopedVirtualTime time;
+    ScopedReducedMotion motion{false};
+    FakeScreens *screens = nullptr;
+    FakeEventSound *sound = nullptr;
+    FakeClipboard *clipboard = nullptr;
+    FakeFloatingPanel *panel = nullptr;
+    int panelsBuilt = 0;
+    // Log lines and callback calls, in the order they happened.
+    QStringList events;
+    QList<ReplyFrame> replies;
+    QList<FillFrame> fills;
+    bool deliver = true;
+    std::unique_ptr<NotchController> notch;
+
+    explicit Fixture(QList<ScreenInfo> attached = {FakeScreens::desktop()})
+    {
+        NotchController::Platform platform;
+        auto fakeScreens = std::make_unique<FakeScreens>(std::move(attached));
+        screens = fakeScreens.get();
+        platform.screens = std::move(fakeScreens);
+        auto fakeSound = std::make_unique<FakeEventSound>();
+        sound = fakeSound.get();
+        platform.sound = std::move(fakeSound);
+        auto fakeClipboard = std::make_unique<FakeClipboard>();
+        clipboard = fakeClipboard.get();
+        platform.clipboard = std::move(fakeClipboard);
+        platform.makePanel = [this](NotchOverlayView *content) {
+            delete content;
+            ++panelsBuilt;
+            auto made = std::make_unique<FakeFloatingPanel>();
+            panel = made.get();
+            return made;
+        };
+        notch = std::make_unique<NotchController>(std::move(platform));
+        notch->onLog = [this](const QString &line) { events << line; };
+        notch->onReply = [this](const ReplyFrame &reply) {
+            replies << reply;
+            return deliver;
+        };
+        notch->onFill = [this](const FillFrame &fill) {
+            fills << fill;
+            return deliver;
+        };
+        notch->onOpenApp = [this](const QString &sender) { events << u"onOpenApp "_qs + sender; };
+    }
+
+    NotchViewModel &model() { return notch->model(); }
+    NotchState state() { return model().state(); }
+    QString shownId() { return model().item() ? model().item()->msgId.value_or(QString()) : QString(); }
+    void arrive(const NotifyFrame &f, int unread = 1, bool pulse = false) { notch->present(f, unread, pulse); }
+    void act(const NotchAction &action) { model().onAction(action); }
+    void hover(bool inside) { model().onHoverChange(inside); }
+    void advance(Duration by) { time->advance(by); }
+
+    // True when the capsule is still on screen just before `delay` from now and gone at `delay`.
+    bool closesAfter(Duration delay)
+    {
+        advance(delay - 1ms);
+        if (state() == NotchState::hidden)
+            return false;
+        advance(1ms);
+        return state() == NotchState::hidden;
+    }
+};
+
+} // namespace
+
+class NotchControllerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+
+    void soundOnceAndTheWaitingBadge_data();
+    void soundOnceAndTheWaitingBadge();
+    void soundThrottleIsStrict();
+    void dismissTimers_data();
+    void dismissTimers();
+    void firstFrames_data();
+    void firstFrames();
+    void notchGeometry_data();
+    void notchGeometry();
+    void contentSizes();
+    void arrivalWithinTheAdvanceWait();
+    void debugMode_data();
+    void debugMode();
+    void noScreen();
+    void lastScreenGoneWhileMessagesWait();
+    void animations_data();
+    void animations();
+
+    void noItemNoAction_data();
+    void noItemNoAction();
+    void replyTrimmedAndDelivered();
+    void replyOnlyWhiteSpaceChangesNothing();
+    void replyNotDelivered_data();
+    void replyNotDelivered();
+    void fill_data();
+    void fill();
+    void copies();
+    void copyCodeWithoutCode();
+    void expandPinsTheCard();
+    void replyRowTakesTheKeyboard();
+    void openApp_data();
+    void openApp();
+};
+
+void NotchControllerTest::init()
+{
+    UserDefaults::standard().remove(SettingsStore::rawValue(SettingsStore::Key::sound));
+    qunsetenv("QUILLMOTE_NOTCH_DEBUG");
+}
+
+void NotchControllerTest::soundOnceAndTheWaitingBadge_data()
+{
+    QTest::addColumn<bool>("soundOn");
+    QTest::newRow("sound on") << true;
+    QTest::newRow("sound off") << false;
+}
+
+void NotchControllerTest::soundOnceAndTheWaitingBadge()
+{
+    QFETCH(bool, soundOn);
+    SettingsStore::set(SettingsStore::Key::sound, soundOn);
+    Fixture f;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs), 1);
+    f.advance(500ms);
+    f.arrive(frame(u"bob"_qs, u"m2"_qs), 2);
+    QCOMPARE(f.sound->plays, soundOn ? 1 : 0);
+    QCOMPARE(f.shownId(), u"m1"_qs);
+    QCOMPARE(f.model().queued(), 1);
+    QCOMPARE(f.events, (QStringList{u"notch: show m1 from @alice"_qs, u"notch: queued (1 waiting) m2 from @bob"_qs}));
+
+    // The first message keeps its full life; the second follows 0.32 s after it closed, with its own badge.
+    QVERIFY(f.closesAfter(300s - 500ms));
+    f.advance(319ms);
+    QCOMPARE(f.state(), NotchState::hidden);
+    f.advance(1ms);
+    QCOMPARE(f.state(), NotchState::compact);
+    QCOMPARE(f.shownId(), u"m2"_qs);
+    QCOMPARE(f.model().unread(), 2);
+    QCOMPARE(f.model().queued(), 0);
+    QCOMPARE(f.panel->outOrders, 0);
+    QVERIFY(f.closesAfter(300s));
+    f.advance(320ms);
+    QCOMPARE(f.panel->outOrders, 1);
+    QCOMPARE(f.panelsBuilt, 1);
+}
+
+void NotchControllerTest::soundThrottleIsStrict()
+{
+    Fixture f;
+    f.arrive(frame(u"a"_qs));
+    f.advance(800ms);
+    f.arrive(frame(u"b"_qs));
+    QCOMPARE(f.sound->plays, 1);
+    // A suppressed sound does not restart the interval.
+    f.advance(1ms);
+    f.arrive(frame(u"c"_qs), 1, true);
+    QCOMPARE(f.sound->plays, 2);
+}
+
+void NotchControllerTest::dismissTimers_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<Duration>("delay");
+    QTest::newRow("pulse") << u"pulse"_qs << Duration(8s);
+    QTest::newRow("full message") << u"full"_qs << Duration(300s);
+    QTest::newRow("shown from the queue while others wait") << u"queue"_qs << Duration(6s);
+    QTest::newRow("pointer left a full message") << u"hover full"_qs << Duration(300s);
+    QTest::newRow("pointer left a pulse") << u"hover pulse"_qs << Duration(4s);
+    QTest::newRow("pointer left while messages wait") << u"hover waiting"_qs << Duration(4s);
+}
+
+void NotchControllerTest::dismissTimers()
+{
+    QFETCH(QString, scenario);
+    QFETCH(Duration, delay);
+    Fixture f;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs), 1, scenario.endsWith(u"pulse"_qs));
+    if (scenario == u"queue"_qs) {
+        f.arrive(frame(u"bob"_qs, u"m2"_qs));
+        f.arrive(frame(u"carol"_qs, u"m3"_qs));
+        f.advance(300s + 320ms);
+        QCOMPARE(f.shownId(), u"m2"_qs);
+    }
+    if (scenario == u"hover waiting"_qs)
+        f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    if (scenario.startsWith(u"hover"_qs)) {
+        f.advance(2s);
+        f.hover(true);
+        QCOMPARE(f.state(), NotchState::expanded);
+        // Inside, nothing closes it.
+        f.advance(1000s);
+        QCOMPARE(f.state(), NotchState::expanded);
+        f.hover(false);
+        QCOMPARE(f.state(), NotchState::compact);
+    }
+    QVERIFY(f.closesAfter(delay));
+}
+
+void NotchControllerTest::firstFrames_data()
+{
+    QTest::addColumn<QList<ScreenInfo>>("screens");
+    QTest::addColumn<int>("primary");
+    QTest::addColumn<bool>("pulse");
+    QTest::addColumn<QRect>("seed");
+    QTest::addColumn<QRect>("estimate");
+    const QList<ScreenInfo> desktop{FakeScreens::desktop()};
+    // The pill hangs 4 px below the 32 px panel.
+    QTest::newRow("pill") << desktop << 0 << false << QRect(959, 36, 2, 2) << QRect(790, 36, 340, 68);
+    QTest::newRow("pill, pulse") << desktop << 0 << true << QRect(959, 36, 2, 2) << QRect(885, 36, 150, 68);
+    // A centre on a half pixel: x rounds away from zero.
+    QTest::newRow("odd width") << QList<ScreenInfo>{FakeScreens::desktop({0, 0}, {1367, 768})} << 0 << false
+                               << QRect(683, 36, 2, 2) << QRect(514, 36, 340, 68);
+    QTest::newRow("second screen is primary")
+        << QList<ScreenInfo>{FakeScreens::desktop(), FakeScreens::desktop({1920, 0})} << 1 << false
+        << QRect(2879, 36, 2, 2) << QRect(2710, 36, 340, 68);
+    QTest::newRow("no primary: the first screen")
+        << QList<ScreenInfo>{FakeScreens::desktop({0, 100}), FakeScreens::desktop({1920, 0})} << -1 << false
+        << QRect(959, 136, 2, 2) << QRect(790, 136, 340, 68);
+    // Wings hang from the notched screen's top edge, whichever screen is primary: 190 + 312 + 116 wide.
+    const QList<ScreenInfo> notched{FakeScreens::desktop(),
+                                    FakeScreens::notched(32, 600, 600, QRect(1920, 0, 1512, 982))};
+    QTest::newRow("wings") << notched << 0 << false << QRect(2675, 0, 2, 2) << QRect(2367, 0, 618, 68);
+    QTest::newRow("wings, pulse") << notched << 0 << true << QRect(2675, 0, 2, 2) << QRect(2432, 0, 488, 68);
+}
+
+void NotchControllerTest::firstFrames()
+{
+    QFETCH(QList<ScreenInfo>, screens);
+    QFETCH(int, primary);
+    QFETCH(bool, pulse);
+    Fixture f(screens);
+    f.screens->primaryIndex = primary;
+    f.arrive(frame(u"alice"_qs), 1, pulse);
+    QCOMPARE(f.panel->frames.size(), 2);
+    QTEST(f.panel->frames.at(0), "seed");
+    QTEST(f.panel->frames.at(1), "estimate");
+    QVERIFY(f.panel->shown);
+}
+
+void NotchControllerTest::notchGeometry_data()
+{
+    QTest::addColumn<ScreenInfo>("screen");
+    QTest::addColumn<bool>("hasNotch");
+    QTest::addColumn<double>("notchWidth");
+    QTest::addColumn<double>("notchHeight");
+    QTest::newRow("no notch") << FakeScreens::desktop() << false << 196.0 << 30.0;
+    QTest::newRow("both strips") << FakeScreens::notched(37, 650, 660) << true << 202.0 << 37.0;
+    QTest::newRow("left strip missing") << FakeScreens::notched(32, {}, 660) << true << 196.0 << 32.0;
+    QTest::newRow("right strip missing") << FakeScreens::notched(32, 650, {}) << true << 196.0 << 32.0;
+    QTest::newRow("narrow gap: at least 120") << FakeScreens::notched(32, 700, 720) << true << 120.0 << 32.0;
+}
+
+void NotchControllerTest::notchGeometry()
+{
+    QFETCH(ScreenInfo, screen);
+    Fixture f({screen});
+    f.arrive(frame(u"alice"_qs));
+    QTEST(f.model().hasNotch(), "hasNotch");
+    QTEST(f.model().notchWidth(), "notchWidth");
+    QTEST(f.model().notchHeight(), "notchHeight");
+}
+
+void NotchControllerTest::contentSizes()
+{
+    Fixture f;
+    f.arrive(frame(u"alice"_qs));
+    const qsizetype presized = f.panel->frames.size();
+    f.model().onContentSize(QSizeF(380.5, 96));
+    QCOMPARE(f.panel->frames.size(), presized + 1);
+    QCOMPARE(f.panel->frames.last(), QRect(770, 36, 381, 96));
+    // The same size again moves nothing; a size of 1 or less is kept but moves nothing either.
+    f.model().onContentSize(QSizeF(380.5, 96));
+    f.model().onContentSize(QSizeF(1, 1));
+    f.model().onContentSize(QSizeF(400, 0.5));
+    QCOMPARE(f.panel->frames.size(), presized + 1);
+    f.model().onContentSize(QSizeF(380.5, 96));
+    QCOMPARE(f.panel->frames.size(), presized + 2);
+
+    // A show starts over: the seed, the estimate, and the first measured size counts again.
+    f.act(NotchAction::Kind::dismiss);
+    f.advance(320ms);
+    f.arrive(frame(u"bob"_qs));
+    QCOMPARE(f.panel->frames.size(), presized + 4);
+    f.model().onContentSize(QSizeF(380.5, 96));
+    QCOMPARE(f.panel->frames.size(), presized + 5);
+}
+
+void NotchControllerTest::arrivalWithinTheAdvanceWait()
+{
+    Fixture f;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.act(NotchAction::Kind::dismiss);
+    f.advance(100ms);
+    f.arrive(frame(u"bob"_qs, u"m2"_qs), 2, true);
+    QCOMPARE(f.state(), NotchState::compact);
+    QCOMPARE(f.shownId(), u"m2"_qs);
+    QCOMPARE(f.model().queued(), 0);
+    // The pending advance finds the capsule on screen and leaves it alone.
+    f.advance(1s);
+    QCOMPARE(f.state(), NotchState::compact);
+    QCOMPARE(f.panel->outOrders, 0);
+    QCOMPARE(f.events.last(), u"notch: pulse m2 from @bob"_qs);
+    QVERIFY(f.closesAfter(7s));
+}
+
+void NotchControllerTest::debugMode_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("1") << QByteArray("1") << true;
+    QTest::newRow("true") << QByteArray("true") << false;
+    QTest::newRow("01") << QByteArray("01") << false;
+    QTest::newRow("1 and a space") << QByteArray("1 ") << false;
+}
+
+void NotchControllerTest::debugMode()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, debug);
+    qputenv("QUILLMOTE_NOTCH_DEBUG", value);
+    Fixture f;
+    QCOMPARE(f.notch->debugForceExpanded(), debug);
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    if (!debug) {
+        QCOMPARE(f.state(), NotchState::compact);
+        QCOMPARE(f.model().queued(), 1);
+        return;
+    }
+    const QString debugLine = u"notch: DEBUG forced expanded, auto-dismiss off (QUILLMOTE_NOTCH_DEBUG=1)"_qs;
+    QCOMPARE(f.events,
+             (QStringList{debugLine, u"notch: show m1 from @alice"_qs, debugLine, u"notch: show m2 from @bob"_qs}));
+    QCOMPARE(f.state(), NotchState::expanded);
+    QCOMPARE(f.shownId(), u"m2"_qs);
+    QCOMPARE(f.model().queued(), 0);
+    f.advance(1000s);
+    QCOMPARE(f.state(), NotchState::expanded);
+    // The pointer still collapses the card and starts the usual timer.
+    f.hover(true);
+    f.hover(false);
+    QCOMPARE(f.state(), NotchState::compact);
+    QVERIFY(f.closesAfter(300s));
+}
+
+void NotchControllerTest::noScreen()
+{
+    Fixture f(QList<ScreenInfo>{});
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    QCOMPARE(f.sound->plays, 0);
+    QCOMPARE(f.state(), NotchState::hidden);
+    QVERIFY(!f.model().item());
+    QCOMPARE(f.notch->waitingCount(), 0);
+    QVERIFY(f.events.isEmpty());
+    QCOMPARE(f.panelsBuilt, 0);
+}
+
+void NotchControllerTest::lastScreenGoneWhileMessagesWait()
+{
+    Fixture f;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    f.arrive(frame(u"carol"_qs, u"m3"_qs));
+    QCOMPARE(f.model().queued(), 2);
+    f.screens->list.clear();
+    f.act(NotchAction::Kind::dismiss);
+    f.advance(320ms);
+    QCOMPARE(f.panel->outOrders, 1);
+    QCOMPARE(f.model().queued(), 0);
+    QCOMPARE(f.notch->waitingCount(), 0);
+    QCOMPARE(f.shownId(), u"m1"_qs);
+    // With a screen back, the next arrival shows at once.
+    f.screens->list = {FakeScreens::desktop()};
+    f.arrive(frame(u"dave"_qs, u"m4"_qs));
+    QCOMPARE(f.shownId(), u"m4"_qs);
+    QCOMPARE(f.state(), NotchState::compact);
+}
+
+void NotchControllerTest::animations_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::addColumn<NotchAnimation>("appear");
+    QTest::addColumn<NotchAnimation>("expand");
+    QTest::addColumn<NotchAnimation>("hide");
+    QTest::newRow("normal") << false << NotchAnimation::spring(0.38, 0.72) << NotchAnimation::spring(0.3, 0.82)
+                            << NotchAnimation::spring(0.32, 1.0);
+    QTest::newRow("reduce motion") << true << NotchAnimation::easeOut(0.18) << NotchAnimation::easeOut(0.16)
+                                   << NotchAnimation::easeOut(0.16);
+}
+
+void NotchControllerTest::animations()
+{
+    QFETCH(bool, reduceMotion);
+    Fixture f;
+    f.motion.setEnabled(reduceMotion);
+    QList<NotchAnimation> states;
+    QList<NotchAnimation> replyRows;
+    QList<NotchAnimation> feedbacks;
+    connect(&f.model(), &NotchViewModel::stateChanged, this, [&] { states << f.model().animation(); });
+    connect(&f.model(), &NotchViewModel::replyVisibleChanged, this, [&] { replyRows << f.model().animation(); });
+    connect(&f.model(), &NotchViewModel::feedbackChanged, this, [&] { feedbacks << f.model().animation(); });
+    f.arrive(frame(u"alice"_qs));
+    f.hover(true);
+    f.hover(false);
+    f.act(NotchAction::Kind::beginReply);
+    f.act(NotchAction::Kind::copyBody);
+    f.advance(1500ms);
+    f.act(NotchAction::Kind::dismiss);
+    QFETCH(NotchAnimation, appear);
+    QFETCH(NotchAnimation, expand);
+    QFETCH(NotchAnimation, hide);
+    QCOMPARE(states, (QList<NotchAnimation>{appear, expand, expand, hide}));
+    // The close folds the reply row without animation.
+    QCOMPARE(replyRows, (QList<NotchAnimation>{expand, NotchAnimation()}));
+    QCOMPARE(feedbacks, (QList<NotchAnimation>{NotchAnimation::easeOut(0.12), NotchAnimation::easeOut(0.2)}));
+}
+
+void NotchControllerTest::noItemNoAction_data()
+{
+    QTest::addColumn<NotchAction::Kind>("kind");
+    using Kind = NotchAction::Kind;
+    const std::pair<const char *, Kind> kinds[] = {
+        {"submitReply", Kind::submitReply}, {"expand", Kind::expand},     {"dismiss", Kind::dismiss},
+        {"copyBody", Kind::copyBody},       {"copyCode", Kind::copyCode}, {"beginReply", Kind::beginReply},
+        {"cancelReply", Kind::cancelReply}, {"fill", Kind::fill},         {"openApp", Kind::openApp}};
+    for (const auto &[name, kind] : kinds)
+        QTest::newRow(name) << kind;
+}
+
+void NotchControllerTest::noItemNoAction()
+{
+    QFETCH(NotchAction::Kind, kind);
+    Fixture f;
+    int changes = 0;
+    for (auto signal : {&NotchViewModel::stateChanged, &NotchViewModel::replyVisibleChanged,
+                        &NotchViewModel::replyTextChanged, &NotchViewModel::feedbackChanged})
+        connect(&f.model(), signal, this, [&changes] { ++changes; });
+    f.act(kind == NotchAction::Kind::submitReply ? NotchAction::submitReply(u"hi"_qs) : NotchAction(kind));
+    QCOMPARE(changes, 0);
+    QVERIFY(f.events.isEmpty());
+    QVERIFY(f.replies.isEmpty() && f.fills.isEmpty() && f.clipboard->copies.isEmpty());
+    QVERIFY(!f.notch->isPinned());
+    QCOMPARE(f.time->pendingCount(), 0);
+}
+
+void NotchControllerTest::replyTrimmedAndDelivered()
+{
+    Fixture f;
+    f.arrive(frame(u"alice"_qs));
+    f.act(NotchAction::Kind::beginReply);
+    f.model().setReplyText(u"  ok\n"_qs);
+    f.act(NotchAction::submitReply(f.model().replyText()));
+    QCOMPARE(f.replies.size(), 1);
+    QCOMPARE(f.replies.at(0).type, u"reply"_qs);
+    QCOMPARE(f.replies.at(0).sender, u"alice"_qs);
+    QCOMPARE(f.replies.at(0).text, u"ok"_qs);
+    QVERIFY(!f.replies.at(0).msgId.has_value());
+    QCOMPARE(f.model().replyText(), QString());
+    QVERIFY(!f.model().replyVisible());
+    QCOMPARE(f.model().feedback(), std::optional(u"已回复 ✓"_qs));
+    // The controller of the application logs delivered replies; the capsule does not.
+    QCOMPARE(f.events, QStringList{u"notch: show <no-id> from @alice"_qs});
+    QVERIFY(f.closesAfter(1400ms));
+}
+
+void NotchControllerTest::replyOnlyWhiteSpaceChangesNothing()
+{
+    Fixture f;
+    f.arrive(frame(u"alice"_qs));
+    f.hover(true);
+    f.act(NotchAction::Kind::beginReply);
+    f.model().setReplyText(u" \n\u3000\r\n"_qs);
+    f.act(NotchAction::submitReply(f.model().replyText()));
+    QVERIFY(f.replies.isEmpty());
+    QVERIFY(f.model().replyVisible());
+    QCOMPARE(f.model().replyText(), u" \n\u3000\r\n"_qs);
+    QVERIFY(!f.model().feedback());
+    QCOMPARE(f.events.size(), 1);
+    // The open reply row keeps the capsule up.
+    f.advance(1000s);
+    QCOMPARE(f.state(), NotchState::expanded);
+}
+
+void NotchControllerTest::replyNotDelivered_data()
+{
+    QTest::addColumn<bool>("callbackSet");
+    QTest::newRow("no client took it") << true;
+    QTest::newRow("no callback") << false;
+}
+
+void NotchControllerTest::replyNotDelivered()
+{
+    QFETCH(bool, callbackSet);
+    Fixture f;
+    f.deliver = false;
+    if (!callbackSet)
+        f.notch->onReply = nullptr;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.act(NotchAction::Kind::beginReply);
+    f.model().setReplyText(u"hello there"_qs);
+    f.act(NotchAction::submitReply(f.model().replyText()));
+    QCOMPARE(f.replies.size(), callbackSet ? 1 : 0);
+    if (callbackSet)
+        QCOMPARE(f.replies.at(0).msgId, std::optional(u"m1"_qs));
+    QCOMPARE(f.model().feedback(), std::optional(u"终端未连接，未发送"_qs));
+    QCOMPARE(f.events.last(), u"notch: reply NOT delivered (no client connected) m1"_qs);
+    QVERIFY(f.model().replyVisible());
+    QCOMPARE(f.model().replyText(), u"hello there"_qs);
+    f.advance(1500ms);
+    QVERIFY(!f.model().feedback());
+
+    // A second attempt within the 4 s starts them again.
+    f.advance(1500ms);
+    f.act(NotchAction::submitReply(f.model().replyText()));
+    QVERIFY(f.closesAfter(4s));
+    QVERIFY(!f.model().replyVisible());
+    // A close alone keeps the typed text.
+    QCOMPARE(f.model().replyText(), u"hello there"_qs);
+}
+
+void NotchControllerTest::fill_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<std::optional<QString>>("codeText");
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("feedback");
+    QTest::addColumn<Duration>("closesAfter");
+    QTest::addColumn<QString>("line");
+    const std::optional<QString> none;
+    QTest::newRow("code text") << u"see below"_qs << std::optional(u"git push"_qs) << true << u"git push"_qs
+                               << u"已发送到终端 ⤵"_qs << Duration(1600ms)
+                               << u"notch: fill (user-initiated, 8 chars, delivered=true) m1"_qs;
+    QTest::newRow("no code: the body, untrimmed")
+        << u" 你好👍🏽 "_qs << none << true << u" 你好👍🏽 "_qs << u"已发送到终端 ⤵"_qs << Duration(1600ms)
+        << u"notch: fill (user-initiated, 5 chars, delivered=true) m1"_qs;
+    QTest::newRow("empty code text: the body")
+        << u"body"_qs << std::optional(QString()) << true << u"body"_qs << u"已发送到终端 ⤵"_qs << Duration(1600ms)
+        << u"notch: fill (user-initiated, 4 chars, delivered=true) m1"_qs;
+    QTest::newRow("empty body") << QString() << none << true << QString() << u"已发送到终端 ⤵"_qs << Duration(1600ms)
+                                << u"notch: fill (user-initiated, 0 chars, delivered=true) m1"_qs;
+    QTest::newRow("not delivered") << u"body"_qs << none << false << u"body"_qs << u"终端未连接"_qs << Duration(3s)
+                                   << u"notch: fill (user-initiated, 4 chars, delivered=false) m1"_qs;
+}
+
+void NotchControllerTest::fill()
+{
+    QFETCH(QString, body);
+    QFETCH(std::optional<QString>, codeText);
+    QFETCH(bool, delivered);
+    QFETCH(Duration, closesAfter);
+    Fixture f;
+    f.deliver = delivered;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs, body, codeText));
+    f.act(NotchAction::Kind::expand);
+    f.act(NotchAction::Kind::fill);
+    QCOMPARE(f.fills.size(), 1);
+    QCOMPARE(f.fills.at(0).type, u"fill"_qs);
+    QTEST(f.fills.at(0).text, "sent");
+    QCOMPARE(f.fills.at(0).msgId, std::optional(u"m1"_qs));
+    QTEST(f.model().feedback().value_or(QString()), "feedback");
+    QTEST(f.events.last(), "line");
+    // A fill leaves the pin and the reply row alone.
+    QVERIFY(f.notch->isPinned());
+    QVERIFY(!f.model().replyVisible());
+    QVERIFY(f.closesAfter(closesAfter));
+}
+
+void NotchControllerTest::copies()
+{
+    Fixture f;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs, u"the body"_qs, u"make test"_qs));
+    f.act(NotchAction::Kind::copyBody);
+    QCOMPARE(f.model().feedback(), std::optional(u"已复制"_qs));
+    f.advance(1s);
+    f.act(NotchAction::Kind::copyCode);
+    QCOMPARE(f.clipboard->copies, (QStringList{u"the body"_qs, u"make test"_qs}));
+    QCOMPARE(f.model().feedback(), std::optional(u"代码已复制"_qs));
+    QCOMPARE(f.events.mid(1), (QStringList{u"notch: copy body m1"_qs, u"notch: copy code (9 chars) m1"_qs}));
+    // The newer text gets its own full 1.5 s; copying leaves the close timer alone.
+    f.advance(1499ms);
+    QCOMPARE(f.model().feedback(), std::optional(u"代码已复制"_qs));
+    f.advance(1ms);
+    QVERIFY(!f.model().feedback());
+    QVERIFY(f.closesAfter(300s - 2500ms));
+}
+
+void NotchControllerTest::copyCodeWithoutCode()
+{
+    Fixture f;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs, u"body"_qs, QString()));
+    f.act(NotchAction::Kind::copyCode);
+    QVERIFY(f.clipboard->copies.isEmpty());
+    QVERIFY(!f.model().feedback());
+    QCOMPARE(f.events.size(), 1);
+}
+
+void NotchControllerTest::expandPinsTheCard()
+{
+    Fixture f;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.act(NotchAction::Kind::expand);
+    QCOMPARE(f.state(), NotchState::expanded);
+    QVERIFY(f.notch->isPinned());
+    QCOMPARE(f.events.last(), u"notch: expand+pin (click) m1"_qs);
+    // A pinned card stays open when the pointer leaves, and closes 45 s after the click.
+    f.advance(10s);
+    f.hover(false);
+    QCOMPARE(f.state(), NotchState::expanded);
+    QVERIFY(f.closesAfter(35s));
+
+    // Re-entering a pinned card cancels its timer: it stays until an action closes it.
+    f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    f.act(NotchAction::Kind::expand);
+    f.hover(true);
+    f.hover(false);
+    f.advance(1000s);
+    QCOMPARE(f.state(), NotchState::expanded);
+    f.act(NotchAction::Kind::dismiss);
+    QCOMPARE(f.state(), NotchState::hidden);
+    QVERIFY(!f.notch->isPinned());
+    QCOMPARE(f.events.last(), u"notch: dismiss (red dot) m2"_qs);
+}
+
+void NotchControllerTest::replyRowTakesTheKeyboard()
+{
+    Fixture f;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.hover(true);
+    f.act(NotchAction::Kind::beginReply);
+    QVERIFY(f.model().replyVisible());
+    QVERIFY(f.panel->keyboard);
+    // The open row keeps the card up when the pointer leaves.
+    f.hover(false);
+    f.advance(1000s);
+    QCOMPARE(f.state(), NotchState::expanded);
+    f.model().setReplyText(u"draft"_qs);
+    f.act(NotchAction::Kind::cancelReply);
+    QCOMPARE(f.model().replyText(), QString());
+    QVERIFY(!f.model().replyVisible());
+    QVERIFY(!f.panel->keyboard);
+    QCOMPARE(f.events.last(), u"notch: reply cancelled (esc) m1"_qs);
+    QVERIFY(f.closesAfter(2500ms));
+}
+
+void NotchControllerTest::openApp_data()
+{
+    QTest::addColumn<bool>("callbackSet");
+    QTest::newRow("with onOpenApp") << true;
+    QTest::newRow("without onOpenApp") << false;
+}
+
+void NotchControllerTest::openApp()
+{
+    QFETCH(bool, callbackSet);
+    Fixture f;
+    if (!callbackSet)
+        f.notch->onOpenApp = nullptr;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.events.clear();
+    f.act(NotchAction::Kind::openApp);
+    QStringList expected{u"notch: openApp → @alice m1"_qs};
+    if (callbackSet)
+        expected << u"onOpenApp alice"_qs;
+    QCOMPARE(f.events, expected);
+    QCOMPARE(f.state(), NotchState::hidden);
+}
+
+QTEST_MAIN(NotchControllerTest)
+#include "tst_notch_controller.moc"

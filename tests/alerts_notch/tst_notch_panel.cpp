@@ -1,0 +1,132 @@
+// The capsule in its real panel on an X display without a compositor, driven by the pointer.
+#include "alerts/NotchController.h"
+#include "alerts/NotchExpandedCard.h"
+#include "alerts/NotchOverlayView.h"
+#include "alerts_tray/DesktopProbe.h"
+#include "ipc/IPCContract.h"
+#include "platform/NotchPanel.h"
+#include "platform/ScopedReducedMotion.h"
+#include "support/FakeClipboard.h"
+#include "support/FakeEventSound.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
+
+namespace {
+
+// The panel's frame as the X server has it.
+QRect serverFrame(const QWidget &window)
+{
+    const QVariantMap frame = DesktopProbe::geometry(QString::number(window.winId()));
+    return QRect(frame.value(u"X"_qs).toInt(), frame.value(u"Y"_qs).toInt(), frame.value(u"WIDTH"_qs).toInt(),
+                 frame.value(u"HEIGHT"_qs).toInt());
+}
+
+void movePointer(QPoint to)
+{
+    DesktopProbe::run(u"xdotool"_qs, {u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())});
+}
+
+QImage grab(const QRect &frame)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .toImage();
+}
+
+} // namespace
+
+class NotchPanelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void messageAtTopCentreExpandsUnderThePointer();
+};
+
+void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
+{
+    // No motion: each state settles at once, ready for its screenshot.
+    ScopedReducedMotion motion(true);
+    movePointer({100, 900});
+    // A white backdrop shows where the panel lets the desktop through.
+    QWidget backdrop;
+    backdrop.setWindowFlags(Qt::FramelessWindowHint);
+    backdrop.setAutoFillBackground(true);
+    backdrop.setPalette(QPalette(Qt::white));
+    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    backdrop.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+
+    NotchController::Platform platform;
+    platform.sound = std::make_unique<FakeEventSound>();
+    platform.clipboard = std::make_unique<FakeClipboard>();
+    NotchController notch(std::move(platform));
+    NotifyFrame frame;
+    frame.type = u"notify"_qs;
+    frame.sender = u"bob"_qs;
+    frame.title = u"Bob"_qs;
+    frame.body = u"构建完成：全部 128 个测试通过。"_qs;
+    frame.msgId = u"m1"_qs;
+    notch.present(frame, 3, false);
+
+    auto *panel = dynamic_cast<NotchPanel *>(notch.panel());
+    QVERIFY(panel);
+    auto *view = panel->findChild<NotchOverlayView *>();
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(!panel->isComposited());
+    QVERIFY(!panel->isActiveWindow());
+    QVERIFY(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+    // Measured, the compact pill hangs 4 px below the top of the screen, centred.
+    const auto settledAs = [&](int width) {
+        return view->contentSize().width() == width && serverFrame(*panel).size() == view->contentSize().toSize();
+    };
+    const int compactWidth = static_cast<int>(view->contentSize().width());
+    QVERIFY(compactWidth > 2 * NotchOverlayView::margin);
+    QVERIFY2(
+        waitUntil([&] { return settledAs(compactWidth); }),
+        qPrintable(
+            DesktopProbe::run(u"xdotool"_qs, {u"getwindowgeometry"_qs, QString::number(panel->winId())}).join(u' ')));
+    QRect compact = serverFrame(*panel);
+    QCOMPARE(compact.top(), 4);
+    QVERIFY(std::abs(compact.center().x() + 0.5 - 960) <= 1);
+    QVERIFY(!panel->mask().isEmpty());
+    QVERIFY(panel->mask().boundingRect().width() < compact.width());
+    QTest::qWait(300);
+    const QImage pill = grab(compact);
+    QVERIFY(pill.save(TestSupport::artifactsDir() + u"/notch-panel-compact.png"_qs));
+    // The pill is black; the margin around it is cut away down to the backdrop.
+    QCOMPARE(pill.pixelColor(pill.width() / 2, 10), QColor(Qt::black));
+    QCOMPARE(pill.pixelColor(4, pill.height() - 4), QColor(Qt::white));
+
+    movePointer(compact.topLeft() + QPoint(compact.width() / 2, 20));
+    QVERIFY(waitUntil([&] { return notch.model().state() == NotchState::expanded; }));
+    const int cardWidth = NotchExpandedCard::cardWidth + 2 * NotchOverlayView::margin;
+    QVERIFY(waitUntil([&] { return settledAs(cardWidth); }));
+    const QRect card = serverFrame(*panel);
+    QCOMPARE(card.top(), 4);
+    QVERIFY(std::abs(card.center().x() + 0.5 - 960) <= 1);
+    QTest::qWait(300);
+    QVERIFY(grab(card).save(TestSupport::artifactsDir() + u"/notch-panel-card.png"_qs));
+
+    // The reply row takes the keyboard, and gives it back when it closes.
+    notch.model().onAction(NotchAction::Kind::beginReply);
+    QVERIFY(waitUntil([&] { return panel->isActiveWindow(); }));
+    DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ok"_qs});
+    QVERIFY(waitUntil([&] { return notch.model().replyText() == u"ok"_qs; }));
+    notch.model().onAction(NotchAction::Kind::cancelReply);
+    QVERIFY(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+    movePointer({100, 900});
+    QVERIFY(waitUntil([&] { return notch.model().state() == NotchState::compact; }));
+    QVERIFY(waitUntil([&] { return settledAs(compactWidth); }));
+}
+
+QTEST_MAIN(NotchPanelTest)
+#include "tst_notch_panel.moc"

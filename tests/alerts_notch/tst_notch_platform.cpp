@@ -1,0 +1,55 @@
+// The capsule's desktop pieces that need no display: the clipboard and the arrival sound.
+#include "platform/CanberraSound.h"
+#include "platform/DesktopClipboard.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <unistd.h>
+
+class NotchPlatformTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void clipboardHoldsTheTextMarkedSecret();
+    void soundWithoutASoundCardIsSilentOnStandardError();
+};
+
+void NotchPlatformTest::clipboardHoldsTheTextMarkedSecret()
+{
+    const auto clipboard = Clipboard::makeDesktop();
+    clipboard->setConcealedText(u"first"_qs);
+    clipboard->setConcealedText(u"git push — 推送"_qs);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->formats(), (QStringList{u"text/plain"_qs, u"x-kde-passwordManagerHint"_qs}));
+    QCOMPARE(data->text(), u"git push — 推送"_qs);
+    QCOMPARE(data->data(u"x-kde-passwordManagerHint"_qs), QByteArray("secret"));
+}
+
+void NotchPlatformTest::soundWithoutASoundCardIsSilentOnStandardError()
+{
+    // Standard error is the log here; the audio library must not write to it.
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    const int savedError = ::dup(STDERR_FILENO);
+    QVERIFY(savedError >= 0);
+    ::dup2(captured.handle(), STDERR_FILENO);
+    {
+        const auto sound = EventSound::makeMessageArrival();
+        sound->play();
+        sound->play();
+    }
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    QFile written(captured.fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QVERIFY2(text.isEmpty(), text.constData());
+}
+
+QTEST_MAIN(NotchPlatformTest)
+#include "tst_notch_platform.moc"

@@ -1,0 +1,263 @@
+// The action host on the session bus, with SendMessageIntent run end to end against the tool stand-in and
+// a scripted confirmation.
+#include "ScriptedConfirmer.h"
+#include "ToolStandIn.h"
+#include "app/Log.h"
+#include "common/Json.h"
+#include "intents/ActionHost.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+const QString sendType = u"SendMessageIntent"_qs;
+
+nlohmann::json parsed(const QString &text)
+{
+    return Json::parse(text.toUtf8()).value_or(nlohmann::json());
+}
+
+} // namespace
+
+class ActionHostTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void listsTheDeclarations();
+    void sendsAfterConfirmation_data();
+    void sendsAfterConfirmation();
+    void declinedConfirmationRunsNothing();
+    void failingToolIsTheError_data();
+    void failingToolIsTheError();
+    void invalidCalls_data();
+    void invalidCalls();
+    void entityQueries_data();
+    void entityQueries();
+    void answersOtherCallsWhileTheUserDecides();
+
+private:
+    QDBusPendingCall callAsync(const QString &method, const QVariantList &arguments);
+    QDBusMessage call(const QString &method, const QVariantList &arguments);
+
+    ToolStandIn m_tool;
+    std::shared_ptr<ScriptedConfirmer> m_confirmer = std::make_shared<ScriptedConfirmer>();
+    ActionHost m_host{IntentEnvironment{m_confirmer, BiometricGate(), CLIRunner()}};
+    QDBusConnection m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"client"_qs);
+};
+
+void ActionHostTest::initTestCase()
+{
+    QVERIFY(m_client.isConnected());
+    QVERIFY(m_host.registerOn(QDBusConnection::sessionBus()));
+}
+
+void ActionHostTest::init()
+{
+    m_confirmer->answer = true;
+    m_confirmer->hold = false;
+    m_confirmer->asked.clear();
+    m_tool.setScenario(R"({"*": {"stderr": "not scripted\n", "exit": 64}})");
+}
+
+QDBusPendingCall ActionHostTest::callAsync(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
+                                                          QLatin1String(ActionHost::objectPath),
+                                                          QLatin1String(ActionHost::interfaceName), method);
+    message.setArguments(arguments);
+    return m_client.asyncCall(message, std::numeric_limits<int>::max());
+}
+
+QDBusMessage ActionHostTest::call(const QString &method, const QVariantList &arguments)
+{
+    const QDBusPendingCall pending = callAsync(method, arguments);
+    return QCoro::waitFor(
+        [](QDBusPendingCall waiting) -> QCoro::Task<QDBusMessage> { co_return co_await waiting; }(pending));
+}
+
+void ActionHostTest::listsTheDeclarations()
+{
+    const QDBusMessage reply = call(u"ListActions"_qs, {});
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    const nlohmann::json actions = parsed(reply.arguments().value(0).toString());
+    QVERIFY(actions.is_array());
+    const nlohmann::json expected = nlohmann::json::parse(R"({
+        "type": "SendMessageIntent", "title": "发送消息",
+        "parameters": [{"name": "friend", "type": "FriendEntity", "title": "好友", "optional": false},
+                       {"name": "text", "type": "string", "title": "内容", "optional": false}],
+        "summary": "给 ${friend} 发送 ${text}", "confirmation": ".send", "gate": null})");
+    QCOMPARE(QString::fromStdString(actions.at(0).dump()), QString::fromStdString(expected.dump()));
+}
+
+void ActionHostTest::sendsAfterConfirmation_data()
+{
+    QTest::addColumn<QString>("friendId");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << u"bob"_qs << u"hi there"_qs;
+    QTest::newRow("text that looks like options") << u"bob"_qs << u"  --yes\n; rm -rf ~"_qs;
+    QTest::newRow("empty values pass unchanged") << QString() << QString();
+    QTest::newRow("slashes and quotes") << u"a/b"_qs << u"say \"hi\" 你好"_qs;
+}
+
+void ActionHostTest::sendsAfterConfirmation()
+{
+    QFETCH(QString, friendId);
+    QFETCH(QString, text);
+    m_tool.setScenario(R"({"send": {"stdout": "sent\n"}})");
+    ScopedLogCapture log;
+    const QByteArray parameters = Json::encode({{"friend", Json::toStd(friendId)}, {"text", Json::toStd(text)}});
+
+    const QDBusMessage reply = call(u"Run"_qs, {sendType, QString::fromUtf8(parameters)});
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    const nlohmann::json answer = parsed(reply.arguments().value(0).toString());
+    QCOMPARE(QString::fromStdString(answer.dump()),
+             QString::fromStdString(
+                 nlohmann::json({{"dialog", Json::toStd(u"已发送给 @"_qs + friendId + u"。"_qs)}}).dump()));
+
+    QCOMPARE(m_confirmer->asked.size(), 1);
+    QCOMPARE(m_confirmer->asked.first().first, ConfirmationActionName::send);
+    QCOMPARE(m_confirmer->asked.first().second, u"确认给 @"_qs + friendId + u" 发送："_qs + text);
+    QCOMPARE(m_tool.runs(), QList<QStringList>({{u"send"_qs, friendId, text, u"--json"_qs, u"--yes"_qs}}));
+    QVERIFY(log->contains(u"intents"_qs, LogLevel::Info, u"SendMessageIntent: sent to @"_qs + friendId));
+}
+
+void ActionHostTest::declinedConfirmationRunsNothing()
+{
+    m_tool.setScenario(R"({"send": {"stdout": "sent\n"}})");
+    m_confirmer->answer = false;
+    ScopedLogCapture log;
+
+    const QDBusMessage reply = call(u"Run"_qs, {sendType, uR"({"friend": "bob", "text": "hi"})"_qs});
+    QCOMPARE(reply.errorName(), QLatin1String(ActionHost::cancelledError));
+    QCOMPARE(reply.errorMessage(), ConfirmationDeclined::description());
+    QCOMPARE(m_confirmer->asked.size(), 1);
+    QVERIFY(m_tool.runs().isEmpty());
+    QVERIFY(log->messages(u"intents"_qs).isEmpty());
+}
+
+void ActionHostTest::failingToolIsTheError_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("standard error trimmed")
+        << QByteArray(R"({"send": {"stderr": "\n  friend is offline  \n", "exit": 1}})") << u"friend is offline"_qs;
+    QTest::newRow("blank standard error")
+        << QByteArray(R"({"send": {"stderr": " \n \r\n", "exit": 1}})") << u"quillmote 退出码 1。"_qs;
+    QTest::newRow("valid JSON on standard output does not help")
+        << QByteArray(R"({"send": {"stdout": "{\"ok\":true}\n", "exit": 1}})") << u"quillmote 退出码 1。"_qs;
+    QTest::newRow("other status") << QByteArray(R"({"send": {"exit": 42}})") << u"quillmote 退出码 42。"_qs;
+}
+
+void ActionHostTest::failingToolIsTheError()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QString, message);
+    m_tool.setScenario(scenario);
+    ScopedLogCapture log;
+
+    const QDBusMessage reply = call(u"Run"_qs, {sendType, uR"({"friend": "bob", "text": "hi"})"_qs});
+    QCOMPARE(reply.errorName(), QLatin1String(ActionHost::failedError));
+    QCOMPARE(reply.errorMessage(), message);
+    QCOMPARE(m_tool.runs().size(), 1);
+    // The action logs only on success; run() itself logs nothing about the exit.
+    QVERIFY(log->messages(u"intents"_qs).filter(u"SendMessageIntent"_qs).isEmpty());
+}
+
+void ActionHostTest::invalidCalls_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("message");
+    const auto run = [](const QString &type, const QString &parameters) { return QVariantList{type, parameters}; };
+    QTest::newRow("unknown action") << u"Run"_qs << run(u"NoSuchIntent"_qs, u"{}"_qs) << u"未知的动作：NoSuchIntent"_qs;
+    QTest::newRow("parameters not an object")
+        << u"Run"_qs << run(sendType, u"[\"bob\"]"_qs) << u"参数应为一个 JSON 对象。"_qs;
+    QTest::newRow("parameters not JSON") << u"Run"_qs << run(sendType, u"friend=bob"_qs)
+                                         << u"参数应为一个 JSON 对象。"_qs;
+    QTest::newRow("unknown parameter") << u"Run"_qs << run(sendType, uR"({"friend":"bob","text":"hi","to":"x"})"_qs)
+                                       << u"未知的参数：to"_qs;
+    QTest::newRow("entity of the wrong type")
+        << u"Run"_qs << run(sendType, uR"({"friend":7,"text":"hi"})"_qs) << u"参数 friend 应为 FriendEntity。"_qs;
+    QTest::newRow("string of the wrong type")
+        << u"Run"_qs << run(sendType, uR"({"friend":"bob","text":true})"_qs) << u"参数 text 应为 string。"_qs;
+    QTest::newRow("required parameter missing")
+        << u"Run"_qs << run(sendType, uR"({"friend":"bob"})"_qs) << u"缺少参数：text"_qs;
+    QTest::newRow("required parameter null")
+        << u"Run"_qs << run(sendType, uR"({"friend":"bob","text":null})"_qs) << u"参数 text 应为 string。"_qs;
+    QTest::newRow("unknown entity type") << u"Suggest"_qs << QVariantList{u"Friend"_qs} << u"未知的实体类型：Friend"_qs;
+    QTest::newRow("inbox cannot be searched")
+        << u"Search"_qs << QVariantList{u"InboxMessageEntity"_qs, u"x"_qs} << u"InboxMessageEntity 不支持搜索。"_qs;
+}
+
+void ActionHostTest::invalidCalls()
+{
+    QFETCH(QString, method);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, message);
+
+    const QDBusMessage reply = call(method, arguments);
+    QCOMPARE(reply.errorName(), QLatin1String(ActionHost::invalidArgumentsError));
+    QCOMPARE(reply.errorMessage(), message);
+    QVERIFY(m_confirmer->asked.isEmpty());
+    QVERIFY(m_tool.runs().isEmpty());
+}
+
+void ActionHostTest::entityQueries_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("suggest friends") << u"Suggest"_qs << QVariantList{u"FriendEntity"_qs}
+                                     << QByteArray(R"([{"id":"Alice","title":"@Alice"},{"id":"bob","title":"@bob"}])");
+    QTest::newRow("search friends") << u"Search"_qs << QVariantList{u"FriendEntity"_qs, u" @AL"_qs}
+                                    << QByteArray(R"([{"id":"Alice","title":"@Alice"}])");
+    QTest::newRow("resolve friends") << u"Resolve"_qs
+                                     << QVariantList{u"FriendEntity"_qs, QStringList{u"bob"_qs, u"carol"_qs}}
+                                     << QByteArray(R"([{"id":"bob","title":"@bob"}])");
+    QTest::newRow("search requests") << u"Search"_qs << QVariantList{u"FriendRequestEntity"_qs, u"d"_qs}
+                                     << QByteArray(R"([{"id":"dan","title":"@dan"}])");
+    QTest::newRow("suggest inbox") << u"Suggest"_qs << QVariantList{u"InboxMessageEntity"_qs} << QByteArray("[]");
+    QTest::newRow("resolve inbox") << u"Resolve"_qs << QVariantList{u"InboxMessageEntity"_qs, QStringList{u"m1"_qs}}
+                                   << QByteArray("[]");
+}
+
+void ActionHostTest::entityQueries()
+{
+    QFETCH(QString, method);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QByteArray, answer);
+    m_tool.setScenario(R"({"friends": {"stdout": "{\"friends\":[\"Alice\",\"bob\"]}"},
+                           "requests": {"stdout": "{\"requests\":[\"dan\",\"Eve\"]}"}})");
+
+    const QDBusMessage reply = call(method, arguments);
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(reply.arguments().value(0).toString().toUtf8(), answer);
+}
+
+void ActionHostTest::answersOtherCallsWhileTheUserDecides()
+{
+    m_tool.setScenario(R"({"send": {"stdout": "sent\n"}})");
+    m_confirmer->hold = true;
+    const QDBusPendingCall pendingRun = callAsync(u"Run"_qs, {sendType, uR"({"friend": "bob", "text": "hi"})"_qs});
+    QVERIFY(TestSupport::waitUntil([this] { return !m_confirmer->asked.isEmpty(); }));
+
+    QCOMPARE(call(u"ListActions"_qs, {}).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(!pendingRun.isFinished());
+    QVERIFY(m_tool.runs().isEmpty());
+
+    m_confirmer->release();
+    QVERIFY(TestSupport::waitUntil([&pendingRun] { return pendingRun.isFinished(); }));
+    QCOMPARE(pendingRun.reply().type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(m_tool.runs().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(ActionHostTest)
+#include "tst_action_host.moc"
