@@ -8,6 +8,8 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char *argv[])
@@ -18,7 +20,11 @@ int main(int argc, char *argv[])
     // `action …` is the command-line front of the running instance: it exits before any application starts.
     if (argc > 1 && std::strcmp(argv[1], "action") == 0) {
         QCoreApplication front(argc, argv);
-        return ActionCommandLine::run(QCoreApplication::arguments().mid(2));
+        const int status = ActionCommandLine::run(QCoreApplication::arguments().mid(2));
+        // Qt's D-Bus thread can still deliver a late bus signal while static destructors run, and then
+        // prints warnings into the front's standard error; the front has nothing left to release.
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
 
     DisplayPlatform::preferXcbOnWayland();

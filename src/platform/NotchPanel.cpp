@@ -63,9 +63,11 @@ void NotchPanel::setFrame(const QRect &frame)
 void NotchPanel::orderFront()
 {
     followCompositor();
+    // A window shown now is mapped on top; one already shown may have been covered since.
     if (isHidden())
         show();
-    raise();
+    else
+        raise();
 }
 
 void NotchPanel::orderOut()

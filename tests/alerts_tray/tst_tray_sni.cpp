@@ -1,5 +1,6 @@
 #include "DesktopProbe.h"
 
+#include "support/DbusMenuProbe.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -18,86 +19,7 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// One entry of a dbusmenu layout: (ia{sv}av).
-struct MenuNode {
-    int id = 0;
-    QVariantMap properties;
-    QList<MenuNode> children;
-
-    QString label() const { return properties.value(QStringLiteral("label")).toString(); }
-    bool isSeparator() const { return properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator"); }
-    bool enabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
-};
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, MenuNode &node)
-{
-    argument.beginStructure();
-    argument >> node.id >> node.properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        MenuNode childNode;
-        child.variant().value<QDBusArgument>() >> childNode;
-        node.children.append(childNode);
-    }
-    argument.endArray();
-    argument.endStructure();
-    return argument;
-}
-
-// What a dbusmenu host shows for a label: "_" marks a mnemonic, "__" is one underscore.
-QString hostText(const QString &label)
-{
-    QString shown;
-    for (qsizetype i = 0; i < label.size(); ++i) {
-        if (label[i] == u'_') {
-            if (i + 1 < label.size() && label[i + 1] == u'_') {
-                shown += u'_';
-                ++i;
-            }
-            continue;
-        }
-        shown += label[i];
-    }
-    return shown;
-}
-
-const MenuNode *find(const QList<MenuNode> &nodes, const QString &shown)
-{
-    for (const MenuNode &node : nodes) {
-        if (hostText(node.label()) == shown)
-            return &node;
-        if (const MenuNode *inside = find(node.children, shown))
-            return inside;
-    }
-    return nullptr;
-}
-
-QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
-                  const QVariantList &arguments = {})
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
-}
-
-QVariant busProperty(const QString &service, const QString &path, const QString &interface, const QString &name)
-{
-    const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                    QStringLiteral("Get"), {interface, name});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().first().value<QDBusVariant>().variant();
-}
-
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
-
-} // namespace
+using namespace DbusMenuProbe;
 
 class TraySniTest : public QObject {
     Q_OBJECT
@@ -167,13 +89,7 @@ void TraySniTest::cleanupTestCase()
 
 MenuNode TraySniTest::layout()
 {
-    call(m_service, m_menuPath, menuInterface, QStringLiteral("AboutToShow"), {0});
-    const QDBusMessage reply = call(m_service, m_menuPath, menuInterface, QStringLiteral("GetLayout"),
-                                    {0, -1, QStringList()});
-    MenuNode root;
-    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
-        reply.arguments().at(1).value<QDBusArgument>() >> root;
-    return root;
+    return DbusMenuProbe::layout(m_service, m_menuPath);
 }
 
 // The sizes of the item's IconPixmap, a(iiay).

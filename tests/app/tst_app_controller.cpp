@@ -1,4 +1,5 @@
 #include "alerts/MenuBarController.h"
+#include "alerts/NotchController.h"
 #include "app/AppController.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
@@ -7,16 +8,22 @@
 #include "platform/UserDefaults.h"
 #include "settings/PreferencesWindowController.h"
 #include "state/AppState.h"
+#include "support/FakeClipboard.h"
+#include "support/FakeEventSound.h"
 #include "support/FakeNotificationService.h"
+#include "support/FakeScreens.h"
 #include "support/FakeTrayIcon.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(LogLevel)
 
 namespace {
@@ -36,6 +43,9 @@ struct Harness {
         AppController::Platform platform;
         platform.tray = std::make_unique<FakeTrayIcon>();
         platform.notificationService = std::move(service);
+        platform.screens = std::make_unique<FakeScreens>(QList<ScreenInfo>{FakeScreens::desktop()});
+        platform.sound = std::make_unique<FakeEventSound>();
+        platform.clipboard = std::make_unique<FakeClipboard>();
         platform.socketPath = dir.filePath(u"notifier.sock"_qs);
         platform.openUrl = [this](const QUrl &url) { opened.append(url); };
         platform.executablePath = u"/opt/quillmote/quillmote-notifier"_qs;
@@ -44,6 +54,17 @@ struct Harness {
     ~Harness() { controller->applicationWillTerminate(); }
 
     void launch() { controller->applicationDidFinishLaunching(); }
+
+    NotchController &notch() const { return controller->notch(); }
+    void act(const NotchAction &action) const { notch().model().onAction(action); }
+
+    // A command-line process on the socket, once the server has taken it in.
+    bool connectTool(TestSupport::UnixClient &tool) const
+    {
+        const QString path = controller->socket().path();
+        return TestSupport::waitUntil([&] { return tool.connectTo(path); })
+               && TestSupport::waitUntil([this] { return controller->socket().clientCount() == 1; });
+    }
 
     static NotifyFrame frame(const QString &sender, std::optional<QString> title = {},
                              std::optional<QString> msgId = {}, std::optional<bool> focused = {})
@@ -69,6 +90,12 @@ private Q_SLOTS:
     void quietRule_data();
     void quietRule();
     void bannerReplyLogsPrivately();
+    void notifyRoadHandsTheCapsuleTheTrayCount();
+    void notchReplyRoad_data();
+    void notchReplyRoad();
+    void fillRoad_data();
+    void fillRoad();
+    void notchOpenAppRoad();
     void bannerOpenMarksReadAndOpensTheSenderLink();
     void senderLinks_data();
     void senderLinks();
@@ -127,6 +154,9 @@ void AppControllerTest::quietRule()
     QVERIFY(TestSupport::waitUntil([&] { return !banner || h.banners->posted.size() == 1; }));
     QTest::qWait(20);
     QCOMPARE(h.banners->posted.size(), banner ? 1 : 0);
+    // The capsule shows every message; a quiet one only pulses.
+    QCOMPARE(h.notch().model().state(), NotchState::compact);
+    QCOMPARE(h.notch().model().isPulse(), !banner);
     QCOMPARE(h.log->contains(u"notify"_qs, LogLevel::Info,
                              u"focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)"_qs),
              !banner);
@@ -141,6 +171,116 @@ void AppControllerTest::bannerReplyLogsPrivately()
                             u"reply → CLI: @alice \"<private>\" msgId= delivered=false"_qs));
     for (const QString &line : h.log->messages())
         QVERIFY(!line.contains(u"secret"_qs));
+}
+
+void AppControllerTest::notifyRoadHandsTheCapsuleTheTrayCount()
+{
+    Harness h;
+    h.launch();
+    h.controller->onNotify(Harness::frame(u"alice"_qs, {}, u"m1"_qs));
+    QCOMPARE(h.notch().model().item()->sender, u"alice"_qs);
+    QCOMPARE(h.notch().model().unread(), 1);
+    h.controller->onNotify(Harness::frame(u"bob"_qs));
+    QCOMPARE(h.notch().waitingCount(), 1);
+    // The capsule's lines reach the notch channel through the keyword rule.
+    QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info, u"notch: show m1 from @alice"_qs));
+    QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info, u"notch: queued (1 waiting) <no-id> from @bob"_qs));
+}
+
+void AppControllerTest::notchReplyRoad_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<std::optional<QString>>("msgId");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("feedback");
+    QTest::newRow("delivered") << true << std::optional(u"m1"_qs)
+                               << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=true"_qs
+                               << u"已回复 ✓"_qs;
+    QTest::newRow("delivered, no msgId") << true << std::optional<QString>()
+                                         << u"notch reply → CLI: @alice \"<private>\" msgId=<none> delivered=true"_qs
+                                         << u"已回复 ✓"_qs;
+    QTest::newRow("no tool connected") << false << std::optional(u"m1"_qs)
+                                       << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs
+                                       << u"终端未连接，未发送"_qs;
+}
+
+void AppControllerTest::notchReplyRoad()
+{
+    QFETCH(bool, connected);
+    QFETCH(std::optional<QString>, msgId);
+    Harness h;
+    h.launch();
+    TestSupport::UnixClient tool;
+    if (connected)
+        QVERIFY(h.connectTool(tool));
+    h.controller->onNotify(Harness::frame(u"alice"_qs, {}, msgId));
+    h.act(NotchAction::Kind::beginReply);
+    h.act(NotchAction::submitReply(u"  secret words \n"_qs));
+
+    QTEST(h.notch().model().feedback().value_or(QString()), "feedback");
+    QFETCH(QString, line);
+    QVERIFY2(h.log->contains(u"reply"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
+    for (const QString &logged : h.log->messages())
+        QVERIFY(!logged.contains(u"secret"_qs));
+    if (!connected)
+        return;
+    const auto written = tool.readLine();
+    QVERIFY(written);
+    const QJsonObject reply = QJsonDocument::fromJson(*written).object();
+    QCOMPARE(reply.value(u"type"_qs).toString(), u"reply"_qs);
+    QCOMPARE(reply.value(u"sender"_qs).toString(), u"alice"_qs);
+    QCOMPARE(reply.value(u"text"_qs).toString(), u"secret words"_qs);
+    QCOMPARE(reply.contains(u"msgId"_qs), msgId.has_value());
+}
+
+void AppControllerTest::fillRoad_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("delivered") << true << u"fill → CLI (user-initiated): 2 chars msgId=<none> delivered=true"_qs;
+    QTest::newRow("no tool connected") << false
+                                       << u"fill → CLI (user-initiated): 2 chars msgId=<none> delivered=false"_qs;
+}
+
+void AppControllerTest::fillRoad()
+{
+    QFETCH(bool, connected);
+    Harness h;
+    h.launch();
+    TestSupport::UnixClient tool;
+    if (connected)
+        QVERIFY(h.connectTool(tool));
+    NotifyFrame frame = Harness::frame(u"alice"_qs);
+    frame.body = u"你好"_qs;
+    h.controller->onNotify(frame);
+    h.act(NotchAction::Kind::fill);
+    QFETCH(QString, line);
+    QVERIFY2(h.log->contains(u"fill"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
+    QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info,
+                            u"notch: fill (user-initiated, 2 chars, delivered=%1) <no-id>"_qs.arg(
+                                connected ? u"true"_qs : u"false"_qs)));
+    if (!connected)
+        return;
+    const auto written = tool.readLine();
+    QVERIFY(written);
+    const QJsonObject fill = QJsonDocument::fromJson(*written).object();
+    QCOMPARE(fill, (QJsonObject{{u"type"_qs, u"fill"_qs}, {u"text"_qs, u"你好"_qs}}));
+}
+
+void AppControllerTest::notchOpenAppRoad()
+{
+    Harness h;
+    h.launch();
+    h.controller->onNotify(Harness::frame(u"alice"_qs, {}, u"m1"_qs));
+    h.act(NotchAction::Kind::openApp);
+    QVERIFY(h.controller->mainWindow());
+    QCOMPARE(AppState::shared().selection(), std::optional(DetailSelection::conversation(u"alice"_qs)));
+    QCOMPARE(h.notch().model().state(), NotchState::hidden);
+    QStringList lines = h.log->messages();
+    const qsizetype action = lines.indexOf(u"notch: openApp → @alice m1"_qs);
+    const qsizetype opened = lines.indexOf(u"notch → mainwindow: opened + selected @alice"_qs);
+    QVERIFY2(action >= 0 && opened > action, qPrintable(lines.join(u'\n')));
+    QVERIFY(h.log->contains(u"lifecycle"_qs, LogLevel::Info, u"notch → mainwindow: opened + selected @alice"_qs));
 }
 
 void AppControllerTest::bannerOpenMarksReadAndOpensTheSenderLink()

@@ -1,0 +1,119 @@
+// The host's confirmation dialog: its title, plain text, buttons, and the keys that answer it.
+#include "intents/ConfirmationDialog.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QMessageBox *shownDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+QStringList buttonTexts(const QMessageBox *box)
+{
+    QStringList texts;
+    for (const QAbstractButton *button : box->buttons())
+        texts.append(button->text());
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+class ConfirmationDialogTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+
+    void showsTheQuestion_data();
+    void showsTheQuestion();
+    void answers_data();
+    void answers();
+};
+
+void ConfirmationDialogTest::cleanup()
+{
+    // A row that failed half-way leaves its dialog open; it must not answer for the next row.
+    while (QMessageBox *box = shownDialog())
+        box->close();
+}
+
+void ConfirmationDialogTest::showsTheQuestion_data()
+{
+    QTest::addColumn<ConfirmationActionName>("kind");
+    QTest::addColumn<QString>("confirming");
+    QTest::newRow(".send") << ConfirmationActionName::send << u"发送"_qs;
+    QTest::newRow(".continue") << ConfirmationActionName::continue_ << u"继续"_qs;
+}
+
+void ConfirmationDialogTest::showsTheQuestion()
+{
+    QFETCH(ConfirmationActionName, kind);
+    QFETCH(QString, confirming);
+    ConfirmationDialog dialog;
+    // Outside text: markup must show as written.
+    const QString text = u"确认给 @bob 发送：<b>hi</b> <a href=\"x\">link</a>"_qs;
+    QCoro::Task<bool> answer = dialog.confirm(kind, text);
+
+    QMessageBox *box = nullptr;
+    QVERIFY(TestSupport::waitUntil([&box] { return (box = shownDialog()) != nullptr; }));
+    QCOMPARE(box->windowTitle(), u"Quillmote"_qs);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QStringList expectedButtons = {confirming, u"取消"_qs};
+    expectedButtons.sort();
+    QCOMPARE(buttonTexts(box), expectedButtons);
+    QCOMPARE(box->defaultButton()->text(), confirming);
+    QCOMPARE(box->escapeButton()->text(), u"取消"_qs);
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!QCoro::waitFor(std::move(answer)));
+}
+
+void ConfirmationDialogTest::answers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("Return") << u"return"_qs << true;
+    QTest::newRow("Enter") << u"enter"_qs << true;
+    QTest::newRow("Escape") << u"escape"_qs << false;
+    QTest::newRow("cancel button") << u"cancel"_qs << false;
+    QTest::newRow("window closed") << u"close"_qs << false;
+}
+
+void ConfirmationDialogTest::answers()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, confirmed);
+    ConfirmationDialog dialog;
+    QCoro::Task<bool> answer = dialog.confirm(ConfirmationActionName::send, u"确认？"_qs);
+    QMessageBox *box = nullptr;
+    QVERIFY(TestSupport::waitUntil([&box] { return (box = shownDialog()) != nullptr; }));
+
+    if (how == u"return")
+        QTest::keyClick(box, Qt::Key_Return);
+    else if (how == u"enter")
+        QTest::keyClick(box, Qt::Key_Enter);
+    else if (how == u"escape")
+        QTest::keyClick(box, Qt::Key_Escape);
+    else if (how == u"cancel")
+        box->escapeButton()->click();
+    else
+        box->close();
+    QCOMPARE(QCoro::waitFor(std::move(answer)), confirmed);
+    // The dialog goes away once answered.
+    QVERIFY(TestSupport::waitUntil([] { return shownDialog() == nullptr; }));
+}
+
+QTEST_MAIN(ConfirmationDialogTest)
+#include "tst_confirmation_dialog.moc"
