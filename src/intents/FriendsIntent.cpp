@@ -1,0 +1,36 @@
+#include "intents/FriendsIntent.h"
+
+#include "app/Log.h"
+#include "intents/ActionSupport.h"
+#include "intents/AnswerRecords.h"
+#include "intents/FriendEntity.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+ActionDeclaration FriendsIntent::declaration()
+{
+    return {
+        .type = u"FriendsIntent"_s,
+        .title = u"我的好友"_s,
+        .parameters = {},
+        .summary = std::nullopt,
+        .confirmation = std::nullopt,
+        .gateReason = std::nullopt,
+        .perform = perform,
+    };
+}
+
+QCoro::Task<IntentResult> FriendsIntent::perform(IntentRun run)
+{
+    const QStringList arguments = {u"friends"_s, u"--json"_s};
+    const auto answer = co_await run.runJSON<AnswerRecords::FriendsIntent::FriendsResponse>(arguments);
+    // One entity per handle, in the tool's order, duplicates kept.
+    QList<FriendEntity> entities;
+    for (const QString &handle : answer.friends)
+        entities.append(FriendEntity{handle});
+    const qsizetype count = entities.size();
+    Log::intents().info(u"FriendsIntent: %1 friend(s)"_s.arg(count));
+    co_return IntentResult::result(ActionSupport::entityArray(entities),
+                                   count > 0 ? u"你有 %1 位好友。"_s.arg(count)
+                                             : u"你还没有好友。用「发起好友申请」添加一位。"_s);
+}

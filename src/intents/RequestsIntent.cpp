@@ -1,0 +1,35 @@
+#include "intents/RequestsIntent.h"
+
+#include "app/Log.h"
+#include "intents/ActionSupport.h"
+#include "intents/AnswerRecords.h"
+#include "intents/FriendRequestEntity.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+ActionDeclaration RequestsIntent::declaration()
+{
+    return {
+        .type = u"RequestsIntent"_s,
+        .title = u"查看好友申请"_s,
+        .parameters = {},
+        .summary = std::nullopt,
+        .confirmation = std::nullopt,
+        .gateReason = std::nullopt,
+        .perform = perform,
+    };
+}
+
+QCoro::Task<IntentResult> RequestsIntent::perform(IntentRun run)
+{
+    const QStringList arguments = {u"requests"_s, u"--json"_s};
+    const auto answer = co_await run.runJSON<AnswerRecords::RequestsIntent::RequestsResponse>(arguments);
+    // One entity per handle, in the tool's order, duplicates kept.
+    QList<FriendRequestEntity> entities;
+    for (const QString &handle : answer.requests)
+        entities.append(FriendRequestEntity{handle});
+    const qsizetype count = entities.size();
+    Log::intents().info(u"RequestsIntent: %1 pending request(s)"_s.arg(count));
+    co_return IntentResult::result(ActionSupport::entityArray(entities),
+                                   count > 0 ? u"有 %1 条待处理好友申请。"_s.arg(count) : u"没有待处理的好友申请。"_s);
+}
