@@ -1,6 +1,6 @@
 #include "intents/ShortcutDialogs.h"
 
-#include "common/Text.h"
+#include "intents/ActionSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,17 +93,12 @@ std::optional<ParameterValue> ParameterDialog::value() const
     case ParameterType::friendEntity: {
         // A suggestion is taken by its id; anything else as a typed handle.
         const int index = m_friend->findText(m_friend->currentText(), Qt::MatchExactly);
-        return index >= 0 ? m_suggestions.at(index) : friendFromText(m_friend->currentText());
+        return index >= 0 ? m_suggestions.at(index) : FriendEntity{ActionSupport::typedHandle(m_friend->currentText())};
     }
     case ParameterType::boolean:
         return m_switch->isChecked();
     }
     return std::nullopt;
-}
-
-FriendEntity ParameterDialog::friendFromText(const QString &text)
-{
-    return {Text::trimCharacters(Text::trimWhitespaceAndNewlines(text), u"@"_s)};
 }
 
 void ParameterDialog::updateAcceptance()

@@ -22,9 +22,6 @@ public:
     // The value as the parameter's type; nullopt while the field holds no valid one.
     std::optional<ParameterValue> value() const;
 
-    // A typed friend: the handle trimmed of white space and newlines, then of "@" at both ends.
-    static FriendEntity friendFromText(const QString &text);
-
 private:
     void updateAcceptance();
 

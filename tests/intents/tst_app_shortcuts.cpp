@@ -1,4 +1,5 @@
 // The nine App Shortcuts and the launcher's phrase rule.
+#include "intents/ActionRegistry.h"
 #include "intents/QuillmoteShortcuts.h"
 
 #include <QTest>
@@ -17,6 +18,7 @@ class AppShortcutsTest : public QObject {
 private Q_SLOTS:
     void nineEntriesInOrder();
     void everyPhraseHoldsTheNameOnce();
+    void shortTitlesAreTheActionsTitles();
     void matching_data();
     void matching();
 };
@@ -62,6 +64,15 @@ void AppShortcutsTest::everyPhraseHoldsTheNameOnce()
             QCOMPARE(phrase.count(QuillmoteShortcuts::applicationNameToken), 1);
             QCOMPARE(QuillmoteShortcuts::phraseText(phrase).count(u"Quillmote"_s), 1);
         }
+    }
+}
+
+void AppShortcutsTest::shortTitlesAreTheActionsTitles()
+{
+    for (const AppShortcut &shortcut : QuillmoteShortcuts::appShortcuts()) {
+        const ActionDeclaration *action = ActionRegistry::find(shortcut.actionType);
+        QVERIFY2(action, qPrintable(shortcut.actionType));
+        QCOMPARE(shortcut.shortTitle, action->title);
     }
 }
 

@@ -54,8 +54,6 @@ private Q_SLOTS:
     void answers_data();
     void answers();
     void integerMustBeANumber();
-    void friendFromText_data();
-    void friendFromText();
     void outcome_data();
     void outcome();
 };
@@ -106,7 +104,7 @@ void ShortcutDialogsTest::answers_data()
     QTest::newRow("empty text is a value") << string << QString() << int(Qt::Key_Enter) << u"string: "_s;
     QTest::newRow("first suggestion") << entity << QString() << int(Qt::Key_Return) << u"friend: alice"_s;
     QTest::newRow("suggestion typed as shown") << entity << u"@bob"_s << int(Qt::Key_Return) << u"friend: bob"_s;
-    QTest::newRow("typed handle") << entity << u" @carol "_s << int(Qt::Key_Return) << u"friend: carol"_s;
+    QTest::newRow("typed handle") << entity << u" @carol@ "_s << int(Qt::Key_Return) << u"friend: carol"_s;
     QTest::newRow("switch turned on") << int(ParameterType::boolean) << u" "_s << int(Qt::Key_Return)
                                       << u"bool: true"_s;
     QTest::newRow("switch left off") << int(ParameterType::boolean) << QString() << int(Qt::Key_Return)
@@ -163,24 +161,6 @@ void ShortcutDialogsTest::integerMustBeANumber()
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(describe(QCoro::waitFor(std::move(answer))), u"int: 7"_s);
-}
-
-void ShortcutDialogsTest::friendFromText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("id");
-    QTest::newRow("plain") << u"alice"_s << u"alice"_s;
-    QTest::newRow("at signs and blanks") << u" \n@@alice@ "_s << u"alice"_s;
-    // White space goes first, so "@" inside blanks stays.
-    QTest::newRow("blank inside at signs") << u"@ alice @"_s << u" alice "_s;
-    QTest::newRow("only at signs") << u"@@"_s << QString();
-}
-
-void ShortcutDialogsTest::friendFromText()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, id);
-    QCOMPARE(ParameterDialog::friendFromText(text).id, id);
 }
 
 void ShortcutDialogsTest::outcome_data()

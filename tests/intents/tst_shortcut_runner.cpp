@@ -68,6 +68,7 @@ private Q_SLOTS:
 
     void matchOverTheBus();
     void runAsksEachParameterThenRunsTheActionThroughTheHost();
+    void runWithoutParametersGoesStraightToTheAction();
     void cancellingAParameterEndsTheRun();
     void declinedConfirmationRunsNothing();
     void failingToolIsShown();
@@ -100,6 +101,7 @@ void ShortcutRunnerTest::init()
     m_tool.setScenario(R"({
         "friends": {"stdout": "{\"friends\":[\"alice\",\"bob\"]}\n"},
         "send": {"stdout": "{\"ok\":true}\n"},
+        "inbox": {"stdout": "[{\"sender\":{\"handle\":\"bob\"},\"message\":{\"id\":\"m1\"}}]\n"},
         "*": {"stderr": "not scripted\n", "exit": 64}})");
     m_confirmer->answer = true;
     m_confirmer->hold = false;
@@ -175,6 +177,16 @@ void ShortcutRunnerTest::runAsksEachParameterThenRunsTheActionThroughTheHost()
     QCOMPARE(m_tool.runs().last(), (QStringList{u"send"_s, u"alice"_s, u" hi "_s, u"--json"_s, u"--yes"_s}));
     QVERIFY(log->contains(u"intents"_s, LogLevel::Info, u"shortcuts: running SendMessageIntent"_s));
     QVERIFY(log->contains(u"intents"_s, LogLevel::Info, u"SendMessageIntent: sent to @alice"_s));
+}
+
+void ShortcutRunnerTest::runWithoutParametersGoesStraightToTheAction()
+{
+    QCOMPARE(run(u"ListInboxIntent"_s).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(TestSupport::waitUntil([this] { return ended(); }));
+    QCOMPARE(m_prompter->results, QStringList{u"收件箱有 1 条消息。"_s});
+    QVERIFY(m_prompter->asked.isEmpty());
+    QVERIFY(m_confirmer->asked.isEmpty());
+    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{u"inbox"_s, u"--once"_s, u"--json"_s})});
 }
 
 void ShortcutRunnerTest::cancellingAParameterEndsTheRun()
