@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "common/Text.h"
+#include "platform/ProcessSpawn.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,18 +11,13 @@
 
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -154,41 +150,6 @@ qint32 waitForExit(pid_t pid)
     return WEXITSTATUS(status);
 }
 
-// Starts argv[0] with both outputs on the given pipes' write ends. The child gets default signal handling
-// and an empty signal mask (the application ignores SIGPIPE) and none of the application's other files.
-int spawn(const QStringList &arguments, int outputFd, int errorFd, pid_t &pid)
-{
-    std::vector<QByteArray> storage;
-    std::vector<char *> argv;
-    storage.reserve(static_cast<size_t>(arguments.size()));
-    for (const QString &argument : arguments)
-        storage.push_back(QFile::encodeName(argument));
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigset_t mask;
-    sigfillset(&defaults);
-    sigemptyset(&mask);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    const int result = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return result;
-}
-
 } // namespace
 
 QStringList CLIRunner::resolveInvocation()
@@ -260,7 +221,10 @@ CLIResult CLIRunner::runBlocking(const QStringList &args)
     }
 
     pid_t pid = 0;
-    const int failure = spawn(invocation + args, output[1], error[1], pid);
+    ProcessSpawn::Options streams;
+    streams.standardOutput = output[1];
+    streams.standardError = error[1];
+    const int failure = ProcessSpawn::start(invocation + args, streams, pid);
     ::close(output[1]);
     ::close(error[1]);
     if (failure != 0) {

@@ -102,6 +102,8 @@ bool canonicallyEqual(const QString &a, const QString &b)
     return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
+QString canonicalForm(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
+
 QString fromUtf8Lossy(const QByteArray &bytes) { return QString::fromUtf8(bytes); }
 
 } // namespace Text

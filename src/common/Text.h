@@ -30,6 +30,8 @@ QStringList splitLines(const QString &text);
 
 // True when both texts are canonically equivalent (equal after NFC normalisation).
 bool canonicallyEqual(const QString &a, const QString &b);
+// The NFC form: equal for canonically equivalent texts, so it can key a map.
+QString canonicalForm(const QString &text);
 
 // Decodes UTF-8, replacing every ill-formed sequence with U+FFFD.
 QString fromUtf8Lossy(const QByteArray &bytes);

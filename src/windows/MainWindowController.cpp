@@ -41,6 +41,7 @@ QWidget *MainWindowController::window() const { return m_window.get(); }
 void MainWindowController::open(const std::optional<QString> &focusPeer)
 {
     ActivationPolicy::set(ActivationPolicy::Policy::regular);
+    AppState::shared().client().start();
     if (focusPeer)
         AppState::shared().setSelection(DetailSelection::conversation(*focusPeer));
     m_window->show();

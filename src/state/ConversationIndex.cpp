@@ -1,0 +1,141 @@
+#include "state/ConversationIndex.h"
+
+#include "common/Text.h"
+#include "state/ContentNormalizer.h"
+#include "state/Format.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+ConversationIndex::ConversationIndex(const QList<Contact> &contacts, const QList<Message> &messages)
+    : m_messages(messages)
+    , m_searchTexts(static_cast<std::size_t>(messages.size()))
+{
+    // Each peer's newest message; of equal times the later one in the document wins.
+    struct Entry {
+        QString peer;
+        qsizetype last = -1; // a message, or none for a contact without messages
+        std::vector<qsizetype> thread;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<QString, std::size_t> entryOf;
+    m_times.reserve(static_cast<std::size_t>(messages.size()));
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const Message &message = messages[i];
+        const double time = messageTimeMillis(message.createdAt);
+        m_times.push_back(time);
+        const auto [it, added] = entryOf.try_emplace(key(message.peer), entries.size());
+        if (added)
+            entries.push_back({message.peer, i, {}});
+        Entry &entry = entries[it->second];
+        if (!(m_times[static_cast<std::size_t>(entry.last)] > time))
+            entry.last = i;
+        entry.thread.push_back(i);
+    }
+    for (const Contact &contact : contacts) {
+        const QString handle = key(contact.handle);
+        m_contacts.try_emplace(handle, contact);
+        if (entryOf.try_emplace(handle, entries.size()).second)
+            entries.push_back({contact.handle, -1, {}});
+    }
+
+    const auto timeOf = [this](qsizetype message) { return m_times[static_cast<std::size_t>(message)]; };
+    const auto lastTime = [&](const Entry &entry) { return entry.last < 0 ? 0.0 : timeOf(entry.last); };
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return lastTime(entries[a]) > lastTime(entries[b]); });
+
+    m_sessions.reserve(static_cast<qsizetype>(entries.size()));
+    m_threads.reserve(entries.size());
+    for (const std::size_t index : order) {
+        Entry &entry = entries[index];
+        const QString handle = key(entry.peer);
+        m_sessions.append(Session{entry.peer, entry.last < 0 ? std::nullopt : std::optional(messages[entry.last]),
+                                  lastTime(entry), contactFor(handle)});
+        std::stable_sort(entry.thread.begin(), entry.thread.end(),
+                         [&](qsizetype a, qsizetype b) { return timeOf(a) < timeOf(b); });
+        m_sessionOfPeer.emplace(handle, m_threads.size());
+        m_threads.push_back(std::move(entry.thread));
+    }
+}
+
+QString ConversationIndex::key(const QString &handle)
+{
+    return Text::canonicalForm(handle);
+}
+
+QString ConversationIndex::query(const QString &searchText)
+{
+    return Text::trimWhitespaceAndNewlines(searchText).toLower();
+}
+
+QList<Message> ConversationIndex::conversation(const QString &peer) const
+{
+    const auto session = m_sessionOfPeer.find(key(peer));
+    if (session == m_sessionOfPeer.cend())
+        return {};
+    const std::vector<qsizetype> &thread = m_threads[session->second];
+    QList<Message> messages;
+    messages.reserve(static_cast<qsizetype>(thread.size()));
+    for (const qsizetype message : thread)
+        messages.append(m_messages[message]);
+    return messages;
+}
+
+std::optional<Contact> ConversationIndex::contact(const QString &handle) const
+{
+    return contactFor(key(handle));
+}
+
+std::optional<Contact> ConversationIndex::contactFor(const QString &handleKey) const
+{
+    const auto contact = m_contacts.find(handleKey);
+    return contact != m_contacts.cend() ? std::optional(contact->second) : std::nullopt;
+}
+
+template<typename Keep> QList<Session> ConversationIndex::keep(const QString &searchText, Keep matches) const
+{
+    const QString q = query(searchText);
+    if (q.isEmpty())
+        return m_sessions;
+    QList<Session> kept;
+    for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+        if (matches(i, q))
+            kept.append(m_sessions[i]);
+    }
+    return kept;
+}
+
+QList<Session> ConversationIndex::filtered(const QString &searchText) const
+{
+    return keep(searchText, [this](qsizetype index, const QString &q) {
+        const Session &session = m_sessions[index];
+        if (session.peer.toLower().contains(q))
+            return true;
+        if (session.last && ContentNormalizer::preview(session.last->type, session.last->content).toLower().contains(q))
+            return true;
+        const std::vector<qsizetype> &thread = m_threads[static_cast<std::size_t>(index)];
+        return std::any_of(thread.cbegin(), thread.cend(),
+                           [&](qsizetype message) { return searchTextOf(message).contains(q); });
+    });
+}
+
+QList<Session> ConversationIndex::filteredByPreview(const QString &searchText, const QString &noMessageText) const
+{
+    return keep(searchText, [this, &noMessageText](qsizetype index, const QString &q) {
+        const Session &session = m_sessions[index];
+        const QString preview =
+            session.last ? ContentNormalizer::preview(session.last->type, session.last->content) : noMessageText;
+        return session.peer.toLower().contains(q) || preview.toLower().contains(q);
+    });
+}
+
+const QString &ConversationIndex::searchTextOf(qsizetype message) const
+{
+    std::optional<QString> &text = m_searchTexts[static_cast<std::size_t>(message)];
+    if (!text)
+        text = ContentNormalizer::searchText(m_messages[message].content);
+    return *text;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "common/Scheduler.h"
+#include "state/StateModels.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Logger;
+class QNetworkReply;
+
+// Splits the server's event stream into lines and announces every "event: changed" (or "event:changed")
+// line; every other line is ignored. Chunks may split a line anywhere.
+class SSEDelegate {
+public:
+    // An unfinished line longer than this ends the stream, so a server that never sends a line feed
+    // cannot grow the buffer without end.
+    static constexpr qsizetype maximumPendingBytes = 1024 * 1024;
+
+    SSEDelegate(std::function<void()> onChanged, std::function<void()> onClose);
+
+    // Takes the next chunk and calls onChanged once per change line it completes. False when the
+    // unfinished line has outgrown maximumPendingBytes: the stream should be ended.
+    bool receive(QByteArrayView chunk);
+    // The stream has ended, with or without an error: calls onClose. An unfinished line is dropped.
+    void complete();
+
+private:
+    void examine(QByteArrayView line);
+
+    std::function<void()> m_onChanged;
+    std::function<void()> m_onClose;
+    QByteArray m_buffer; // the bytes after the last line feed
+};
+
+// The conversation window's copy of the supervision web server's state: reads /api/state when started,
+// every 2 seconds and on every change the event stream /events announces; tracks whether the server
+// answers and has the tool start it when it is silent. Once started it never stops. Main thread only.
+class StateClient : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Connection { connecting, connected, offline };
+
+    static constexpr qint64 defaultPort = 4599;
+    static constexpr std::chrono::milliseconds readTimeout{4000};
+    static constexpr std::chrono::milliseconds probeTimeout{2000};
+    static constexpr Scheduler::Duration pollInterval{2000};
+    static constexpr Scheduler::Duration reconnectDelay{3000};
+    static constexpr Scheduler::Duration spawnProbePause{500};
+    static constexpr int spawnProbes = 20;
+
+    // Reads QUILLMOTE_WEB_PORT; no network activity.
+    explicit StateClient(QObject *parent = nullptr);
+    ~StateClient() override;
+
+    // The last document read successfully; the empty document before the first.
+    const PanelState &state() const { return m_state; }
+    Connection connection() const { return m_connection; }
+    // "http://127.0.0.1:<port>", the root of every request.
+    const QUrl &baseURL() const { return m_baseURL; }
+    qint64 port() const { return m_port; }
+    bool isStarted() const { return m_started; }
+    bool autoStartInFlight() const { return m_autoStartInFlight; }
+    // Grows whenever `state` takes a document that was read afresh, not when the server repeats the
+    // previous answer byte for byte: what is derived from `state` may be kept per revision.
+    quint64 revision() const { return m_revision; }
+
+    // The port that a value of QUILLMOTE_WEB_PORT names: a decimal integer with an optional sign and
+    // nothing else, in the TCP port range; defaultPort for any other value.
+    static qint64 portFromEnvironment(const std::optional<QString> &value);
+
+    // The first call reads at once (after making sure the server runs), then every 2 seconds, and opens
+    // the event stream; every later call only reads once more.
+    void start();
+    // One read of /api/state that updates `state` and `connection`.
+    QCoro::Task<> refresh();
+    // One probe of /api/state: true when it answers status 200.
+    QCoro::Task<bool> isServerResponding();
+    // True when the server answers, if need be after having the tool start it and waiting for it.
+    QCoro::Task<bool> ensureServerRunning();
+
+Q_SIGNALS:
+    // After every change of state or connection; a successful read always announces one, also when it
+    // brought the same document.
+    void changed();
+
+private:
+    struct Answer;
+
+    QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout);
+    QCoro::Task<std::optional<PanelState>> decode(QByteArray body);
+    void readSucceeded(PanelState state, QByteArray body);
+    void readFailed(const QString &description);
+    QCoro::Task<> autoStart();
+    void startPolling();
+    void connectSSE();
+    void scheduleSSEReconnect();
+    const Logger &log() const;
+
+    PanelState m_state = PanelState::empty();
+    QByteArray m_stateBody; // the answer `m_state` was decoded from
+    Connection m_connection = Connection::connecting;
+    qint64 m_port;
+    QUrl m_baseURL;
+    QPointer<QNetworkReply> m_sseTask;
+    std::shared_ptr<SSEDelegate> m_sseDelegate;
+    std::optional<Scheduler::JobId> m_pollTimer;
+    bool m_started = false;
+    bool m_autoStartInFlight = false;
+    quint64 m_revision = 0;
+    // Reads overlap: an answer to a read sent before the last one applied is dropped.
+    quint64 m_readsSent = 0;
+    quint64 m_newestApplied = 0;
+};

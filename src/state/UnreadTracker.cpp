@@ -1,0 +1,66 @@
+#include "state/UnreadTracker.h"
+
+#include "common/Json.h"
+#include "common/Text.h"
+#include "platform/UserDefaults.h"
+#include "state/Format.h"
+
+#include <algorithm>
+#include <limits>
+
+UnreadTracker::UnreadTracker(UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{
+    const QVariant stored = m_defaults.value(QString::fromLatin1(storageKey));
+    if (stored.typeId() != QMetaType::QString)
+        return;
+    const std::optional<nlohmann::json> marks = Json::parse(stored.toString().toUtf8());
+    if (!marks || !marks->is_object())
+        return;
+    QHash<QString, Mark> loaded;
+    for (const auto &[peer, millis] : marks->items()) {
+        if (!millis.is_number())
+            return; // one bad value spoils the whole map
+        const QString handle = Json::toQt(peer);
+        loaded.insert(Text::canonicalForm(handle), Mark{handle, millis.get<double>()});
+    }
+    m_lastReadMillis = std::move(loaded);
+}
+
+int UnreadTracker::unreadCount(const QString &peer, const QList<Message> &messages) const
+{
+    const auto mark = m_lastReadMillis.constFind(Text::canonicalForm(peer));
+    const double threshold = mark != m_lastReadMillis.cend() ? mark->millis : std::numeric_limits<double>::lowest();
+    return static_cast<int>(std::count_if(messages.cbegin(), messages.cend(), [threshold](const Message &message) {
+        return messageTimeMillis(message.createdAt) > threshold;
+    }));
+}
+
+void UnreadTracker::markRead(const QString &peer, const QList<Message> &messages)
+{
+    if (messages.isEmpty())
+        return;
+    double newest = std::numeric_limits<double>::lowest();
+    for (const Message &message : messages)
+        newest = std::max(newest, messageTimeMillis(message.createdAt));
+    const QString key = Text::canonicalForm(peer);
+    const auto mark = m_lastReadMillis.find(key);
+    if (mark != m_lastReadMillis.end()) {
+        if (newest <= mark->millis)
+            return;
+        mark->millis = newest;
+    } else {
+        m_lastReadMillis.insert(key, Mark{peer, newest});
+    }
+    Q_EMIT changed();
+    persist();
+}
+
+void UnreadTracker::persist()
+{
+    nlohmann::json marks = nlohmann::json::object();
+    for (const Mark &mark : std::as_const(m_lastReadMillis))
+        marks[Json::toStd(mark.peer)] = mark.millis;
+    m_defaults.setValue(QString::fromLatin1(storageKey), QString::fromUtf8(Json::encode(marks)));
+}

@@ -1,0 +1,451 @@
+#include "StandInWeb.h"
+#include "TaskResult.h"
+
+#include "app/Log.h"
+#include "cli/CLIRunner.h"
+#include "common/Scheduler.h"
+#include "state/DaemonManager.h"
+#include "state/StateClient.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(QList<QByteArray>)
+
+namespace {
+
+const QString category = QStringLiteral("stateclient");
+
+QJsonObject documentWith(int messageCount)
+{
+    QList<QJsonObject> messages;
+    for (int i = 0; i < messageCount; ++i)
+        messages.append(message(QStringLiteral("m%1").arg(i), QStringLiteral("alice"),
+                                QStringLiteral("2025-03-01T10:0%1:00Z").arg(i)));
+    return stateDocument({contact(QStringLiteral("alice"))}, messages);
+}
+
+qsizetype linesStartingWith(const CapturingLogSink &log, const QString &prefix)
+{
+    const QStringList messages = log.messages(category);
+    return std::count_if(messages.cbegin(), messages.cend(),
+                         [&](const QString &line) { return line.startsWith(prefix); });
+}
+
+// Advances virtual time in small steps until `condition` holds, letting the network work in between.
+bool advanceUntil(VirtualScheduler &time, const std::function<bool()> &condition)
+{
+    for (int step = 0; step < 200 && !condition(); ++step) {
+        time.advance(StateClient::spawnProbePause);
+        TestSupport::waitUntil(condition, 50ms);
+    }
+    return condition();
+}
+
+// A server of this test's own that answers /api/state with a small document and writes one endless
+// line on every /events stream.
+class EndlessLineServer {
+public:
+    EndlessLineServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int streams = 0;
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        if (!socket->peek(65536).contains("\r\n\r\n") || socket->property("answered").toBool())
+            return;
+        socket->setProperty("answered", true);
+        if (socket->readAll().startsWith("GET /events ")) {
+            ++streams;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n");
+            socket->write(QByteArray(SSEDelegate::maximumPendingBytes + 100, 'x'));
+            return; // kept open: only the client can end it
+        }
+        const QByteArray body = R"({"self":{"handle":"me","fingerprint":"f"}})";
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+    QTcpServer m_server;
+};
+
+} // namespace
+
+class StateClientTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void portRule_data();
+    void portRule();
+    void splitter_data();
+    void splitter();
+    void pendingLineBound();
+    void connectsAndFollowsChanges();
+    void failedAnswerKeepsLastDocument_data();
+    void failedAnswerKeepsLastDocument();
+    void offlineAndBack();
+    void secondStartReadsOnce();
+    void oneReconnectPerStreamEnd();
+    void endlessLineReopensStream();
+    void ensureServerRunningAgainstAnsweringServer();
+    void ensureServerRunningGivesUpOnSilentChild();
+    void startsTheSilentServer();
+};
+
+void StateClientTest::init()
+{
+    qunsetenv("QUILLMOTE_BIN");
+    CLIRunner::forgetResolutionForTesting();
+}
+
+// A child that a test had started is ended, so the next test starts from none.
+void StateClientTest::cleanup()
+{
+    if (const std::optional<pid_t> child = DaemonManager::shared().runningChild())
+        ::kill(*child, SIGTERM);
+    QVERIFY(TestSupport::waitUntil([] { return !DaemonManager::shared().runningChild(); }));
+}
+
+void StateClientTest::portRule_data()
+{
+    QTest::addColumn<std::optional<QString>>("value");
+    QTest::addColumn<qint64>("port");
+    QTest::newRow("unset") << std::optional<QString>() << qint64(4599);
+    QTest::newRow("empty") << std::optional(QString()) << qint64(4599);
+    QTest::newRow("letters") << std::optional(QStringLiteral("port")) << qint64(4599);
+    QTest::newRow("leading space") << std::optional(QStringLiteral(" 4600")) << qint64(4599);
+    QTest::newRow("trailing space") << std::optional(QStringLiteral("4600 ")) << qint64(4599);
+    QTest::newRow("20 digits") << std::optional(QStringLiteral("12345678901234567890")) << qint64(4599);
+    QTest::newRow("sign only") << std::optional(QStringLiteral("+")) << qint64(4599);
+    QTest::newRow("plain") << std::optional(QStringLiteral("4600")) << qint64(4600);
+    QTest::newRow("plus sign") << std::optional(QStringLiteral("+4600")) << qint64(4600);
+    QTest::newRow("negative") << std::optional(QStringLiteral("-4600")) << qint64(4599);
+    QTest::newRow("zero") << std::optional(QStringLiteral("0")) << qint64(4599);
+    QTest::newRow("above the port range") << std::optional(QStringLiteral("65536")) << qint64(4599);
+    QTest::newRow("highest port") << std::optional(QStringLiteral("65535")) << qint64(65535);
+}
+
+void StateClientTest::portRule()
+{
+    QFETCH(std::optional<QString>, value);
+    QFETCH(qint64, port);
+    if (value)
+        qputenv("QUILLMOTE_WEB_PORT", value->toUtf8());
+    else
+        qunsetenv("QUILLMOTE_WEB_PORT");
+    const StateClient client;
+    qunsetenv("QUILLMOTE_WEB_PORT");
+    QCOMPARE(client.port(), port);
+    QCOMPARE(client.baseURL().toString(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    QCOMPARE(client.connection(), StateClient::Connection::connecting);
+    QCOMPARE(client.state(), PanelState::empty());
+}
+
+void StateClientTest::splitter_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("one line") << QList<QByteArray>{"event: changed\n"} << 1;
+    QTest::newRow("without the space") << QList<QByteArray>{"event:changed\n"} << 1;
+    QTest::newRow("split inside the word") << QList<QByteArray>{"event: chan", "ged\n"} << 1;
+    QTest::newRow("split before the line feed") << QList<QByteArray>{"event: changed", "\n"} << 1;
+    QTest::newRow("split into bytes") << QList<QByteArray>{"ev", "e", "nt:", " changed\r", "\n"} << 1;
+    QTest::newRow("spaces around") << QList<QByteArray>{"  event: changed  \n"} << 1;
+    QTest::newRow("carriage return") << QList<QByteArray>{"event: changed\r\n"} << 1;
+    QTest::newRow("twice with a blank line") << QList<QByteArray>{"event: changed\n\nevent: changed\n"} << 2;
+    QTest::newRow("after other lines") << QList<QByteArray>{": connected\n\nretry: 100\nevent: changed\ndata: {}\n\n"}
+                                       << 1;
+    QTest::newRow("capital E") << QList<QByteArray>{"Event: changed\n"} << 0;
+    QTest::newRow("two spaces") << QList<QByteArray>{"event:  changed\n"} << 0;
+    QTest::newRow("a further word") << QList<QByteArray>{"event: changed now\n"} << 0;
+    QTest::newRow("data line") << QList<QByteArray>{"data: changed\n"} << 0;
+    QTest::newRow("other event") << QList<QByteArray>{"event: ping\n"} << 0;
+    QTest::newRow("not UTF-8, then a trigger") << QList<QByteArray>{"event: changed\xff\n"
+                                                                    "event: changed\n"}
+                                               << 1;
+    QTest::newRow("no final line feed") << QList<QByteArray>{"event: changed"} << 0;
+}
+
+void StateClientTest::splitter()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(int, reads);
+    int changed = 0;
+    int closed = 0;
+    SSEDelegate delegate([&] { ++changed; }, [&] { ++closed; });
+    for (const QByteArray &chunk : chunks)
+        QVERIFY(delegate.receive(chunk));
+    QCOMPARE(closed, 0);
+    delegate.complete();
+    QCOMPARE(changed, reads);
+    QCOMPARE(closed, 1);
+}
+
+void StateClientTest::pendingLineBound()
+{
+    int changed = 0;
+    SSEDelegate delegate([&] { ++changed; }, [] {});
+    QVERIFY(delegate.receive(QByteArray(SSEDelegate::maximumPendingBytes, 'x')));
+    // The unfinished line reaches the bound: the lines completed before still count.
+    QVERIFY(!delegate.receive("x\nevent: changed\n" + QByteArray(SSEDelegate::maximumPendingBytes + 1, 'y')));
+    QCOMPARE(changed, 1);
+    // What was pending is gone, so a fresh line reads on its own.
+    QVERIFY(delegate.receive("event: changed\n"));
+    QCOMPARE(changed, 2);
+}
+
+void StateClientTest::connectsAndFollowsChanges()
+{
+    StandInWeb web;
+    web.serveState(documentWith(1));
+    QVERIFY(web.start());
+    ScopedVirtualTime time;
+    ScopedLogCapture log;
+    StateClient client;
+    client.start();
+    QVERIFY(client.isStarted());
+    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected; }));
+    QCOMPARE(client.state().messages.size(), 1);
+    QCOMPARE(log->messages(category).mid(0, 3),
+             (QStringList{QStringLiteral("start: polling http://127.0.0.1:%1").arg(web.port()),
+                          QStringLiteral("daemon: state server already responding — not spawning"),
+                          QStringLiteral("connected: 1 msgs, 1 contacts")}));
+
+    // A change that the stream announces is read at once, without waiting for the poll.
+    QVERIFY(TestSupport::waitUntil([&] { return web.count(QStringLiteral("GET /events")) == 1; }));
+    web.serveState(documentWith(2));
+    QVERIFY(TestSupport::waitUntil([&] { return client.state().messages.size() == 2; }));
+
+    // Every successful read announces a change, also of the same document, and logs nothing more.
+    QSignalSpy changed(&client, &StateClient::changed);
+    const quint64 revision = client.revision();
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(client.revision(), revision);
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
+    QCOMPARE(linesStartingWith(*log, QStringLiteral("connected:")), 1);
+    QCOMPARE(log->messages(category).size(), 3);
+}
+
+void StateClientTest::failedAnswerKeepsLastDocument_data()
+{
+    QTest::addColumn<QJsonObject>("serve");
+    QTest::addColumn<QString>("offline");
+    QTest::newRow("status 404") << QJsonObject{{u"state"_qs, documentWith(1)}, {u"status"_qs, 404}}
+                                << u"offline: bad server response (HTTP 404)"_qs;
+    QTest::newRow("a JSON array") << QJsonObject{{u"state"_qs, u"[1, 2]"_qs}}
+                                  << u"offline: the state document could not be read"_qs;
+    QTest::newRow("not JSON") << QJsonObject{{u"state"_qs, u"{\"self\":"_qs}}
+                              << u"offline: the state document could not be read"_qs;
+    QTest::newRow("a bad self") << QJsonObject{{u"state"_qs, QJsonObject{{u"self"_qs, 5}}}}
+                                << u"offline: the state document could not be read"_qs;
+}
+
+void StateClientTest::failedAnswerKeepsLastDocument()
+{
+    QFETCH(QJsonObject, serve);
+    QFETCH(QString, offline);
+    StandInWeb web;
+    web.serveState(documentWith(1));
+    QVERIFY(web.start());
+    ScopedLogCapture log;
+    StateClient client;
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
+    const PanelState first = client.state();
+
+    web.serve(serve);
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.connection(), StateClient::Connection::offline);
+    QCOMPARE(client.state(), first);
+    QCOMPARE(log->messages(category).last(), offline);
+    // Not started: no automatic start.
+    QVERIFY(!client.autoStartInFlight());
+    QCOMPARE(linesStartingWith(*log, QStringLiteral("daemon:")), 0);
+}
+
+void StateClientTest::offlineAndBack()
+{
+    StandInWeb web;
+    web.serveState(documentWith(1));
+    QVERIFY(web.start());
+    ScopedVirtualTime time;
+    ScopedLogCapture log;
+    StateClient client;
+    client.start();
+    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected; }));
+    const PanelState first = client.state();
+
+    web.serve({{u"state"_qs, documentWith(1)}, {u"silent"_qs, true}});
+    QVERIFY(TestSupport::waitUntil([&] {
+        time->advance(StateClient::pollInterval);
+        return TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::offline; }, 300ms);
+    }));
+    QCOMPARE(client.state(), first);
+    QCOMPARE(linesStartingWith(*log, QStringLiteral("offline: ")), 1);
+    // The move into offline starts the tool once; it cannot be found here.
+    QVERIFY(TestSupport::waitUntil([&] { return !client.autoStartInFlight(); }));
+    QVERIFY(log->contains(category, LogLevel::Error, u"daemon: spawn failed (binary not found / exec error)"_qs));
+
+    // Further failures while offline log nothing and start nothing.
+    QVERIFY(finish(client.refresh()));
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.connection(), StateClient::Connection::offline);
+    QVERIFY(!client.autoStartInFlight());
+    QCOMPARE(linesStartingWith(*log, QStringLiteral("offline: ")), 1);
+    QCOMPARE(linesStartingWith(*log, QStringLiteral("daemon: state server silent")), 1);
+
+    web.serveState(documentWith(2));
+    QVERIFY(web.waitUntilAnswering());
+    time->advance(StateClient::pollInterval);
+    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected; }));
+    QCOMPARE(client.state().messages.size(), 2);
+    QCOMPARE(linesStartingWith(*log, QStringLiteral("connected: ")), 2);
+}
+
+void StateClientTest::secondStartReadsOnce()
+{
+    StandInWeb web;
+    QVERIFY(web.start());
+    ScopedVirtualTime time;
+    StateClient client;
+    client.start();
+    QVERIFY(TestSupport::waitUntil([&] {
+        return client.connection() == StateClient::Connection::connected && web.count(u"GET /events"_qs) == 1;
+    }));
+    const qsizetype reads = web.count(u"GET /api/state"_qs); // the probe and the first read
+
+    client.start();
+    QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /api/state"_qs) == reads + 1; }));
+    QTest::qWait(300);
+    QCOMPARE(web.count(u"GET /api/state"_qs), reads + 1);
+
+    // Still one timer: one read per interval.
+    time->advance(StateClient::pollInterval);
+    QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /api/state"_qs) == reads + 2; }));
+    QTest::qWait(300);
+    QCOMPARE(web.count(u"GET /api/state"_qs), reads + 2);
+    QCOMPARE(web.count(u"GET /events"_qs), 1);
+}
+
+void StateClientTest::oneReconnectPerStreamEnd()
+{
+    StandInWeb web;
+    web.serve({{u"state"_qs, documentWith(1)}, {u"endStreams"_qs, true}});
+    QVERIFY(web.start());
+    ScopedVirtualTime time;
+    StateClient client;
+    client.start();
+    for (int stream = 1; stream <= 3; ++stream) {
+        QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /events"_qs) == stream; }));
+        // The poll's next tick and the reconnect wait in the scheduler once the stream has ended.
+        QVERIFY(TestSupport::waitUntil([&] { return time->pendingCount() == 2; }));
+        time->advance(StateClient::reconnectDelay - 1ms);
+        QTest::qWait(200);
+        QCOMPARE(web.count(u"GET /events"_qs), stream);
+        time->advance(1ms);
+    }
+    QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /events"_qs) == 4; }));
+}
+
+void StateClientTest::endlessLineReopensStream()
+{
+    EndlessLineServer server;
+    qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(server.port()));
+    ScopedVirtualTime time;
+    StateClient client;
+    qunsetenv("QUILLMOTE_WEB_PORT");
+    client.start();
+    QVERIFY(TestSupport::waitUntil([&] { return server.streams == 1; }));
+    QVERIFY(TestSupport::waitUntil([&] { return time->pendingCount() == 2; })); // poll and reconnect
+    time->advance(StateClient::reconnectDelay);
+    QVERIFY(TestSupport::waitUntil([&] { return server.streams == 2; }));
+}
+
+void StateClientTest::ensureServerRunningAgainstAnsweringServer()
+{
+    StandInWeb web;
+    QVERIFY(web.start());
+    ScopedLogCapture log;
+    StateClient client;
+    const qsizetype before = web.requests().size();
+    QCOMPARE(finish(client.ensureServerRunning()), std::optional(true));
+    QCOMPARE(log->messages(category), QStringList{u"daemon: state server already responding — not spawning"_qs});
+    QCOMPARE(web.requests().mid(before), QStringList{u"GET /api/state"_qs}); // the probe alone
+    QCOMPARE(client.connection(), StateClient::Connection::connecting);
+    QVERIFY(!DaemonManager::shared().runningChild());
+}
+
+void StateClientTest::ensureServerRunningGivesUpOnSilentChild()
+{
+    StandInWeb web;
+    web.answerWeb({{u"sleep"_qs, 3600}}); // the tool starts and never serves
+    qputenv("QUILLMOTE_BIN", QFile::encodeName(TestSupport::fixture(u"quillmote"_qs)));
+    ScopedVirtualTime time;
+    ScopedLogCapture log;
+    StateClient client;
+    QObject context;
+    std::optional<bool> result;
+    QCoro::connect(client.ensureServerRunning(), &context, [&](bool running) { result = running; });
+    int pauses = 0;
+    while (!result) {
+        QVERIFY(TestSupport::waitUntil([&] { return result || time->pendingCount() == 1; }));
+        if (result)
+            break;
+        time->advance(StateClient::spawnProbePause);
+        ++pauses;
+    }
+    QCOMPARE(*result, false);
+    QCOMPARE(pauses, StateClient::spawnProbes);
+    QCOMPARE(log->messages(category).first(), u"daemon: state server silent — attempting to spawn `quillmote web`"_qs);
+    QVERIFY(DaemonManager::shared().runningChild());
+    QCOMPARE(log->messages(category).last(), u"daemon: spawned but /api/state did not answer within ~10s"_qs);
+    QCOMPARE(linesStartingWith(*log, u"daemon: spawned but"_qs), 1);
+    QCOMPARE(client.connection(), StateClient::Connection::connecting);
+}
+
+// The road of the first opening of the window: nothing answers, so the tool is started and read.
+void StateClientTest::startsTheSilentServer()
+{
+    StandInWeb web;
+    web.serveState(documentWith(1));
+    const QString tool = TestSupport::fixture(u"quillmote"_qs);
+    qputenv("QUILLMOTE_BIN", QFile::encodeName(tool));
+    ScopedVirtualTime time;
+    ScopedLogCapture log;
+    StateClient client;
+    client.start();
+    QVERIFY(advanceUntil(*time, [&] {
+        return client.connection() == StateClient::Connection::connected &&
+               log->contains(category, LogLevel::Info, u"daemon: spawned server is now responding"_qs);
+    }));
+    QCOMPARE(client.state().messages.size(), 1);
+
+    const std::optional<pid_t> child = DaemonManager::shared().runningChild();
+    QVERIFY(child);
+    QVERIFY(log->contains(
+        category, LogLevel::Info,
+        QStringLiteral("daemon: spawned `%1 web --port %2` (pid %3)").arg(tool).arg(web.port()).arg(*child)));
+    // However many runs overlapped while it came up, one child was started.
+    QCOMPARE(linesStartingWith(*log, u"daemon: spawned `"_qs), 1);
+    QCOMPARE(web.invocations(), QStringList{QStringLiteral(R"(["web","--port","%1"])").arg(web.port())});
+}
+
+QTEST_GUILESS_MAIN(StateClientTest)
+#include "tst_state_client.moc"
