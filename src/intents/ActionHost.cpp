@@ -175,6 +175,12 @@ bool ActionHost::registerOn(QDBusConnection bus)
     return bus.isConnected() && bus.registerObject(QLatin1String(objectPath), this, QDBusConnection::ExportAllSlots);
 }
 
+QCoro::Task<IntentResult> ActionHost::perform(const ActionDeclaration &declaration, ParameterValues values) const
+{
+    // The run takes its own copy of the environment, so it does not depend on the host once started.
+    return declaration.perform(IntentRun(declaration, std::move(values), m_environment));
+}
+
 template<typename Work> void ActionHost::answerLater(Work work)
 {
     setDelayedReply(true);

@@ -30,6 +30,10 @@ public:
     // Exports the host at objectPath on `bus`; false when the path is taken or the bus is not connected.
     bool registerOn(QDBusConnection bus);
 
+    // Runs the action with values that fit its declaration, with the host's confirmation, owner check and
+    // tool, for callers inside the application (the App Shortcuts). Throws what the action throws.
+    QCoro::Task<IntentResult> perform(const ActionDeclaration &declaration, ParameterValues values) const;
+
 public Q_SLOTS:
     // An array of every action's declaration, in the registry's order.
     QString ListActions();

@@ -14,20 +14,48 @@ namespace {
 
 template<typename Reply> using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
-// The owner of the _NET_WM_CM_S<n> selection is the compositing manager of X screen n.
-bool compositorOwnsSelection(xcb_connection_t *connection, int screen)
+xcb_connection_t *x11Connection()
 {
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    if (QGuiApplication::platformName() != u"xcb")
+        return nullptr;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
+{
     const XcbReply<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr),
         &std::free);
-    if (!atom)
+    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The owner of the _NET_WM_CM_S<n> selection is the compositing manager of X screen n.
+bool compositorOwnsSelection(xcb_connection_t *connection, int screen)
+{
+    const xcb_atom_t atom = internAtom(connection, "_NET_WM_CM_S" + QByteArray::number(screen));
+    if (atom == XCB_ATOM_NONE)
         return false;
     const XcbReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
-        &std::free);
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr), &std::free);
     return owner && owner->owner != XCB_NONE;
+}
+
+// Asks the window manager, through the desktop property of an unmapped window, to show the window on
+// every virtual desktop. A window manager drops the property when the window is withdrawn, so it is set
+// before each map.
+void requestAllDesktops(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    if (desktop == XCB_ATOM_NONE)
+        return;
+    constexpr uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), desktop,
+                        XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
 }
 
 } // namespace
@@ -64,9 +92,10 @@ void NotchPanel::orderFront()
 {
     followCompositor();
     // A window shown now is mapped on top; one already shown may have been covered since.
-    if (isHidden())
+    if (isHidden()) {
+        requestAllDesktops(this);
         show();
-    else
+    } else
         raise();
 }
 
@@ -87,10 +116,7 @@ void NotchPanel::setKeyboardFocus(bool wanted)
 
 bool NotchPanel::compositorRuns()
 {
-    if (QGuiApplication::platformName() != u"xcb")
-        return true;
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = x11Connection();
     if (!connection)
         return true;
     const int screens = xcb_setup_roots_length(xcb_get_setup(connection));

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -69,11 +70,15 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
             return !tray.menuPath.isEmpty();
         },
         15s));
-    TestSupport::UnixClient tool;
-    QVERIFY(waitUntil([&] { return tool.connectTo(home.path() + u"/notifier.sock"_qs); }, 10s));
+    const QString socketPath = home.path() + u"/notifier.sock"_qs;
+    QVERIFY(waitUntil([&] { return QFileInfo::exists(socketPath); }, 10s));
     QVERIFY(waitUntil([&] { return logHas("[notify] info: notifications: authorization granted"); }));
-    QVERIFY(tool.send(R"({"type":"notify","sender":"bob","title":"Bob","body":"hi there","msgId":"m1"})"
-                      "\n"));
+    // The tool's side is a real socket peer: what socat reads from the socket comes out on its stdout.
+    QProcess tool;
+    tool.start(u"socat"_qs, {u"-"_qs, u"UNIX-CONNECT:"_qs + socketPath});
+    QVERIFY(tool.waitForStarted());
+    tool.write(R"({"type":"notify","sender":"bob","title":"Bob","body":"hi there","msgId":"m1"})"
+               "\n");
 
     DbusMenuProbe::MenuNode menu;
     QVERIFY(waitUntil([&] {
@@ -93,9 +98,8 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
     QCOMPARE(call.value(u"body"_qs).toString(), u"hi there"_qs);
     server.reply(static_cast<uint>(call.value(u"id"_qs).toInt()), u"on it"_qs);
 
-    const auto answer = tool.readLine(5s);
-    QVERIFY(answer);
-    const QJsonObject reply = QJsonDocument::fromJson(*answer).object();
+    QVERIFY(waitUntil([&] { return tool.canReadLine(); }));
+    const QJsonObject reply = QJsonDocument::fromJson(tool.readLine().trimmed()).object();
     QCOMPARE(
         reply,
         (QJsonObject{
@@ -103,7 +107,8 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
     QVERIFY(
         waitUntil([&] { return logHas(R"([reply] info: reply → CLI: @bob "<private>" msgId=m1 delivered=true)"); }));
 
-    tool.close();
+    tool.closeWriteChannel();
+    QVERIFY(tool.waitForFinished(10000));
     DesktopProbe::stop(&notifier);
     DesktopProbe::stop(&watcher);
 }

@@ -166,7 +166,7 @@ void ToolActionsTest::declarations()
 
 void ToolActionsTest::listedInOrder()
 {
-    // The order in which the host lists the actions, the Focus filter after them.
+    // All 22 actions in the order the host lists them, the Focus filter after them.
     const QStringList order = {u"SendMessageIntent"_qs,
                                u"ReplyIntent"_qs,
                                u"ListInboxIntent"_qs,
@@ -193,13 +193,7 @@ void ToolActionsTest::listedInOrder()
     QStringList listed;
     for (const nlohmann::json &entry : HostedActions::answerOf(m_actions.call(QStringLiteral("ListActions"), {})))
         listed.append(Json::toQt(entry.value("type", std::string())));
-    // Every action of these tests is listed, and whatever is listed stands at its place in the order.
-    for (const ActionCase &action : actionCases)
-        QVERIFY2(listed.contains(QString::fromLatin1(action.type)), action.type);
-    QCOMPARE(listed.last(), u"QuillmoteFocusFilter"_qs);
-    QStringList expected = order;
-    expected.removeIf([&listed](const QString &type) { return !listed.contains(type); });
-    QCOMPARE(listed, expected);
+    QCOMPARE(listed, order);
 }
 
 void ToolActionsTest::runs_data()

@@ -1,0 +1,56 @@
+// The built notifier serves the App Shortcuts runner under its name on the session bus.
+#include "intents/ShortcutRunner.h"
+#include "platform/ApplicationService.h"
+#include "support/TestSupport.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class E2eShortcutsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void runnerMatchesOnTheApplicationsName();
+};
+
+void E2eShortcutsTest::runnerMatchesOnTheApplicationsName()
+{
+    qDBusRegisterMetaType<RemoteMatch>();
+    qDBusRegisterMetaType<RemoteMatches>();
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QUILLMOTE_HOME"_s, home.path());
+    QProcess notifier;
+    notifier.setProcessEnvironment(environment);
+    notifier.start(TestSupport::notifierBinary(), {});
+    QVERIFY(notifier.waitForStarted());
+
+    QDBusMessage match =
+        QDBusMessage::createMethodCall(QLatin1String(ApplicationService::serviceName),
+                                       QLatin1String(ShortcutRunner::objectPath), u"org.kde.krunner1"_s, u"Match"_s);
+    match.setArguments({u"Show my Quillmote inbox"_s});
+    match.setAutoStartService(false);
+    QDBusMessage reply;
+    // The runner is there once launching has finished; until then the name or the object is missing.
+    QVERIFY(TestSupport::waitUntil(
+        [&] {
+            reply = QDBusConnection::sessionBus().call(match, QDBus::Block, 2000);
+            return reply.type() == QDBusMessage::ReplyMessage;
+        },
+        std::chrono::seconds(15)));
+    const RemoteMatches matches = qdbus_cast<RemoteMatches>(reply.arguments().value(0));
+    QCOMPARE(matches.size(), 1);
+    QCOMPARE(matches.first().id, u"ListInboxIntent"_s);
+    QCOMPARE(matches.first().text, u"查看收件箱"_s);
+
+    notifier.terminate();
+    QVERIFY(notifier.waitForFinished(10000));
+}
+
+QTEST_GUILESS_MAIN(E2eShortcutsTest)
+#include "tst_e2e_shortcuts.moc"
