@@ -1,6 +1,7 @@
 // Costs of the conversation window's data side over generated state documents of growing size: reading
 // the document, and deriving the conversation list from it.
-// Usage: state_document [message counts…]   (default 1000 10000 100000, 200 peers each)
+// Usage: state_document [--only TEXT] [message counts…]   (default 1000 10000 100000, 200 peers each);
+// --only runs just the measurements whose names contain TEXT, e.g. to count one under callgrind.
 
 #include "state/ContentNormalizer.h"
 #include "state/ConversationIndex.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -241,14 +243,23 @@ Timing time(const Measurement &measurement, const Corpus &corpus, qsizetype &che
 int main(int argc, char **argv)
 {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
         sizes = {1000, 10000, 100000};
 
-    std::vector<Measurement> measurements = documentMeasurements();
-    for (Measurement &measurement : conversationMeasurements())
-        measurements.push_back(std::move(measurement));
+    std::vector<Measurement> measurements;
+    for (std::vector<Measurement> group : {documentMeasurements(), conversationMeasurements()}) {
+        for (Measurement &measurement : group) {
+            if (std::string_view(measurement.name).find(only) != std::string_view::npos)
+                measurements.push_back(std::move(measurement));
+        }
+    }
     std::vector<double> previous(measurements.size(), 0);
     qsizetype checksum = 0;
     std::printf("%-40s %9s %7s %9s %10s %8s %14s\n", "measurement", "messages", "MB", "best ms", "median ms", "us/msg",

@@ -3,7 +3,7 @@
 QUILLMOTE_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev
-    qcoro-qt6-dev nlohmann-json3-dev libsystemd-dev libicu-dev
+    qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libsystemd-dev libicu-dev
     libcanberra-dev sound-theme-freedesktop libxcb1-dev
     fonts-noto-cjk fonts-dejavu-core
     dbus-daemon dbus

@@ -1,6 +1,7 @@
 #include "state/StateModels.h"
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <QLocale>
 
@@ -23,15 +24,16 @@ bool keyLess(QStringView a, QStringView b)
            std::u16string_view(b.utf16(), static_cast<std::size_t>(b.size()));
 }
 
-QString fromUtf8(const std::string &text)
+QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
 
-// Builds a JSONValue straight from the parser's events, without an intermediate nlohmann tree: each
-// container becomes one allocation, and repeated keys share one string.
+// Builds a JSONValue straight from nlohmann's parser events, without an intermediate nlohmann tree: each
+// container becomes one allocation, and repeated keys share one string. Reads the texts that simdjson
+// refuses (see DomReader).
 class JSONValue::Builder {
 public:
     bool null() { return add(JSONValue()); }
@@ -77,7 +79,13 @@ public:
         return false;
     }
 
-    std::optional<JSONValue> takeRoot() { return std::move(m_root); }
+    static std::optional<JSONValue> parse(const QByteArray &bytes)
+    {
+        Builder builder;
+        if (!NlohmannJson::sax_parse(bytes.cbegin(), bytes.cend(), &builder))
+            return std::nullopt;
+        return std::move(builder.m_root);
+    }
 
 private:
     struct Frame {
@@ -124,6 +132,146 @@ private:
     std::vector<JSONValue> m_elements; // of every open array, in order
     std::unordered_map<std::string, QString> m_keyCache;
     std::optional<JSONValue> m_root;
+};
+
+// Parses with simdjson, several times faster than nlohmann, and reads its document. Every text that
+// simdjson accepts it reads as nlohmann does, but it refuses a few texts that nlohmann accepts (integers
+// beyond 64 bits; anything after a NUL byte, where nlohmann stops reading): a text it refuses goes to the
+// Builder, which decides as before.
+class JSONValue::DomReader {
+public:
+    // A value of the document being read, for the document's reading rules (see TreeValue).
+    class Value {
+    public:
+        Value(DomReader &reader, simdjson::dom::element element)
+            : m_reader(&reader)
+            , m_element(element)
+        {
+        }
+
+        bool isNull() const { return m_element.type() == simdjson::dom::element_type::NULL_VALUE; }
+        bool isString() const { return m_element.type() == simdjson::dom::element_type::STRING; }
+        bool isObject() const { return m_element.type() == simdjson::dom::element_type::OBJECT; }
+        bool isArray() const { return m_element.type() == simdjson::dom::element_type::ARRAY; }
+        QString text() const { return fromUtf8(m_element.get_string().value_unsafe()); }
+
+        // In one pass over the members, each later one replacing an earlier one of the same key.
+        template<std::size_t N>
+        std::array<std::optional<Value>, N> members(const std::array<std::u16string_view, N> &keys) const
+        {
+            std::array<std::optional<Value>, N> found;
+            const simdjson::dom::object object = m_element.get_object().value_unsafe();
+            for (const simdjson::dom::key_value_pair member : object) {
+                const auto key =
+                    std::ranges::find_if(keys, [&](std::u16string_view k) { return isKey(member.key, k); });
+                if (key != keys.end())
+                    found[static_cast<std::size_t>(key - keys.begin())].emplace(*m_reader, member.value);
+            }
+            return found;
+        }
+
+        std::size_t size() const { return m_element.get_array().value_unsafe().size(); }
+
+        template<typename Visit> bool everyElement(Visit visit) const
+        {
+            const simdjson::dom::array array = m_element.get_array().value_unsafe();
+            for (const simdjson::dom::element element : array) {
+                if (!visit(Value(*m_reader, element)))
+                    return false;
+            }
+            return true;
+        }
+
+        JSONValue tree() const { return m_reader->read(m_element); }
+
+    private:
+        // Whether the UTF-8 `key` is the ASCII `name`: a byte of a multi-byte sequence never equals an ASCII
+        // code unit.
+        static bool isKey(std::string_view key, std::u16string_view name)
+        {
+            return std::ranges::equal(
+                key, name, [](char byte, char16_t unit) { return static_cast<unsigned char>(byte) == unit; });
+        }
+
+        DomReader *m_reader;
+        simdjson::dom::element m_element;
+    };
+
+    // The root of the text; nullopt when simdjson refuses it. The value lives as long as the reader.
+    std::optional<Value> parse(const QByteArray &bytes)
+    {
+        std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        // nlohmann skips one byte order mark; simdjson leaves that to its caller.
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        simdjson::dom::element root;
+        // Copies the text into a buffer of its own, padded as simdjson needs.
+        if (m_parser.allocate(text.size(), static_cast<std::size_t>(maximumDepth)) != simdjson::SUCCESS ||
+            m_parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+            return std::nullopt;
+        return Value(*this, root);
+    }
+
+    // Each container becomes one allocation, and repeated keys share one string.
+    JSONValue read(simdjson::dom::element element)
+    {
+        switch (element.type()) {
+        case simdjson::dom::element_type::OBJECT: {
+            const std::size_t first = m_members.size();
+            const simdjson::dom::object object = element.get_object().value_unsafe();
+            for (const simdjson::dom::key_value_pair member : object) {
+                QString key = internedKey(member.key);
+                JSONValue value = read(member.value);
+                m_members.emplace_back(std::move(key), std::move(value));
+            }
+            JSONValue value = objectFrom(std::span<Member>(m_members).subspan(first));
+            m_members.resize(first);
+            return value;
+        }
+        case simdjson::dom::element_type::ARRAY: {
+            const std::size_t first = m_elements.size();
+            const simdjson::dom::array array = element.get_array().value_unsafe();
+            for (const simdjson::dom::element child : array) {
+                JSONValue value = read(child);
+                m_elements.push_back(std::move(value));
+            }
+            JSONValue value = arrayFrom(std::span<JSONValue>(m_elements).subspan(first));
+            m_elements.resize(first);
+            return value;
+        }
+        case simdjson::dom::element_type::INT64:
+            return fromNumber(static_cast<double>(element.get_int64().value_unsafe()));
+        case simdjson::dom::element_type::UINT64:
+            return fromNumber(static_cast<double>(element.get_uint64().value_unsafe()));
+        case simdjson::dom::element_type::DOUBLE:
+            return fromNumber(element.get_double().value_unsafe());
+        case simdjson::dom::element_type::STRING:
+            return fromString(fromUtf8(element.get_string().value_unsafe()));
+        case simdjson::dom::element_type::BOOL:
+            return fromBool(element.get_bool().value_unsafe());
+        case simdjson::dom::element_type::NULL_VALUE:
+            break;
+        }
+        return {};
+    }
+
+private:
+    QString internedKey(std::string_view key)
+    {
+        if (const auto it = m_keyCache.find(key); it != m_keyCache.end())
+            return it->second;
+        QString text = fromUtf8(key);
+        // Bounded, so a document of ever new keys cannot grow the cache without end.
+        if (m_keyCache.size() < 1024)
+            m_keyCache.emplace(key, text);
+        return text;
+    }
+
+    simdjson::dom::parser m_parser;
+    std::vector<Member> m_members;     // of every object being read, in order
+    std::vector<JSONValue> m_elements; // of every array being read, in order
+    // Its keys point into the parser's strings, which live as long as the reader.
+    std::unordered_map<std::string_view, QString> m_keyCache;
 };
 
 namespace {
@@ -288,89 +436,144 @@ private:
     QString m_out;
 };
 
-bool readString(const JSONValue &object, QStringView key, QString &out)
+// The reading rules of the state document, written once for two kinds of JSON value: a JSONValue tree
+// (TreeValue) and simdjson's document (JSONValue::DomReader::Value). A Value tells its kind; gives its
+// text; looks up several keys of an object at once, each as the last member of that key, nullopt when
+// there is none; walks an array's elements until one is refused; and becomes a JSONValue.
+class TreeValue {
+public:
+    explicit TreeValue(const JSONValue &value)
+        : m_value(&value)
+    {
+    }
+
+    bool isNull() const { return m_value->isNull(); }
+    bool isString() const { return m_value->isString(); }
+    bool isObject() const { return m_value->isObject(); }
+    bool isArray() const { return m_value->isArray(); }
+    QString text() const { return m_value->toString(); }
+
+    template<std::size_t N>
+    std::array<std::optional<TreeValue>, N> members(const std::array<std::u16string_view, N> &keys) const
+    {
+        std::array<std::optional<TreeValue>, N> found;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (const JSONValue *member = m_value->find(QStringView(keys[i].data(), keys[i].size())))
+                found[i].emplace(*member);
+        }
+        return found;
+    }
+
+    std::size_t size() const { return m_value->toArray().size(); }
+
+    template<typename Visit> bool everyElement(Visit visit) const
+    {
+        return std::ranges::all_of(m_value->toArray(),
+                                   [&](const JSONValue &element) { return visit(TreeValue(element)); });
+    }
+
+    JSONValue tree() const { return *m_value; }
+
+private:
+    const JSONValue *m_value;
+};
+
+template<typename Value> bool readString(const std::optional<Value> &value, QString &out)
 {
-    const JSONValue *value = object.find(key);
     if (!value || !value->isString())
         return false;
-    out = value->toString();
+    out = value->text();
     return true;
 }
 
 // Absent or null gives none; a string gives its text; any other value fails.
-bool readOptionalString(const JSONValue &object, QStringView key, std::optional<QString> &out)
+template<typename Value> bool readOptionalString(const std::optional<Value> &value, std::optional<QString> &out)
 {
-    const JSONValue *value = object.find(key);
     if (!value || value->isNull())
         return true;
     if (!value->isString())
         return false;
-    out = value->toString();
+    out = value->text();
     return true;
 }
 
-template<typename Record>
-bool readHandleAndFingerprint(const JSONValue &value, Record &record)
-{
-    return value.isObject() && readString(value, u"handle", record.handle) &&
-           readString(value, u"fingerprint", record.fingerprint);
-}
+constexpr std::array<std::u16string_view, 2> accountKeys{u"handle", u"fingerprint"};
 
-std::optional<SelfInfo> readSelfInfo(const JSONValue &value)
+template<typename Record, typename Value> std::optional<Record> readAccount(const Value &value)
 {
-    SelfInfo info;
-    if (!readHandleAndFingerprint(value, info))
+    if (!value.isObject())
         return std::nullopt;
-    return info;
-}
-
-std::optional<PendingConnect> readPendingConnect(const JSONValue &value)
-{
-    PendingConnect request;
-    if (!readHandleAndFingerprint(value, request))
+    const auto [handle, fingerprint] = value.members(accountKeys);
+    Record record;
+    if (!readString(handle, record.handle) || !readString(fingerprint, record.fingerprint))
         return std::nullopt;
-    return request;
+    return record;
 }
 
-std::optional<Contact> readContact(const JSONValue &value)
+template<typename Value> std::optional<Contact> readContact(const Value &value)
 {
+    if (!value.isObject())
+        return std::nullopt;
+    static constexpr std::array<std::u16string_view, 3> keys{u"handle", u"fingerprint", u"status"};
+    const auto [handle, fingerprint, status] = value.members(keys);
     Contact contact;
-    if (!readHandleAndFingerprint(value, contact) || !readOptionalString(value, u"status", contact.status))
+    if (!readString(handle, contact.handle) || !readString(fingerprint, contact.fingerprint) ||
+        !readOptionalString(status, contact.status))
         return std::nullopt;
     return contact;
 }
 
-std::optional<Message> readMessage(const JSONValue &value)
+template<typename Value> std::optional<Message> readMessage(const Value &value)
 {
+    if (!value.isObject())
+        return std::nullopt;
+    static constexpr std::array<std::u16string_view, 7> keys{u"id",     u"peer",      u"direction", u"type",
+                                                             u"status", u"createdAt", u"content"};
+    const auto [id, peer, direction, type, status, createdAt, content] = value.members(keys);
     Message message;
-    if (!value.isObject() || !readString(value, u"id", message.id) ||
-        !readString(value, u"peer", message.peer) || !readString(value, u"direction", message.direction) ||
-        !readString(value, u"type", message.type) || !readOptionalString(value, u"status", message.status) ||
-        !readString(value, u"createdAt", message.createdAt))
+    if (!readString(id, message.id) || !readString(peer, message.peer) || !readString(direction, message.direction) ||
+        !readString(type, message.type) || !readOptionalString(status, message.status) ||
+        !readString(createdAt, message.createdAt) || !content)
         return std::nullopt;
-    const JSONValue *content = value.find(u"content");
-    if (!content)
-        return std::nullopt;
-    message.content = *content;
+    message.content = content->tree();
     return message;
 }
 
 // All elements or none: one element that does not read empties the whole list.
-template<typename Record, typename Reader>
-QList<Record> readList(const JSONValue *value, Reader read)
+template<typename Record, typename Value, typename Reader>
+QList<Record> readList(const std::optional<Value> &value, Reader read)
 {
     if (!value || !value->isArray())
         return {};
-    const std::span<const JSONValue> elements = value->toArray();
     QList<Record> records;
-    records.reserve(static_cast<qsizetype>(elements.size()));
-    for (const JSONValue &element : elements) {
+    records.reserve(static_cast<qsizetype>(value->size()));
+    const bool complete = value->everyElement([&](const Value &element) {
         std::optional<Record> record = read(element);
-        if (!record)
-            return {};
-        records.push_back(std::move(*record));
+        if (record)
+            records.push_back(std::move(*record));
+        return record.has_value();
+    });
+    return complete ? records : QList<Record>();
+}
+
+template<typename Value> std::optional<PanelState> readState(const Value &document)
+{
+    if (!document.isObject())
+        return std::nullopt;
+    static constexpr std::array<std::u16string_view, 5> keys{u"self", u"handle", u"contacts", u"messages", u"pending"};
+    const auto [self, handle, contacts, messages, pending] = document.members(keys);
+    PanelState state;
+    if (self && !self->isNull()) {
+        state.selfInfo = readAccount<SelfInfo>(*self);
+        if (!state.selfInfo)
+            return std::nullopt;
     }
-    return records;
+    if (!readOptionalString(handle, state.handle))
+        return std::nullopt;
+    state.contacts = readList<Contact>(contacts, readContact<Value>);
+    state.messages = readList<Message>(messages, readMessage<Value>);
+    state.pending = readList<PendingConnect>(pending, readAccount<PendingConnect, Value>);
+    return state;
 }
 
 } // namespace
@@ -465,10 +668,10 @@ JSONValue JSONValue::fromJson(const nlohmann::json &json)
 
 std::optional<JSONValue> JSONValue::parse(const QByteArray &bytes)
 {
-    Builder builder;
-    if (!NlohmannJson::sax_parse(bytes.cbegin(), bytes.cend(), &builder))
-        return std::nullopt;
-    return builder.takeRoot();
+    DomReader reader;
+    if (const std::optional<DomReader::Value> value = reader.parse(bytes))
+        return value->tree();
+    return Builder::parse(bytes);
 }
 
 QString JSONValue::toString() const
@@ -570,7 +773,10 @@ const PanelState &PanelState::empty()
 
 std::optional<PanelState> PanelState::decode(const QByteArray &json)
 {
-    const std::optional<JSONValue> document = JSONValue::parse(json);
+    JSONValue::DomReader reader;
+    if (const std::optional<JSONValue::DomReader::Value> document = reader.parse(json))
+        return readState(*document);
+    const std::optional<JSONValue> document = JSONValue::Builder::parse(json);
     if (!document)
         return std::nullopt;
     return fromJson(*document);
@@ -578,18 +784,5 @@ std::optional<PanelState> PanelState::decode(const QByteArray &json)
 
 std::optional<PanelState> PanelState::fromJson(const JSONValue &document)
 {
-    if (!document.isObject())
-        return std::nullopt;
-    PanelState state;
-    if (const JSONValue *self = document.find(u"self"); self && !self->isNull()) {
-        state.selfInfo = readSelfInfo(*self);
-        if (!state.selfInfo)
-            return std::nullopt;
-    }
-    if (!readOptionalString(document, u"handle", state.handle))
-        return std::nullopt;
-    state.contacts = readList<Contact>(document.find(u"contacts"), readContact);
-    state.messages = readList<Message>(document.find(u"messages"), readMessage);
-    state.pending = readList<PendingConnect>(document.find(u"pending"), readPendingConnect);
-    return state;
+    return readState(TreeValue(document));
 }

@@ -80,7 +80,9 @@ public:
     friend bool operator==(const JSONValue &a, const JSONValue &b);
 
 private:
-    class Builder;
+    class Builder;            // reads with nlohmann
+    class DomReader;          // reads with simdjson
+    friend struct PanelState; // reads its document with them
 
     // A container's elements in one shared allocation.
     template<typename Element>
