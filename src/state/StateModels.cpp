@@ -154,6 +154,7 @@ public:
         bool isObject() const { return m_element.type() == simdjson::dom::element_type::OBJECT; }
         bool isArray() const { return m_element.type() == simdjson::dom::element_type::ARRAY; }
         QString text() const { return fromUtf8(m_element.get_string().value_unsafe()); }
+        QString sharedText() const { return m_reader->shared(m_element.get_string().value_unsafe()); }
 
         // In one pass over the members, each later one replacing an earlier one of the same key.
         template<std::size_t N>
@@ -220,7 +221,7 @@ public:
             const std::size_t first = m_members.size();
             const simdjson::dom::object object = element.get_object().value_unsafe();
             for (const simdjson::dom::key_value_pair member : object) {
-                QString key = internedKey(member.key);
+                QString key = shared(member.key);
                 JSONValue value = read(member.value);
                 m_members.emplace_back(std::move(key), std::move(value));
             }
@@ -256,22 +257,23 @@ public:
     }
 
 private:
-    QString internedKey(std::string_view key)
+    // Keys and texts that recur share one string.
+    QString shared(std::string_view text)
     {
-        if (const auto it = m_keyCache.find(key); it != m_keyCache.end())
+        if (const auto it = m_shared.find(text); it != m_shared.end())
             return it->second;
-        QString text = fromUtf8(key);
-        // Bounded, so a document of ever new keys cannot grow the cache without end.
-        if (m_keyCache.size() < 1024)
-            m_keyCache.emplace(key, text);
-        return text;
+        QString string = fromUtf8(text);
+        // Bounded, so a document of ever new texts cannot grow the cache without end.
+        if (m_shared.size() < 4096)
+            m_shared.emplace(text, string);
+        return string;
     }
 
     simdjson::dom::parser m_parser;
     std::vector<Member> m_members;     // of every object being read, in order
     std::vector<JSONValue> m_elements; // of every array being read, in order
     // Its keys point into the parser's strings, which live as long as the reader.
-    std::unordered_map<std::string_view, QString> m_keyCache;
+    std::unordered_map<std::string_view, QString> m_shared;
 };
 
 namespace {
@@ -438,8 +440,9 @@ private:
 
 // The reading rules of the state document, written once for two kinds of JSON value: a JSONValue tree
 // (TreeValue) and simdjson's document (JSONValue::DomReader::Value). A Value tells its kind; gives its
-// text; looks up several keys of an object at once, each as the last member of that key, nullopt when
-// there is none; walks an array's elements until one is refused; and becomes a JSONValue.
+// text, or for a text that repeats through the document one string shared by its copies; looks up several
+// keys of an object at once, each as the last member of that key, nullopt when there is none; walks an
+// array's elements until one is refused; and becomes a JSONValue.
 class TreeValue {
 public:
     explicit TreeValue(const JSONValue &value)
@@ -452,6 +455,7 @@ public:
     bool isObject() const { return m_value->isObject(); }
     bool isArray() const { return m_value->isArray(); }
     QString text() const { return m_value->toString(); }
+    QString sharedText() const { return m_value->toString(); } // the tree's strings are shared already
 
     template<std::size_t N>
     std::array<std::optional<TreeValue>, N> members(const std::array<std::u16string_view, N> &keys) const
@@ -466,7 +470,8 @@ public:
 
     std::size_t size() const { return m_value->toArray().size(); }
 
-    template<typename Visit> bool everyElement(Visit visit) const
+    template<typename Visit>
+    bool everyElement(Visit visit) const
     {
         return std::ranges::all_of(m_value->toArray(),
                                    [&](const JSONValue &element) { return visit(TreeValue(element)); });
@@ -478,65 +483,74 @@ private:
     const JSONValue *m_value;
 };
 
-template<typename Value> bool readString(const std::optional<Value> &value, QString &out)
+// Whether a text is one of the few that recur through the document (peers, kinds, statuses), whose copies
+// can share one string.
+enum class Recurs { No, Yes };
+
+template<typename Value>
+QString textOf(const Value &value, Recurs recurs)
+{
+    return recurs == Recurs::Yes ? value.sharedText() : value.text();
+}
+
+template<typename Value>
+bool readString(const std::optional<Value> &value, QString &out, Recurs recurs = Recurs::No)
 {
     if (!value || !value->isString())
         return false;
-    out = value->text();
+    out = textOf(*value, recurs);
     return true;
 }
 
 // Absent or null gives none; a string gives its text; any other value fails.
-template<typename Value> bool readOptionalString(const std::optional<Value> &value, std::optional<QString> &out)
+template<typename Value>
+bool readOptionalString(const std::optional<Value> &value, std::optional<QString> &out, Recurs recurs)
 {
     if (!value || value->isNull())
         return true;
     if (!value->isString())
         return false;
-    out = value->text();
+    out = textOf(*value, recurs);
     return true;
 }
 
-constexpr std::array<std::u16string_view, 2> accountKeys{u"handle", u"fingerprint"};
-
-template<typename Record, typename Value> std::optional<Record> readAccount(const Value &value)
+// SelfInfo and PendingConnect.
+template<typename Value, typename Record>
+bool readAccount(const Value &value, Record &record)
 {
     if (!value.isObject())
-        return std::nullopt;
-    const auto [handle, fingerprint] = value.members(accountKeys);
-    Record record;
-    if (!readString(handle, record.handle) || !readString(fingerprint, record.fingerprint))
-        return std::nullopt;
-    return record;
+        return false;
+    static constexpr std::array<std::u16string_view, 2> keys{u"handle", u"fingerprint"};
+    const auto [handle, fingerprint] = value.members(keys);
+    return readString(handle, record.handle) && readString(fingerprint, record.fingerprint);
 }
 
-template<typename Value> std::optional<Contact> readContact(const Value &value)
+template<typename Value>
+bool readContact(const Value &value, Contact &contact)
 {
     if (!value.isObject())
-        return std::nullopt;
+        return false;
     static constexpr std::array<std::u16string_view, 3> keys{u"handle", u"fingerprint", u"status"};
     const auto [handle, fingerprint, status] = value.members(keys);
-    Contact contact;
-    if (!readString(handle, contact.handle) || !readString(fingerprint, contact.fingerprint) ||
-        !readOptionalString(status, contact.status))
-        return std::nullopt;
-    return contact;
+    return readString(handle, contact.handle) && readString(fingerprint, contact.fingerprint) &&
+           readOptionalString(status, contact.status, Recurs::Yes);
 }
 
-template<typename Value> std::optional<Message> readMessage(const Value &value)
+template<typename Value>
+bool readMessage(const Value &value, Message &message)
 {
     if (!value.isObject())
-        return std::nullopt;
+        return false;
     static constexpr std::array<std::u16string_view, 7> keys{u"id",     u"peer",      u"direction", u"type",
                                                              u"status", u"createdAt", u"content"};
     const auto [id, peer, direction, type, status, createdAt, content] = value.members(keys);
-    Message message;
-    if (!readString(id, message.id) || !readString(peer, message.peer) || !readString(direction, message.direction) ||
-        !readString(type, message.type) || !readOptionalString(status, message.status) ||
-        !readString(createdAt, message.createdAt) || !content)
-        return std::nullopt;
+    if (!readString(id, message.id) || !readString(peer, message.peer, Recurs::Yes) ||
+        !readString(direction, message.direction, Recurs::Yes) || !readString(type, message.type, Recurs::Yes) ||
+        !readOptionalString(status, message.status, Recurs::Yes) || !readString(createdAt, message.createdAt) ||
+        !content)
+        return false;
     message.content = content->tree();
-    return message;
+    return true;
 }
 
 // All elements or none: one element that does not read empties the whole list.
@@ -547,32 +561,27 @@ QList<Record> readList(const std::optional<Value> &value, Reader read)
         return {};
     QList<Record> records;
     records.reserve(static_cast<qsizetype>(value->size()));
-    const bool complete = value->everyElement([&](const Value &element) {
-        std::optional<Record> record = read(element);
-        if (record)
-            records.push_back(std::move(*record));
-        return record.has_value();
-    });
+    const bool complete =
+        value->everyElement([&](const Value &element) { return read(element, records.emplace_back()); });
     return complete ? records : QList<Record>();
 }
 
-template<typename Value> std::optional<PanelState> readState(const Value &document)
+template<typename Value>
+std::optional<PanelState> readState(const Value &document)
 {
     if (!document.isObject())
         return std::nullopt;
-    static constexpr std::array<std::u16string_view, 5> keys{u"self", u"handle", u"contacts", u"messages", u"pending"};
+    static constexpr std::array<std::u16string_view, 5> keys{u"self", u"handle", u"contacts", u"messages",
+                                                             u"pending"};
     const auto [self, handle, contacts, messages, pending] = document.members(keys);
     PanelState state;
-    if (self && !self->isNull()) {
-        state.selfInfo = readAccount<SelfInfo>(*self);
-        if (!state.selfInfo)
-            return std::nullopt;
-    }
-    if (!readOptionalString(handle, state.handle))
+    if (self && !self->isNull() && !readAccount(*self, state.selfInfo.emplace()))
+        return std::nullopt;
+    if (!readOptionalString(handle, state.handle, Recurs::No))
         return std::nullopt;
     state.contacts = readList<Contact>(contacts, readContact<Value>);
     state.messages = readList<Message>(messages, readMessage<Value>);
-    state.pending = readList<PendingConnect>(pending, readAccount<PendingConnect, Value>);
+    state.pending = readList<PendingConnect>(pending, readAccount<Value, PendingConnect>);
     return state;
 }
 
