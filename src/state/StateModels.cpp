@@ -24,6 +24,9 @@ bool keyLess(QStringView a, QStringView b)
            std::u16string_view(b.utf16(), static_cast<std::size_t>(b.size()));
 }
 
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Drops a leading byte order mark, as Qt's UTF-8 decoder does.
 QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -186,10 +189,12 @@ public:
         JSONValue tree() const { return m_reader->read(m_element); }
 
     private:
-        // Whether the UTF-8 `key` is the ASCII `name`: a byte of a multi-byte sequence never equals an ASCII
-        // code unit.
+        // Whether the UTF-8 `key` reads as the ASCII `name`. As the key's text, it loses a leading byte order
+        // mark (Qt's UTF-8 decoder drops one); a byte of a multi-byte sequence never equals an ASCII code unit.
         static bool isKey(std::string_view key, std::u16string_view name)
         {
+            if (key.starts_with(byteOrderMark))
+                key.remove_prefix(byteOrderMark.size());
             return std::ranges::equal(
                 key, name, [](char byte, char16_t unit) { return static_cast<unsigned char>(byte) == unit; });
         }
@@ -203,8 +208,8 @@ public:
     {
         std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         // nlohmann skips one byte order mark; simdjson leaves that to its caller.
-        if (text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);
+        if (text.starts_with(byteOrderMark))
+            text.remove_prefix(byteOrderMark.size());
         simdjson::dom::element root;
         // Copies the text into a buffer of its own, padded as simdjson needs.
         if (m_parser.allocate(text.size(), static_cast<std::size_t>(maximumDepth)) != simdjson::SUCCESS ||
