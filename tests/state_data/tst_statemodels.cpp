@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 const QByteArray goodMessage = R"({"id": "m1", "peer": "alice", "direction": "in", "type": "chat",
@@ -47,6 +50,13 @@ private Q_SLOTS:
     void decodeFails();
     void decodeTopLevel();
     void decodeReadsEveryField();
+    void decodeTextEdges_data();
+    void decodeTextEdges();
+    void decodeNumbers_data();
+    void decodeNumbers();
+    void decodeContentDepth_data();
+    void decodeContentDepth();
+    void decodeAgreesWithNlohmann();
     void contentTree();
     void objectKeys();
     void jsonValueEquality_data();
@@ -194,6 +204,305 @@ void StateModelsTest::decodeReadsEveryField()
     QCOMPARE(message.status, QStringLiteral("delivered"));
     QCOMPARE(message.createdAt, QStringLiteral("2025-03-01T10:00:00.5Z"));
     QVERIFY(message.content == JSONValue::fromString(QStringLiteral("12")));
+}
+
+void StateModelsTest::decodeTextEdges_data()
+{
+    // The probe sits in "handle": the text decodes or not, and "handle" reads as given (a null string: none).
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("decodes");
+    QTest::addColumn<QString>("handle");
+
+    const QString me = QStringLiteral("me");
+    QTest::newRow("byte order mark first") << QByteArray("\xEF\xBB\xBF{\"handle\": \"me\"}") << true << me;
+    QTest::newRow("two byte order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}") << false << QString();
+    QTest::newRow("byte order mark after a space") << QByteArray(" \xEF\xBB\xBF{}") << false << QString();
+    // nlohmann's reader stops at a NUL byte as at the end of the text.
+    QTest::newRow("NUL byte after the document") << QByteArray("{\"handle\": \"me\"}\0 x", 20) << true << me;
+    QTest::newRow("NUL byte inside the document") << QByteArray("{\"handle\": \"me\"\0}", 17) << false << QString();
+    QTest::newRow("NUL byte inside a text") << QByteArray("{\"handle\": \"m\0e\"}", 17) << false << QString();
+    QTest::newRow("repeated key, last one good") << document(R"("handle": 7, "handle": "me")") << true << me;
+    QTest::newRow("repeated key, last one bad") << document(R"("handle": "me", "handle": 7)") << false << QString();
+    QTest::newRow("repeated self, last one good")
+        << document(R"("self": 1, "self": {"handle": "a", "fingerprint": "f"}, "handle": "me")") << true << me;
+    QTest::newRow("escaped key") << document(R"("h\u0061ndle": "me")") << true << me;
+    QTest::newRow("escapes in a text") << document(R"("handle": "\u00e9\ud83d\ude00\/\"\\\t\b")") << true
+                                       << QStringLiteral("\u00e9\U0001F600/\"\\\t\b");
+    QTest::newRow("escaped NUL in a text")
+        << document(R"("handle": "a\u0000b")") << true << QStringView(u"a\0b", 3).toString();
+    QTest::newRow("lone high surrogate") << document(R"("handle": "\ud800")") << false << QString();
+    QTest::newRow("lone low surrogate") << document(R"("handle": "\udc00x")") << false << QString();
+    QTest::newRow("high surrogate before a letter") << document(R"("handle": "\ud800\u0041")") << false << QString();
+    QTest::newRow("overlong UTF-8") << QByteArray("{\"handle\": \"\xC0\x80\"}") << false << QString();
+    QTest::newRow("UTF-8 of a surrogate") << QByteArray("{\"handle\": \"\xED\xA0\x80\"}") << false << QString();
+    QTest::newRow("UTF-8 beyond U+10FFFF") << QByteArray("{\"handle\": \"\xF4\x90\x80\x80\"}") << false << QString();
+    QTest::newRow("invalid UTF-8 in an ignored member")
+        << QByteArray("{\"extra\": \"\xFF\", \"handle\": \"me\"}") << false << QString();
+    QTest::newRow("invalid UTF-8 after the document") << QByteArray("{}\xFF") << false << QString();
+    QTest::newRow("raw tab in a text") << QByteArray("{\"handle\": \"a\tb\"}") << false << QString();
+    QTest::newRow("DEL in a text") << QByteArray("{\"handle\": \"a\x7F\"}") << true << QStringLiteral("a\x7F");
+    QTest::newRow("vertical tab between tokens") << QByteArray("{\v}") << false << QString();
+    QTest::newRow("comment after the document") << QByteArray("{} /**/") << false << QString();
+    QTest::newRow("trailing comma") << document(R"("handle": "me",)") << false << QString();
+    // Qt's UTF-8 decoder drops a text's leading byte order mark, a key's too.
+    QTest::newRow("text with a leading byte order mark") << document(R"("handle": "\ufeffme")") << true << me;
+    QTest::newRow("key with a leading byte order mark") << document(R"("\ufeffhandle": "me")") << true << me;
+    QTest::newRow("keys the same but for a byte order mark, the last counts")
+        << document(R"("handle": 1, "\ufeffhandle": "me")") << true << me;
+    QTest::newRow("integer beyond 64 bits in an ignored member")
+        << document(R"("extra": [18446744073709551616, -9223372036854775809], "handle": "me")") << true << me;
+    QTest::newRow("integer beyond any double")
+        << document(R"("extra": 1)" + QByteArray(400, '0') + "}") << false << QString();
+    QTest::newRow("leading zero in an ignored member") << document(R"("extra": 01)") << false << QString();
+    QTest::newRow("bad literal in an ignored member") << document(R"("extra": tru)") << false << QString();
+}
+
+void StateModelsTest::decodeTextEdges()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, decodes);
+    QFETCH(QString, handle);
+    const std::optional<PanelState> state = PanelState::decode(json);
+    QCOMPARE(state.has_value(), decodes);
+    if (!state)
+        return;
+    QCOMPARE(state->handle.has_value(), !handle.isNull());
+    if (state->handle)
+        QCOMPARE(*state->handle, handle);
+}
+
+void StateModelsTest::decodeNumbers_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<double>("value");
+    QTest::newRow("integer minus zero") << QByteArray("-0") << 0.0;
+    QTest::newRow("fraction minus zero") << QByteArray("-0.0") << -0.0;
+    QTest::newRow("largest unsigned 64-bit") << QByteArray("18446744073709551615") << 18446744073709551615.0;
+    QTest::newRow("beyond unsigned 64-bit") << QByteArray("18446744073709551616") << 18446744073709551616.0;
+    QTest::newRow("smallest signed 64-bit") << QByteArray("-9223372036854775808") << -9223372036854775808.0;
+    QTest::newRow("below signed 64-bit") << QByteArray("-9223372036854775809") << -9223372036854775809.0;
+    QTest::newRow("thirty digits") << QByteArray("123456789012345678901234567890") << 1.2345678901234568e29;
+    QTest::newRow("beyond 2^53") << QByteArray("9007199254740993") << 9007199254740992.0;
+    QTest::newRow("underflow") << QByteArray("1e-400") << 0.0;
+    QTest::newRow("smallest subnormal") << QByteArray("4.9e-324") << 4.9406564584124654e-324;
+    QTest::newRow("near the smallest normal") << QByteArray("2.2250738585072011e-308") << 2.2250738585072011e-308;
+    QTest::newRow("tenth") << QByteArray("0.1") << 0.1;
+    QTest::newRow("exponent with sign") << QByteArray("1E+2") << 100.0;
+}
+
+void StateModelsTest::decodeNumbers()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(double, value);
+    const std::optional<PanelState> state = PanelState::decode(document(
+        R"("messages": [{"id": "m", "peer": "a", "direction": "in", "type": "t", "createdAt": "x", "content": )" +
+        number + "}]"));
+    QVERIFY(state);
+    QCOMPARE(state->messages.size(), 1);
+    const JSONValue &content = state->messages[0].content;
+    QVERIFY(content.isNumber());
+    const double read = content.toDouble();
+    // Exactly, the sign of a zero included.
+    QVERIFY2(read == value && std::signbit(read) == std::signbit(value), qPrintable(QString::number(read, 'g', 17)));
+    QCOMPARE(state->messages[0].id, QStringLiteral("m"));
+}
+
+void StateModelsTest::decodeContentDepth_data()
+{
+    // The document, its message list and the message hold the content: three containers above it.
+    QTest::addColumn<QByteArray>("innermost");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("decodes");
+    const int allowed = JSONValue::maximumDepth - 3;
+    QTest::newRow("at the limit") << QByteArray("0") << allowed << true;
+    QTest::newRow("beyond the limit") << QByteArray("0") << allowed + 1 << false;
+    QTest::newRow("at the limit, integer beyond 64 bits") << QByteArray("18446744073709551616") << allowed << true;
+    QTest::newRow("beyond the limit, integer beyond 64 bits")
+        << QByteArray("18446744073709551616") << allowed + 1 << false;
+}
+
+void StateModelsTest::decodeContentDepth()
+{
+    QFETCH(QByteArray, innermost);
+    QFETCH(int, depth);
+    QFETCH(bool, decodes);
+    const QByteArray content = QByteArray(depth, '[') + innermost + QByteArray(depth, ']');
+    const std::optional<PanelState> state = PanelState::decode(document(
+        R"("messages": [{"id": "m", "peer": "a", "direction": "in", "type": "t", "createdAt": "x", "content": )" +
+        content + "}]"));
+    QCOMPARE(state.has_value(), decodes);
+    if (!state)
+        return;
+    QCOMPARE(state->messages.size(), 1);
+    JSONValue value = state->messages[0].content;
+    int levels = 0;
+    while (value.isArray()) {
+        value = value.toArray().front();
+        ++levels;
+    }
+    QCOMPARE(levels, depth);
+    QVERIFY(value.isNumber());
+}
+
+namespace {
+
+// Random state documents of every shape the rules tell apart, some of them damaged byte by byte.
+class DocumentGenerator {
+public:
+    QByteArray next()
+    {
+        QByteArray json = documentText();
+        if (pick(2) == 0)
+            damage(json);
+        return json;
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return m_random() % n; }
+
+    QByteArray scalar()
+    {
+        static const char *const scalars[] = {"0",
+                                              "-0",
+                                              "-0.5",
+                                              "12",
+                                              "1e3",
+                                              "1e400",
+                                              "1e-400",
+                                              "18446744073709551616",
+                                              "-9223372036854775809",
+                                              "true",
+                                              "false",
+                                              "null",
+                                              R"("")",
+                                              R"("x")",
+                                              R"("\u00e9\ud83d\ude00")",
+                                              R"("\ud800")",
+                                              R"("a\/\n")",
+                                              "\"\xC3\xA9\"",
+                                              "\"\xC3\""};
+        return scalars[pick(std::size(scalars))];
+    }
+
+    QByteArray value(int depth)
+    {
+        if (depth > 4 || pick(2) == 0)
+            return scalar();
+        static const char *const keys[] = {"id", "text", "kind", "", "k\\u0069nd", "\xC3\xA9"};
+        const bool object = pick(2) == 0;
+        QByteArray text = object ? "{" : "[";
+        for (std::size_t i = 0, count = pick(4); i < count; ++i) {
+            if (i > 0)
+                text += pick(4) == 0 ? ", " : ",";
+            if (object)
+                text += QByteArray("\"") + keys[pick(std::size(keys))] + "\": ";
+            text += value(depth + 1);
+        }
+        return text + (object ? "}" : "]");
+    }
+
+    // Mostly good texts, now and then a scalar of any kind, a repeated key or a missing member.
+    QByteArray record(std::initializer_list<const char *> fields)
+    {
+        QByteArray text = "{";
+        for (const char *field : fields) {
+            if (pick(40) == 0)
+                continue;
+            if (text.size() > 1)
+                text += ",";
+            const bool content = qstrcmp(field, "content") == 0;
+            text += QByteArray("\"") + field + "\": " +
+                    (content         ? value(0)
+                     : pick(30) == 0 ? scalar()
+                                     : "\"v" + QByteArray::number(pick(3)) + "\"");
+            if (pick(30) == 0)
+                text += QByteArray(", \"") + field + "\": " + scalar();
+        }
+        return text + "}";
+    }
+
+    QByteArray list(std::initializer_list<const char *> fields)
+    {
+        if (pick(10) == 0)
+            return scalar();
+        QByteArray text = "[";
+        for (std::size_t i = 0, count = pick(4); i < count; ++i)
+            text += (i > 0 ? "," : "") + record(fields);
+        return text + "]";
+    }
+
+    QByteArray documentText()
+    {
+        QList<QByteArray> members;
+        if (pick(2) == 0)
+            members.append("\"self\": " + (pick(5) == 0 ? scalar() : record({"handle", "fingerprint"})));
+        if (pick(2) == 0)
+            members.append("\"handle\": " + (pick(3) == 0 ? scalar() : QByteArray(R"("me")")));
+        if (pick(4) != 0)
+            members.append("\"messages\": " +
+                           list({"id", "peer", "direction", "type", "status", "createdAt", "content"}));
+        if (pick(2) == 0)
+            members.append("\"contacts\": " + list({"handle", "fingerprint", "status"}));
+        if (pick(2) == 0)
+            members.append("\"pending\": " + list({"handle", "fingerprint"}));
+        if (pick(3) == 0)
+            members.append("\"extra\": " + value(0));
+        std::shuffle(members.begin(), members.end(), m_random);
+        return "{" + members.join(pick(2) == 0 ? ", " : ",") + "}" + (pick(4) == 0 ? " \n" : "");
+    }
+
+    void damage(QByteArray &json)
+    {
+        static const char *const pieces[] = {"\xEF\xBB\xBF", "\xFF", "\xC3", "\x01", "\v", ",", "]", "}", "{",  ":",
+                                             "\"",           "\\",   "\\u",  "-",    "e",  ".", "0", "x", "tru"};
+        for (std::size_t i = 0, count = 1 + pick(3); i < count; ++i) {
+            const qsizetype at = static_cast<qsizetype>(pick(static_cast<std::size_t>(json.size()) + 1));
+            switch (pick(4)) {
+            case 0:
+                json.remove(at, 1 + static_cast<qsizetype>(pick(3)));
+                break;
+            case 1:
+                json.insert(at, pieces[pick(std::size(pieces))]);
+                break;
+            case 2:
+                json.insert(at, '\0');
+                break;
+            default:
+                json.truncate(at);
+            }
+        }
+    }
+
+    std::mt19937 m_random{20250301};
+};
+
+} // namespace
+
+void StateModelsTest::decodeAgreesWithNlohmann()
+{
+    // nlohmann's own tree, read by the public conversions, answers as the decoder must.
+    DocumentGenerator generator;
+    int decoded = 0;
+    int withMessages = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray json = generator.next();
+        const nlohmann::json tree = nlohmann::json::parse(json.cbegin(), json.cend(), nullptr, false);
+        const std::optional<JSONValue> expectedValue =
+            tree.is_discarded() ? std::nullopt : std::optional<JSONValue>(JSONValue::fromJson(tree));
+        const std::optional<PanelState> expected =
+            expectedValue ? PanelState::fromJson(*expectedValue) : std::optional<PanelState>();
+        const std::optional<JSONValue> value = JSONValue::parse(json);
+        const std::optional<PanelState> state = PanelState::decode(json);
+        if (value != expectedValue || state != expected)
+            QFAIL(
+                qPrintable(QStringLiteral("differs from nlohmann: ") + QString::fromLatin1(json.toPercentEncoding())));
+        decoded += state.has_value();
+        withMessages += state && !state->messages.isEmpty();
+    }
+    // The texts were of both kinds, and the records were read too.
+    QVERIFY(decoded > 300);
+    QVERIFY(decoded < 2700);
+    QVERIFY(withMessages > 100);
 }
 
 void StateModelsTest::contentTree()
