@@ -161,15 +161,15 @@ public:
 
         // In one pass over the members, each later one replacing an earlier one of the same key.
         template<std::size_t N>
-        std::array<std::optional<Value>, N> members(const std::array<std::u16string_view, N> &keys) const
+        std::array<std::optional<Value>, N> members(const std::array<std::u16string_view, N> &names) const
         {
             std::array<std::optional<Value>, N> found;
             const simdjson::dom::object object = m_element.get_object().value_unsafe();
             for (const simdjson::dom::key_value_pair member : object) {
-                const auto key =
-                    std::ranges::find_if(keys, [&](std::u16string_view k) { return isKey(member.key, k); });
-                if (key != keys.end())
-                    found[static_cast<std::size_t>(key - keys.begin())].emplace(*m_reader, member.value);
+                const std::string_view key = keyText(member.key);
+                const auto name = std::ranges::find_if(names, [key](std::u16string_view n) { return isName(key, n); });
+                if (name != names.end())
+                    found[static_cast<std::size_t>(name - names.begin())].emplace(*m_reader, member.value);
             }
             return found;
         }
@@ -189,12 +189,18 @@ public:
         JSONValue tree() const { return m_reader->read(m_element); }
 
     private:
-        // Whether the UTF-8 `key` reads as the ASCII `name`. As the key's text, it loses a leading byte order
-        // mark (Qt's UTF-8 decoder drops one); a byte of a multi-byte sequence never equals an ASCII code unit.
-        static bool isKey(std::string_view key, std::u16string_view name)
+        // The key as its text reads: Qt's UTF-8 decoder drops a leading byte order mark.
+        static std::string_view keyText(std::string_view key)
         {
             if (key.starts_with(byteOrderMark))
                 key.remove_prefix(byteOrderMark.size());
+            return key;
+        }
+
+        // Whether the UTF-8 `key` is the ASCII `name`: a byte of a multi-byte sequence never equals an ASCII
+        // code unit.
+        static bool isName(std::string_view key, std::u16string_view name)
+        {
             return std::ranges::equal(
                 key, name, [](char byte, char16_t unit) { return static_cast<unsigned char>(byte) == unit; });
         }
@@ -277,8 +283,18 @@ private:
     simdjson::dom::parser m_parser;
     std::vector<Member> m_members;     // of every object being read, in order
     std::vector<JSONValue> m_elements; // of every array being read, in order
+    // FNV-1a: the texts are short, and std::hash costs more than the lookup saves.
+    struct TextHash {
+        std::size_t operator()(std::string_view text) const
+        {
+            std::uint64_t hash = 14695981039346656037ull;
+            for (const char byte : text)
+                hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+            return static_cast<std::size_t>(hash);
+        }
+    };
     // Its keys point into the parser's strings, which live as long as the reader.
-    std::unordered_map<std::string_view, QString> m_shared;
+    std::unordered_map<std::string_view, QString, TextHash> m_shared;
 };
 
 namespace {
@@ -463,11 +479,11 @@ public:
     QString sharedText() const { return m_value->toString(); } // the tree's strings are shared already
 
     template<std::size_t N>
-    std::array<std::optional<TreeValue>, N> members(const std::array<std::u16string_view, N> &keys) const
+    std::array<std::optional<TreeValue>, N> members(const std::array<std::u16string_view, N> &names) const
     {
         std::array<std::optional<TreeValue>, N> found;
         for (std::size_t i = 0; i < N; ++i) {
-            if (const JSONValue *member = m_value->find(QStringView(keys[i].data(), keys[i].size())))
+            if (const JSONValue *member = m_value->find(QStringView(names[i].data(), names[i].size())))
                 found[i].emplace(*member);
         }
         return found;
@@ -525,8 +541,8 @@ bool readAccount(const Value &value, Record &record)
 {
     if (!value.isObject())
         return false;
-    static constexpr std::array<std::u16string_view, 2> keys{u"handle", u"fingerprint"};
-    const auto [handle, fingerprint] = value.members(keys);
+    static constexpr std::array<std::u16string_view, 2> names{u"handle", u"fingerprint"};
+    const auto [handle, fingerprint] = value.members(names);
     return readString(handle, record.handle) && readString(fingerprint, record.fingerprint);
 }
 
@@ -535,8 +551,8 @@ bool readContact(const Value &value, Contact &contact)
 {
     if (!value.isObject())
         return false;
-    static constexpr std::array<std::u16string_view, 3> keys{u"handle", u"fingerprint", u"status"};
-    const auto [handle, fingerprint, status] = value.members(keys);
+    static constexpr std::array<std::u16string_view, 3> names{u"handle", u"fingerprint", u"status"};
+    const auto [handle, fingerprint, status] = value.members(names);
     return readString(handle, contact.handle) && readString(fingerprint, contact.fingerprint) &&
            readOptionalString(status, contact.status, Recurs::Yes);
 }
@@ -546,9 +562,9 @@ bool readMessage(const Value &value, Message &message)
 {
     if (!value.isObject())
         return false;
-    static constexpr std::array<std::u16string_view, 7> keys{u"id",     u"peer",      u"direction", u"type",
-                                                             u"status", u"createdAt", u"content"};
-    const auto [id, peer, direction, type, status, createdAt, content] = value.members(keys);
+    static constexpr std::array<std::u16string_view, 7> names{u"id",     u"peer",      u"direction", u"type",
+                                                              u"status", u"createdAt", u"content"};
+    const auto [id, peer, direction, type, status, createdAt, content] = value.members(names);
     if (!readString(id, message.id) || !readString(peer, message.peer, Recurs::Yes) ||
         !readString(direction, message.direction, Recurs::Yes) || !readString(type, message.type, Recurs::Yes) ||
         !readOptionalString(status, message.status, Recurs::Yes) || !readString(createdAt, message.createdAt) ||
@@ -576,9 +592,9 @@ std::optional<PanelState> readState(const Value &document)
 {
     if (!document.isObject())
         return std::nullopt;
-    static constexpr std::array<std::u16string_view, 5> keys{u"self", u"handle", u"contacts", u"messages",
-                                                             u"pending"};
-    const auto [self, handle, contacts, messages, pending] = document.members(keys);
+    static constexpr std::array<std::u16string_view, 5> names{u"self", u"handle", u"contacts", u"messages",
+                                                              u"pending"};
+    const auto [self, handle, contacts, messages, pending] = document.members(names);
     PanelState state;
     if (self && !self->isNull() && !readAccount(*self, state.selfInfo.emplace()))
         return std::nullopt;
