@@ -138,8 +138,8 @@ private:
 };
 
 // Parses with simdjson, several times faster than nlohmann, and reads its document. Every text that
-// simdjson accepts it reads as nlohmann does, but it refuses a few texts that nlohmann accepts (integers
-// beyond 64 bits; anything after a NUL byte, where nlohmann stops reading): a text it refuses goes to the
+// simdjson accepts nlohmann reads the same, but simdjson refuses a few that nlohmann accepts (an integer
+// beyond 64 bits; a NUL byte, where nlohmann stops reading as at the end): a text it refuses goes to the
 // Builder, which decides as before.
 class JSONValue::DomReader {
 public:
@@ -167,7 +167,8 @@ public:
             const simdjson::dom::object object = m_element.get_object().value_unsafe();
             for (const simdjson::dom::key_value_pair member : object) {
                 const std::string_view key = keyText(member.key);
-                const auto name = std::ranges::find_if(names, [key](std::u16string_view n) { return isName(key, n); });
+                const auto name =
+                    std::ranges::find_if(names, [key](std::u16string_view n) { return isName(key, n); });
                 if (name != names.end())
                     found[static_cast<std::size_t>(name - names.begin())].emplace(*m_reader, member.value);
             }
@@ -176,7 +177,8 @@ public:
 
         std::size_t size() const { return m_element.get_array().value_unsafe().size(); }
 
-        template<typename Visit> bool everyElement(Visit visit) const
+        template<typename Visit>
+        bool everyElement(Visit visit) const
         {
             const simdjson::dom::array array = m_element.get_array().value_unsafe();
             for (const simdjson::dom::element element : array) {
@@ -280,9 +282,6 @@ private:
         return string;
     }
 
-    simdjson::dom::parser m_parser;
-    std::vector<Member> m_members;     // of every object being read, in order
-    std::vector<JSONValue> m_elements; // of every array being read, in order
     // FNV-1a: the texts are short, and std::hash costs more than the lookup saves.
     struct TextHash {
         std::size_t operator()(std::string_view text) const
@@ -293,6 +292,10 @@ private:
             return static_cast<std::size_t>(hash);
         }
     };
+
+    simdjson::dom::parser m_parser;
+    std::vector<Member> m_members;     // of every object being read, in order
+    std::vector<JSONValue> m_elements; // of every array being read, in order
     // Its keys point into the parser's strings, which live as long as the reader.
     std::unordered_map<std::string_view, QString, TextHash> m_shared;
 };
@@ -525,7 +528,7 @@ bool readString(const std::optional<Value> &value, QString &out, Recurs recurs =
 
 // Absent or null gives none; a string gives its text; any other value fails.
 template<typename Value>
-bool readOptionalString(const std::optional<Value> &value, std::optional<QString> &out, Recurs recurs)
+bool readOptionalString(const std::optional<Value> &value, std::optional<QString> &out, Recurs recurs = Recurs::No)
 {
     if (!value || value->isNull())
         return true;
@@ -582,9 +585,9 @@ QList<Record> readList(const std::optional<Value> &value, Reader read)
         return {};
     QList<Record> records;
     records.reserve(static_cast<qsizetype>(value->size()));
-    const bool complete =
-        value->everyElement([&](const Value &element) { return read(element, records.emplace_back()); });
-    return complete ? records : QList<Record>();
+    if (!value->everyElement([&](const Value &element) { return read(element, records.emplace_back()); }))
+        return {};
+    return records;
 }
 
 template<typename Value>
@@ -598,7 +601,7 @@ std::optional<PanelState> readState(const Value &document)
     PanelState state;
     if (self && !self->isNull() && !readAccount(*self, state.selfInfo.emplace()))
         return std::nullopt;
-    if (!readOptionalString(handle, state.handle, Recurs::No))
+    if (!readOptionalString(handle, state.handle))
         return std::nullopt;
     state.contacts = readList<Contact>(contacts, readContact<Value>);
     state.messages = readList<Message>(messages, readMessage<Value>);

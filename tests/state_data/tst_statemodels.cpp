@@ -218,7 +218,7 @@ void StateModelsTest::decodeTextEdges_data()
     QTest::newRow("two byte order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}") << false << QString();
     QTest::newRow("byte order mark after a space") << QByteArray(" \xEF\xBB\xBF{}") << false << QString();
     // nlohmann's reader stops at a NUL byte as at the end of the text.
-    QTest::newRow("NUL byte after the document") << QByteArray("{\"handle\": \"me\"}\0 x", 20) << true << me;
+    QTest::newRow("NUL byte after the document") << QByteArray("{\"handle\": \"me\"}\0 x", 19) << true << me;
     QTest::newRow("NUL byte inside the document") << QByteArray("{\"handle\": \"me\"\0}", 17) << false << QString();
     QTest::newRow("NUL byte inside a text") << QByteArray("{\"handle\": \"m\0e\"}", 17) << false << QString();
     QTest::newRow("repeated key, last one good") << document(R"("handle": 7, "handle": "me")") << true << me;
@@ -252,7 +252,7 @@ void StateModelsTest::decodeTextEdges_data()
     QTest::newRow("integer beyond 64 bits in an ignored member")
         << document(R"("extra": [18446744073709551616, -9223372036854775809], "handle": "me")") << true << me;
     QTest::newRow("integer beyond any double")
-        << document(R"("extra": 1)" + QByteArray(400, '0') + "}") << false << QString();
+        << document(R"("extra": 1)" + QByteArray(400, '0')) << false << QString();
     QTest::newRow("leading zero in an ignored member") << document(R"("extra": 01)") << false << QString();
     QTest::newRow("bad literal in an ignored member") << document(R"("extra": tru)") << false << QString();
 }
