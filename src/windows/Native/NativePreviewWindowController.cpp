@@ -6,8 +6,7 @@
 
 #include <QWidget>
 
-NativePreviewWindowController::NativePreviewWindowController()
-    : m_window(std::make_unique<QWidget>())
+NativePreviewWindowController::NativePreviewWindowController() : m_window(std::make_unique<QWidget>())
 {
     m_window->setWindowTitle(QStringLiteral("Quillmote — Native Preview"));
     m_window->resize(1000, 660);
