@@ -16,6 +16,9 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 using WindowStyle::TextStyle;
 
 namespace {
