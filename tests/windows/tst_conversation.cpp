@@ -6,7 +6,9 @@
 #include "support/TestSupport.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeConversationView.h"
+#include "windows/HandleLabel.h"
 #include "windows/Native/NativeMessageBubble.h"
+#include "windows/SharedUI.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -254,6 +256,9 @@ void ConversationTest::titleArea()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QWidget *title = view.toolbarContent();
     QVERIFY(title->isVisible());
+    QCOMPARE(title->findChild<AgentAvatar *>()->handle(), u"alice"_qs);
+    QCOMPARE(title->findChild<AgentAvatar *>()->tileSize(), 24.0);
+    QCOMPARE(title->findChild<HandleLabel *>()->text().plainText(), u"@alice"_qs);
     // The first contact's fingerprint, on one line, cut in its middle to fit.
     QLabel *shown = nullptr;
     for (QLabel *label : title->findChildren<QLabel *>())
@@ -267,6 +272,8 @@ void ConversationTest::titleArea()
 
     // A peer that is no contact shows its handle alone.
     view.setPeer(u"bob"_qs);
+    QCOMPARE(title->findChild<AgentAvatar *>()->handle(), u"bob"_qs);
+    QCOMPARE(title->findChild<HandleLabel *>()->text().plainText(), u"@bob"_qs);
     for (const QLabel *label : title->findChildren<QLabel *>())
         QVERIFY(!label->isVisible() || !label->text().startsWith(u"SHA256:"_qs));
 }

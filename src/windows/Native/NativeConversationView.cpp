@@ -1,8 +1,10 @@
 #include "windows/Native/NativeConversationView.h"
 
 #include "state/Format.h"
+#include "windows/HandleLabel.h"
 #include "windows/Native/NativeMessageBubble.h"
-#include "windows/Native/NativeStyle.h"
+#include "windows/SharedUI.h"
+#include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -29,9 +31,9 @@ QLabel *captionLine(const QString &text, QWidget *parent = nullptr)
     label->setText(text);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setFont(NativeStyle::caption());
+    label->setFont(WindowStyle::font(WindowStyle::TextStyle::caption));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, NativeStyle::secondary(palette));
+    palette.setColor(QPalette::WindowText, WindowStyle::secondary(palette));
     label->setPalette(palette);
     return label;
 }
@@ -69,6 +71,8 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     , m_peer(peer)
     , m_isLive(isLive)
     , m_toolbar(new QWidget)
+    , m_avatar(new AgentAvatar(peer, 24))
+    , m_handle(new HandleLabel(handleText(peer, QFont::DemiBold), WindowStyle::font(WindowStyle::TextStyle::headline)))
     , m_toolbarTitle(new QVBoxLayout)
     , m_fingerprint(new QLabel)
     , m_scroll(new QScrollArea)
@@ -81,11 +85,14 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     toolbarRow->setContentsMargins(12, 6, 12, 6);
     toolbarRow->setSpacing(8);
     toolbarRow->addStretch(1);
+    toolbarRow->addWidget(m_avatar, 0, Qt::AlignVCenter);
     m_toolbarTitle->setSpacing(0);
+    m_toolbarTitle->addWidget(m_handle, 0, Qt::AlignLeft);
     m_fingerprint->setTextFormat(Qt::PlainText);
-    m_fingerprint->setFont(NativeStyle::monospacedCaption2());
+    m_fingerprint->setMaximumWidth(fingerprintMaximumWidth);
+    m_fingerprint->setFont(WindowStyle::monospaced(WindowStyle::TextStyle::caption2));
     QPalette secondary = m_fingerprint->palette();
-    secondary.setColor(QPalette::WindowText, NativeStyle::secondary(secondary));
+    secondary.setColor(QPalette::WindowText, WindowStyle::secondary(secondary));
     m_fingerprint->setPalette(secondary);
     m_toolbarTitle->addWidget(m_fingerprint, 0, Qt::AlignLeft);
     toolbarRow->addLayout(m_toolbarTitle);
@@ -130,6 +137,8 @@ NativeConversationView::~NativeConversationView() = default;
 void NativeConversationView::setPeer(const QString &peer)
 {
     m_peer = peer;
+    m_avatar->setHandle(peer);
+    m_handle->setText(handleText(peer, QFont::DemiBold));
     refresh();
 }
 
@@ -234,7 +243,6 @@ void NativeConversationView::updateToolbar()
         return;
     const QFontMetrics metrics(m_fingerprint->font());
     m_fingerprint->setText(metrics.elidedText(known->fingerprint, Qt::ElideMiddle, fingerprintMaximumWidth));
-    m_fingerprint->setMaximumWidth(fingerprintMaximumWidth);
 }
 
 void NativeConversationView::showEvent(QShowEvent *event)

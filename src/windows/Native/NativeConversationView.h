@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class AgentAvatar;
+class HandleLabel;
 class NativeMessageBubble;
 class QLabel;
 class QScrollArea;
@@ -66,6 +68,8 @@ private:
     std::optional<QString> m_lastMessageID;
 
     QWidget *m_toolbar;
+    AgentAvatar *m_avatar;
+    HandleLabel *m_handle;
     QVBoxLayout *m_toolbarTitle;
     QLabel *m_fingerprint;
     QScrollArea *m_scroll;
