@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -226,6 +227,18 @@ void ConversationTest::opensAtTheNewestMessage()
     view.thread()->verticalScrollBar()->setValue(0);
     view.show();
     QCOMPARE(bar->value(), bottomOf(view, u"alice29"_qs));
+
+    // Placed into a window already on screen.
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    host.resize(700, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto *placed = new NativeConversationView(AppState::_preview(), model, u"alice"_qs, false);
+    column->addWidget(placed);
+    QTRY_VERIFY(placed->isVisible());
+    QTRY_COMPARE(placed->thread()->verticalScrollBar()->value(), bottomOf(*placed, u"alice29"_qs));
+    QVERIFY(placed->thread()->verticalScrollBar()->value() > 0);
 }
 
 void ConversationTest::emptyConversation()

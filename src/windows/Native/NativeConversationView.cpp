@@ -193,6 +193,10 @@ void NativeConversationView::refresh()
 
 void NativeConversationView::rebuildThread(const QList<NativeDayGroup> &days)
 {
+    // Most changes of the source (every poll of the server) leave the thread as it was.
+    if (days == m_days)
+        return;
+    m_days = days;
     QMultiHash<QString, NativeMessageBubble *> previous = std::exchange(m_bubbles, {});
     QHash<QString, QLabel *> previousHeaders = std::exchange(m_dayHeaders, {});
     while (QLayoutItem *item = m_stack->takeAt(0))

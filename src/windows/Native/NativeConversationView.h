@@ -78,6 +78,7 @@ private:
     QVariantAnimation *m_scrollAnimation;
     // What the thread shows now, kept from one refresh to the next so that unchanged messages keep
     // their bubble (and a selection in it).
+    QList<NativeDayGroup> m_days;
     QMultiHash<QString, NativeMessageBubble *> m_bubbles; // by message id
     QHash<QString, QLabel *> m_dayHeaders;                // by day key
     NativeMessageBubble *m_lastBubble = nullptr;
