@@ -4,9 +4,9 @@
 #include "state/AppState.h"
 #include "state/Format.h"
 #include "support/TestSupport.h"
+#include "windows/HandleLabel.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeConversationView.h"
-#include "windows/HandleLabel.h"
 #include "windows/Native/NativeMessageBubble.h"
 #include "windows/SharedUI.h"
 
@@ -422,7 +422,7 @@ void ConversationTest::screenshot()
     NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs},
                           {Contact{peer, u"SHA256:9f2c4be01d7a55e3c8b1f09a6d2e47c3"_qs, std::nullopt}}, thread, {});
     NativeConversationView view(AppState::_preview(), model, peer, false);
-    view.resize(640, 1500);
+    view.resize(640, 1060);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(view.grab().save(TestSupport::artifactsDir() + u"/conversation.png"_qs));
