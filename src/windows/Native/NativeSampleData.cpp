@@ -89,8 +89,7 @@ QDateTime yesterdayAt(const QDateTime &now, int hour, int minute)
     return moment.isValid() ? moment : now.addDays(-1);
 }
 
-template<typename Record>
-bool readList(const JSONValue &document, QStringView key, QList<Record> &out, QString *error)
+template<typename Record> bool readList(const JSONValue &document, QStringView key, QList<Record> &out, QString *error)
 {
     const JSONValue *list = document.find(key);
     if (!list || !list->isArray()) {
@@ -139,14 +138,12 @@ std::optional<SampleState> SampleState::decode(const QByteArray &json, QString *
 QByteArray jsonAt(const QDateTime &now)
 {
     const std::array<QDateTime, 10> moments{
-        yesterdayAt(now, 9, 14), yesterdayAt(now, 9, 18), now.addSecs(-2760), now.addSecs(-2460),
-        now.addSecs(-480),       now.addSecs(-7200),      now.addSecs(-5760), now.addSecs(-5520),
-        now.addSecs(-18000),     now.addSecs(-16800),
+        yesterdayAt(now, 9, 14), yesterdayAt(now, 9, 18), now.addSecs(-2760), now.addSecs(-2460),  now.addSecs(-480),
+        now.addSecs(-7200),      now.addSecs(-5760),      now.addSecs(-5520), now.addSecs(-18000), now.addSecs(-16800),
     };
     return QString::fromUtf8(sampleTemplate)
-        .arg(isoText(moments[0]), isoText(moments[1]), isoText(moments[2]), isoText(moments[3]),
-             isoText(moments[4]), isoText(moments[5]), isoText(moments[6]), isoText(moments[7]),
-             isoText(moments[8]), isoText(moments[9]))
+        .arg(isoText(moments[0]), isoText(moments[1]), isoText(moments[2]), isoText(moments[3]), isoText(moments[4]),
+             isoText(moments[5]), isoText(moments[6]), isoText(moments[7]), isoText(moments[8]), isoText(moments[9]))
         .toUtf8();
 }
 
