@@ -1,7 +1,7 @@
 #include "windows/ContentUnavailableView.h"
 
 #include "alerts/NotchPaint.h"
-#include "windows/Native/NativeStyle.h"
+#include "windows/WindowStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,23 +17,21 @@ constexpr double textWidth = 360;
 
 QFont titleFont()
 {
-    QFont font = NativeStyle::title2();
-    font.setWeight(QFont::Bold);
-    return font;
+    return WindowStyle::font(WindowStyle::TextStyle::title2, QFont::Bold);
 }
 
 QRectF descriptionBounds(const QString &description)
 {
     if (description.isEmpty())
         return {};
-    return QFontMetricsF(NativeStyle::body())
+    return QFontMetricsF(WindowStyle::font(WindowStyle::TextStyle::body))
         .boundingRect(QRectF(0, 0, textWidth, 1000), Qt::AlignHCenter | Qt::TextWordWrap, description);
 }
 
 } // namespace
 
-ContentUnavailableView::ContentUnavailableView(const QString &title, const QString &symbol,
-                                               const QString &description, QWidget *parent)
+ContentUnavailableView::ContentUnavailableView(const QString &title, const QString &symbol, const QString &description,
+                                               QWidget *parent)
     : QWidget(parent)
     , m_title(title)
     , m_symbol(symbol)
@@ -53,7 +51,7 @@ void ContentUnavailableView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor secondary = NativeStyle::secondary(palette());
+    const QColor secondary = WindowStyle::secondary(palette());
     double top = (height() - sizeHint().height()) / 2.0;
     const QRectF symbolRect((width() - symbolSize) / 2.0, top, symbolSize, symbolSize);
     painter.drawPixmap(symbolRect.topLeft(), NotchPaint::icon(m_symbol, symbolSize, secondary, devicePixelRatioF()));
@@ -61,13 +59,13 @@ void ContentUnavailableView::paintEvent(QPaintEvent *)
 
     const QFontMetricsF titleMetrics(titleFont());
     painter.setFont(titleFont());
-    painter.setPen(NativeStyle::primary(palette()));
+    painter.setPen(WindowStyle::primary(palette()));
     painter.drawText(QRectF(0, top, width(), titleMetrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                      titleMetrics.elidedText(m_title, Qt::ElideRight, width()));
     if (m_description.isEmpty())
         return;
     top += titleMetrics.height() + descriptionGap;
-    painter.setFont(NativeStyle::body());
+    painter.setFont(WindowStyle::font(WindowStyle::TextStyle::body));
     painter.setPen(secondary);
     painter.drawText(QRectF((width() - textWidth) / 2.0, top, textWidth, height() - top),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_description);

@@ -142,7 +142,7 @@ public:
     QSize sizeHint() const override
     {
         const double width = 2 * padding + leadingSize + spacing + QFontMetricsF(font()).horizontalAdvance(text());
-        return {static_cast<int>(std::ceil(width)), height};
+        return {static_cast<int>(std::ceil(width)), buttonHeight};
     }
 
 protected:
@@ -182,7 +182,7 @@ private:
     static constexpr double padding = 16;
     static constexpr double leadingSize = 12;
     static constexpr double spacing = 6;
-    static constexpr int height = 30;
+    static constexpr int buttonHeight = 30;
 
     QVariantAnimation m_spin;
 };
