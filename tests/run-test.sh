@@ -2,6 +2,7 @@
 # Runs one test in a sandbox of its own: a fresh home and XDG directories, a 0700 runtime directory, a
 # private session bus, and with --display a private Xvfb server and the xcb platform.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 display=0
 if [ "${1:-}" = "--display" ]; then
     display=1
@@ -34,4 +35,4 @@ else
     export QT_QPA_PLATFORM=offscreen
 fi
 
-dbus-run-session -- "$@"
+dbus-run-session --config-file="$here/session-bus.conf" -- "$@"

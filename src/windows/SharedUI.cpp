@@ -67,7 +67,6 @@ AgentAvatar::AgentAvatar(const QString &handle, double size, QWidget *parent)
 {
     static const bool factoryInstalled = (QAccessible::installFactory(hiddenTileFactory), true);
     Q_UNUSED(factoryInstalled);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
 }
 
