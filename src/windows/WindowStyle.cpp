@@ -93,4 +93,10 @@ QFont font(TextStyle style, QFont::Weight weight)
     return font(textStyles.at(static_cast<std::size_t>(style)).pixelSize, weight);
 }
 
+QFont monospaced(TextStyle style)
+{
+    const StyleMetrics &metrics = textStyles.at(static_cast<std::size_t>(style));
+    return NotchPaint::monospace(metrics.pixelSize, metrics.weight);
+}
+
 } // namespace WindowStyle

@@ -42,5 +42,7 @@ QFont font(double pixelSize, QFont::Weight weight = QFont::Normal);
 // The interface font in one of the text styles, optionally in another weight than the style's own.
 QFont font(TextStyle style);
 QFont font(TextStyle style, QFont::Weight weight);
+// The desktop's monospace font at the size of a text style.
+QFont monospaced(TextStyle style);
 
 } // namespace WindowStyle

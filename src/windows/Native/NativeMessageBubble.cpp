@@ -2,8 +2,8 @@
 
 #include "alerts/NotchPaint.h"
 #include "state/Format.h"
-#include "windows/Native/NativeStyle.h"
 #include "windows/SelectableText.h"
+#include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
@@ -42,6 +42,17 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(alpha);
     return color;
+}
+
+// The faint neutral fill behind a received message: the text colour, barely there.
+QColor quaternaryFill(const QPalette &palette)
+{
+    return withAlpha(WindowStyle::primary(palette), 0.08);
+}
+
+QColor windowBackground(const QPalette &palette)
+{
+    return palette.color(QPalette::Window);
 }
 
 // A system symbol beside a title, as a label of the platform's shows them; the icon takes the text's
@@ -89,7 +100,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), bubbleRadius, bubbleRadius);
         const QPalette &shared = parentWidget()->palette();
-        painter.fillPath(shape, m_outgoing ? NativeStyle::accent(shared) : NativeStyle::quaternaryFill(shared));
+        painter.fillPath(shape, m_outgoing ? WindowStyle::accent(shared) : quaternaryFill(shared));
     }
 
 private:
@@ -113,7 +124,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), surfaceRadius, surfaceRadius);
-        painter.fillPath(shape, withAlpha(NativeStyle::windowBackground(window()->palette()), m_opacity));
+        painter.fillPath(shape, withAlpha(windowBackground(window()->palette()), m_opacity));
     }
 
 private:
@@ -130,7 +141,7 @@ NativeMessageBubble::NativeMessageBubble(const Message &message, QWidget *parent
     auto *bubble = new Bubble(m_outgoing);
     bubble->setObjectName(QStringLiteral("bubble"));
     QPalette palette =
-        withForeground(this->palette(), m_outgoing ? QColor(Qt::white) : NativeStyle::primary(this->palette()));
+        withForeground(this->palette(), m_outgoing ? QColor(Qt::white) : WindowStyle::primary(this->palette()));
     if (m_outgoing) {
         // The desktop's selection colour is the bubble's own colour here.
         palette.setColor(QPalette::Highlight, withAlpha(Qt::white, 0.35));
@@ -269,11 +280,13 @@ QWidget *NativeMessageBubble::partView(const Block &block, const QPalette &palet
 {
     switch (block.kind) {
     case Block::Kind::text:
-        return selectableText(block.text, NativeStyle::body());
+        return selectableText(block.text, WindowStyle::font(WindowStyle::TextStyle::body));
     case Block::Kind::header:
-        return iconLabel(block.symbol, block.caption, NativeStyle::headline(), foreground(palette));
+        return iconLabel(block.symbol, block.caption, WindowStyle::font(WindowStyle::TextStyle::headline),
+                         foreground(palette));
     case Block::Kind::label:
-        return iconLabel(block.symbol, block.caption, NativeStyle::callout(), foreground(palette));
+        return iconLabel(block.symbol, block.caption, WindowStyle::font(WindowStyle::TextStyle::callout),
+                         foreground(palette));
     case Block::Kind::code:
     case Block::Kind::data:
         return codeBlock(block, palette);
@@ -282,10 +295,10 @@ QWidget *NativeMessageBubble::partView(const Block &block, const QPalette &palet
         auto *stack = new QVBoxLayout(raw);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(2);
-        auto *kind = new SelectableText(block.caption, NativeStyle::caption());
-        kind->setPalette(withForeground(palette, NativeStyle::secondary(palette)));
+        auto *kind = new SelectableText(block.caption, WindowStyle::font(WindowStyle::TextStyle::caption));
+        kind->setPalette(withForeground(palette, WindowStyle::secondary(palette)));
         stack->addWidget(kind);
-        stack->addWidget(selectableText(block.text, NativeStyle::monospacedBody()));
+        stack->addWidget(selectableText(block.text, WindowStyle::monospaced(WindowStyle::TextStyle::body)));
         return raw;
     }
     }
@@ -299,13 +312,13 @@ QWidget *NativeMessageBubble::codeBlock(const Block &block, const QPalette &pale
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
     if (!block.symbol.isEmpty())
-        stack->addWidget(iconLabel(block.symbol, block.caption, NativeStyle::caption(),
-                                   m_outgoing ? withAlpha(Qt::white, 0.85) : NativeStyle::secondary(palette)),
+        stack->addWidget(iconLabel(block.symbol, block.caption, WindowStyle::font(WindowStyle::TextStyle::caption),
+                                   m_outgoing ? withAlpha(Qt::white, 0.85) : WindowStyle::secondary(palette)),
                          0, Qt::AlignLeft);
     auto *surface = new Surface(m_outgoing ? 0.18 : 0.5);
     auto *inset = new QVBoxLayout(surface);
     inset->setContentsMargins(8, 8, 8, 8);
-    inset->addWidget(selectableText(block.text, NativeStyle::monospacedBody()));
+    inset->addWidget(selectableText(block.text, WindowStyle::monospaced(WindowStyle::TextStyle::body)));
     stack->addWidget(surface);
     return view;
 }
@@ -313,7 +326,7 @@ QWidget *NativeMessageBubble::codeBlock(const Block &block, const QPalette &pale
 QWidget *NativeMessageBubble::statusFooter(const DeliveryStatus::Badge &badge)
 {
     const QColor color = withAlpha(Qt::white, 0.85);
-    const QFont font = NativeStyle::caption2();
+    const QFont font = WindowStyle::font(WindowStyle::TextStyle::caption2);
     auto *footer = new QWidget;
     footer->setObjectName(QStringLiteral("statusLine"));
     footer->setPalette(withForeground(footer->palette(), color));
