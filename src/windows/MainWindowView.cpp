@@ -193,7 +193,7 @@ public:
     explicit CommandBox(QWidget *parent = nullptr)
         : QWidget(parent)
     {
-        auto *text = new SelectableText(u"quillmote web"_s, NotchPaint::monospace(12));
+        auto *text = new SelectableText(u"quillmote web"_s, WindowStyle::monospaced(WindowStyle::TextStyle::callout));
         text->setSelectable(true);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 6, 10, 6);

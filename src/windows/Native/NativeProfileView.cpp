@@ -169,7 +169,7 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
 
     auto *account = new Section(u"账号信息"_s);
     account->addRow(plainLabel(u"账号"_s), new HandleLabel(handleText(me.handle, QFont::DemiBold), bodyFont()));
-    auto *fingerprint = new SelectableText(me.fingerprint, NotchPaint::monospace(13));
+    auto *fingerprint = new SelectableText(me.fingerprint, WindowStyle::monospaced(WindowStyle::TextStyle::body));
     fingerprint->setSelectable(true);
     fingerprint->setAlignment(Qt::AlignRight);
     fingerprint->setPalette(secondary);
@@ -194,7 +194,8 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
                                              WindowStyle::accent(palette()), devicePixelRatioF()));
             line->addWidget(icon);
             line->addWidget(new HandleLabel(handleText(request.handle, QFont::DemiBold), bodyFont()));
-            auto *value = new MiddleElidedText(request.fingerprint, NotchPaint::monospace(10));
+            auto *value =
+                new MiddleElidedText(request.fingerprint, WindowStyle::monospaced(WindowStyle::TextStyle::caption));
             value->setPalette(secondary);
             requests->addRow(label, value, Qt::AlignVCenter);
         }
