@@ -147,5 +147,7 @@ void NativeSplitView::showDetail(QWidget *detail, QWidget *toolbarItem)
         if (QWidget *holder = toolbarItem->parentWidget(); holder && holder->layout())
             holder->layout()->removeWidget(toolbarItem);
         m_toolbarRow->addWidget(toolbarItem);
+    } else {
+        m_toolbarRow->addStretch(1);
     }
 }
