@@ -317,8 +317,11 @@ void SidebarTest::liveRowsCountUnreadMessages()
                           u"p100，100 条未读"_qs, u"p250，250 条未读"_qs, u"carol"_qs}));
     const NativeSessionRow carol = view.rows().last();
     QCOMPARE(carol, (NativeSessionRow{u"carol"_qs, u"还没有消息"_qs, QString(), 0}));
+    const QDateTime bobWrote = QDateTime::fromString(messages.first().value(u"createdAt").toString(), Qt::ISODate);
+    const QDateTime local = bobWrote.toLocalTime();
+    // The clock of today's messages; just after midnight, yesterday's day.
     QCOMPARE(view.rows().first().timeLabel,
-             QDateTime::fromString(minutesAgo(2), Qt::ISODate).toLocalTime().toString(u"HH:mm"_qs));
+             local.date() == QDate::currentDate() ? local.toString(u"HH:mm"_qs) : local.toString(u"M/d"_qs));
     save(view, u"sidebar.png"_qs);
 
     // Choosing alice marks her conversation read: her badge goes.
