@@ -255,6 +255,8 @@ void ConversationTest::emptyConversation()
     const auto *hint = view.findChild<QLabel *>(u"footerHint"_qs);
     QVERIFY(hint && hint->isVisible());
     QCOMPARE(hint->text(), u"在 CLI 回复 · App 仅查看"_qs);
+    QCOMPARE(view.toolbarContent()->findChild<AgentAvatar *>()->handle(), u"carol"_qs);
+    QCOMPARE(view.toolbarContent()->findChild<HandleLabel *>()->text().plainText(), u"@carol"_qs);
 }
 
 void ConversationTest::titleArea()

@@ -40,7 +40,8 @@ public:
     QList<NativeDayGroup> groups() const { return groups(messages()); }
     std::optional<QString> lastMessageID() const;
 
-    // The title-bar item: the peer's avatar and handle, and the contact's fingerprint when there is one.
+    // The title row at the top of the view: the peer's avatar and handle, and the contact's fingerprint
+    // when there is one.
     QWidget *toolbarContent() const { return m_toolbar; }
     QScrollArea *thread() const { return m_scroll; }
     // The bubble of a message now in the thread, or none.
