@@ -133,7 +133,7 @@ void NativeProfileView::refresh()
     m_shown = std::move(shown);
     QWidget *content = m_shown.me ? profileForm(*m_shown.me) : placeholder();
     if (m_content) {
-        layout()->replaceWidget(m_content, content);
+        delete layout()->replaceWidget(m_content, content);
         delete m_content;
     } else {
         layout()->addWidget(content);
