@@ -60,6 +60,14 @@ void SelectableText::setSelectable(bool selectable)
         select(0, 0);
 }
 
+void SelectableText::setAlignment(Qt::Alignment alignment)
+{
+    QTextOption option = m_layout.textOption();
+    option.setAlignment(alignment);
+    m_layout.setTextOption(option);
+    relayout();
+}
+
 QString SelectableText::selectedText() const
 {
     return m_text.mid(std::min(m_anchor, m_cursor), std::abs(m_cursor - m_anchor));

@@ -17,6 +17,8 @@ public:
     // The text as shown: every line break is "\n".
     const QString &text() const { return m_text; }
     void setSelectable(bool selectable);
+    // Where each line sits across the widget's width; leading by default.
+    void setAlignment(Qt::Alignment alignment);
     bool isSelectable() const { return m_selectable; }
     QString selectedText() const;
     void select(int start, int end);
