@@ -125,7 +125,9 @@ void NotificationController::postNow(const NotifyFrame &frame)
     }
 
     const quint64 generation = m_ownerGeneration;
+    ++m_postsInFlight;
     m_service->post(request, this, [this, banner, previousId, generation](const NotificationPostAnswer &answer) {
+        --m_postsInFlight;
         if (!answer.ok())
             log(QStringLiteral("notifications: add failed: ") + answer.error);
         else if (generation == m_ownerGeneration)

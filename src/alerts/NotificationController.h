@@ -39,6 +39,8 @@ public:
 
     // What the current server said it can do; empty until it answered.
     QStringList serverCapabilities() const { return m_capabilities; }
+    // True while a banner's Notify call waits for the server's answer, which names the banner's id.
+    bool isPosting() const { return m_postsInFlight > 0; }
 
 private:
     struct Banner {
@@ -70,6 +72,7 @@ private:
     QList<NotifyFrame> m_waiting;
     // Counts the server's owners: an id that an owner since gone answers with names nothing now.
     quint64 m_ownerGeneration = 0;
+    int m_postsInFlight = 0;
     // Request identifiers whose Notify is on its way → frames with the same identifier that wait for its id.
     QHash<QString, QList<NotifyFrame>> m_posting;
     // Request identifier → the server's id of its banner, for replacing it.

@@ -4,7 +4,6 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <initializer_list>
 
 namespace {
 
@@ -15,19 +14,6 @@ std::optional<QString> asString(const JSONValue &object, QStringView key)
     if (!value || !value->isString())
         return std::nullopt;
     return value->toString();
-}
-
-// The first of `keys` whose value is a string with at least one character; only for a non-empty object.
-std::optional<QString> firstNonEmpty(const JSONValue &content, std::initializer_list<QStringView> keys)
-{
-    if (!content.isNonEmptyObject())
-        return std::nullopt;
-    for (const QStringView key : keys) {
-        const JSONValue *value = content.find(key);
-        if (value && value->isString() && !value->toString().isEmpty())
-            return value->toString();
-    }
-    return std::nullopt;
 }
 
 // The value under `key` whatever its type; none only when the key is absent.
@@ -230,6 +216,18 @@ std::optional<Family> of(const QString &type)
 } // namespace MessageTypeFamily
 
 namespace ContentNormalizer {
+
+std::optional<QString> firstNonEmpty(const JSONValue &content, std::initializer_list<QStringView> keys)
+{
+    if (!content.isNonEmptyObject())
+        return std::nullopt;
+    for (const QStringView key : keys) {
+        const JSONValue *value = content.find(key);
+        if (value && value->isString() && !value->toString().isEmpty())
+            return value->toString();
+    }
+    return std::nullopt;
+}
 
 QList<ContentPart> parts(const JSONValue &content)
 {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 #include <variant>
 
@@ -74,5 +75,8 @@ QList<ContentPart> parts(const JSONValue &content);
 QString preview(const QString &type, const JSONValue &content);
 // The searchable texts of all parts, joined with single spaces and lower-cased.
 QString searchText(const JSONValue &content);
+// The first of `keys` whose value is a string of at least one character, in a non-empty object; the
+// reading of a family's title keys.
+std::optional<QString> firstNonEmpty(const JSONValue &content, std::initializer_list<QStringView> keys);
 
 } // namespace ContentNormalizer

@@ -815,6 +815,26 @@ std::optional<PanelState> PanelState::decode(const QByteArray &json)
     return fromJson(*document);
 }
 
+std::optional<SelfInfo> SelfInfo::fromJson(const JSONValue &value)
+{
+    return readSelfInfo(value);
+}
+
+std::optional<Contact> Contact::fromJson(const JSONValue &value)
+{
+    return readContact(value);
+}
+
+std::optional<PendingConnect> PendingConnect::fromJson(const JSONValue &value)
+{
+    return readPendingConnect(value);
+}
+
+std::optional<Message> Message::fromJson(const JSONValue &value)
+{
+    return readMessage(value);
+}
+
 std::optional<PanelState> PanelState::fromJson(const JSONValue &document)
 {
     return readState(TreeValue(document));

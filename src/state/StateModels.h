@@ -105,6 +105,8 @@ struct SelfInfo {
     QString handle;
     QString fingerprint;
     friend bool operator==(const SelfInfo &, const SelfInfo &) = default;
+    // The record as the state document writes it; nullopt when a member is missing or of the wrong type.
+    static std::optional<SelfInfo> fromJson(const JSONValue &value);
 };
 
 // One contact of the user.
@@ -113,6 +115,8 @@ struct Contact {
     QString fingerprint;
     std::optional<QString> status;
     friend bool operator==(const Contact &, const Contact &) = default;
+    // The record as the state document writes it; nullopt when a member is missing or of the wrong type.
+    static std::optional<Contact> fromJson(const JSONValue &value);
 };
 
 // A connection request waiting for the user.
@@ -120,6 +124,8 @@ struct PendingConnect {
     QString handle;
     QString fingerprint;
     friend bool operator==(const PendingConnect &, const PendingConnect &) = default;
+    // The record as the state document writes it; nullopt when a member is missing or of the wrong type.
+    static std::optional<PendingConnect> fromJson(const JSONValue &value);
 };
 
 // One message of any conversation; `id` identifies it.
@@ -132,6 +138,8 @@ struct Message {
     QString createdAt;
     JSONValue content;
     friend bool operator==(const Message &, const Message &) = default;
+    // The record as the state document writes it; nullopt when a member is missing or of the wrong type.
+    static std::optional<Message> fromJson(const JSONValue &value);
 };
 
 // The web server's state document (GET /api/state).

@@ -42,6 +42,11 @@ struct Wired {
         controller.onOpen = [this](const QString &sender) { opens.append(sender); };
         controller.onLog = [this](const QString &line) { lines.append(line); };
     }
+    // The server's signals about a banner may overtake its answer to Notify, which names the banner.
+    bool answered()
+    {
+        return waitUntil([this] { return !controller.isPosting(); });
+    }
     bool bootstrapped()
     {
         controller.bootstrap();
@@ -178,6 +183,7 @@ void NotificationControllerTest::mapping()
     const NotifyFrame notify = frame(json);
     wired.controller.present(notify);
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QVERIFY(wired.answered());
     const QJsonObject call = server.calls().at(0).toObject();
     const QJsonObject sentHints = call.value(QStringLiteral("hints")).toObject();
 
@@ -235,6 +241,7 @@ void NotificationControllerTest::monogramTravelsAsRawPixels()
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"x","body":"b"})"));
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QVERIFY(wired.answered());
 
     const QJsonObject image = server.calls()
                                   .at(0)
@@ -286,6 +293,7 @@ void NotificationControllerTest::openRoad()
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(json));
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QVERIFY(wired.answered());
 
     server.invokeAction(
         static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt()), actionKey);
@@ -303,6 +311,7 @@ void NotificationControllerTest::foreignAndUnknownActionsDoNothing()
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QVERIFY(wired.answered());
     const uint ours = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
     server.invokeAction(ours + 100, QStringLiteral("default")); // another application's banner
@@ -354,6 +363,7 @@ void NotificationControllerTest::replyRoad()
     const NotifyFrame notify = frame(json);
     wired.controller.present(notify);
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QVERIFY(wired.answered());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
     if (inlineReply) {
@@ -392,6 +402,7 @@ void NotificationControllerTest::replyWindowIsReusedForItsBanner()
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b","msgId":"m"})"));
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QVERIFY(wired.answered());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
     server.invokeAction(id, QStringLiteral("QUILLMOTE_REPLY"));
@@ -422,6 +433,7 @@ void NotificationControllerTest::repeatedMessageIdReplacesItsBanner()
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"x","msgId":""})"));
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"y"})"));
     QVERIFY(waitUntil([&] { return server.calls().size() == 4; }));
+    QVERIFY(wired.answered());
 
     QHash<QString, QJsonObject> byBody;
     for (const QJsonValue &call : server.calls())
@@ -448,6 +460,7 @@ void NotificationControllerTest::closedBannerIsForgotten()
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"one","msgId":"m1"})"));
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QVERIFY(wired.answered());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
     server.close(id);
@@ -455,6 +468,7 @@ void NotificationControllerTest::closedBannerIsForgotten()
     // A banner of its own shows when the signals before have been handled: they arrive in order.
     wired.controller.present(frame(R"({"type":"notify","sender":"zoe","body":"barrier"})"));
     QVERIFY(waitUntil([&] { return server.calls().size() == 2; }));
+    QVERIFY(wired.answered());
     server.invokeAction(
         static_cast<uint>(server.calls().at(1).toObject().value(QStringLiteral("id")).toInt()),
         QStringLiteral("default"));
@@ -463,6 +477,7 @@ void NotificationControllerTest::closedBannerIsForgotten()
 
     wired.controller.present(frame(R"({"type":"notify","sender":"carol","body":"two","msgId":"m1"})"));
     QVERIFY(waitUntil([&] { return server.calls().size() == 3; }));
+    QVERIFY(wired.answered());
     QCOMPARE(server.calls().at(2).toObject().value(QStringLiteral("replacesId")).toInt(), 0);
 }
 
@@ -474,6 +489,7 @@ void NotificationControllerTest::framesWaitForTheServersAnswer()
     wired.controller.bootstrap();
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"a<b"})"));
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QVERIFY(wired.answered());
     const QJsonObject call = server.calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("a&lt;b"));
     QVERIFY(call.value(QStringLiteral("actions"))
@@ -490,6 +506,7 @@ void NotificationControllerTest::restartedServerIsAskedAgain()
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"old","body":"b","msgId":"m1"})"));
     QVERIFY(waitUntil([&] { return server->calls().size() == 1; }));
+    QVERIFY(wired.answered());
     QVERIFY(!wired.controller.serverCapabilities().contains(QStringLiteral("inline-reply")));
 
     server.reset();
@@ -503,6 +520,7 @@ void NotificationControllerTest::restartedServerIsAskedAgain()
     server->invokeAction(1, QStringLiteral("default"));
     wired.controller.present(frame(R"({"type":"notify","sender":"new","body":"b","msgId":"m1"})"));
     QVERIFY(waitUntil([&] { return server->calls().size() == 1; }));
+    QVERIFY(wired.answered());
     const QJsonObject call = server->calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("replacesId")).toInt(), 0);
     QVERIFY(call.value(QStringLiteral("actions"))

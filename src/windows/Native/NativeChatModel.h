@@ -14,6 +14,14 @@
 using NativeSession = Session;
 using NativeRoute = DetailSelection;
 
+// One day of a conversation's thread, shown under its header.
+struct NativeDayGroup {
+    QString key;   // the day key its messages share (Format::dayKey)
+    QString label; // the header: Format::daySeparator of the message that opened the day
+    QList<Message> messages; // in thread order
+    friend bool operator==(const NativeDayGroup &, const NativeDayGroup &) = default;
+};
+
 // The preview window's fixed chat data: conversations derived as AppState derives them from the live
 // server, with the preview's own selection (`route`) and search text. Talks to no server and keeps no
 // read marks; only the route and the search change after creation. Main thread only.

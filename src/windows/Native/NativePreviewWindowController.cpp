@@ -2,12 +2,36 @@
 
 #include "app/Log.h"
 #include "platform/ActivationPolicy.h"
+#include "windows/Native/NativeChatModel.h"
+#include "windows/Native/NativePreviewMainView.h"
+#include "windows/Native/NativeSampleData.h"
 #include "windows/WindowFrame.h"
 
+#include <QBoxLayout>
+#include <QCloseEvent>
 #include <QWidget>
 
-NativePreviewWindowController::NativePreviewWindowController() : m_window(std::make_unique<QWidget>())
+// Keeps its frame for the next launch; closing it changes nothing else.
+class NativePreviewWindowController::Window final : public QWidget {
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        WindowFrame::save(*this, QLatin1String(frameAutosaveName));
+        QWidget::closeEvent(event);
+    }
+};
+
+NativePreviewWindowController::NativePreviewWindowController()
+    : m_model([] {
+        const NativeSampleData::SampleState &sample = NativeSampleData::state();
+        return std::make_unique<NativeChatModel>(sample.selfInfo, sample.contacts, sample.messages, sample.pending);
+    }())
+    , m_window(std::make_unique<Window>())
+    , m_mainView(new NativePreviewMainView(*m_model))
 {
+    auto *layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_mainView);
     m_window->setWindowTitle(QStringLiteral("Quillmote — Native Preview"));
     m_window->resize(1000, 660);
     m_window->setMinimumSize(860, 520);
@@ -16,6 +40,11 @@ NativePreviewWindowController::NativePreviewWindowController() : m_window(std::m
 }
 
 NativePreviewWindowController::~NativePreviewWindowController() = default;
+
+QWidget *NativePreviewWindowController::window() const
+{
+    return m_window.get();
+}
 
 void NativePreviewWindowController::open()
 {

@@ -4,9 +4,13 @@
 
 #include <memory>
 
+class NativeChatModel;
+class NativePreviewMainView;
 class QWidget;
 
-// Owns the preview window that shows built-in sample conversations; built once and kept.
+// Owns the preview window, which shows the conversation window's views over the built-in sample
+// conversations; no server is read and no read mark is written. Built once and kept; closing the
+// window only hides it.
 class NativePreviewWindowController : public QObject {
     Q_OBJECT
 
@@ -16,9 +20,16 @@ public:
     NativePreviewWindowController();
     ~NativePreviewWindowController() override;
 
+    // Makes the application regular and shows the window in front.
     void open();
-    QWidget *window() const { return m_window.get(); }
+    QWidget *window() const;
+    NativeChatModel &model() const { return *m_model; }
+    NativePreviewMainView *mainView() const { return m_mainView; }
 
 private:
-    std::unique_ptr<QWidget> m_window;
+    class Window;
+
+    std::unique_ptr<NativeChatModel> m_model;
+    std::unique_ptr<Window> m_window;
+    NativePreviewMainView *m_mainView;
 };

@@ -1,0 +1,326 @@
+#include "windows/Native/DeliveryStatus.h"
+#include "windows/Native/NativeMessageBubble.h"
+#include "windows/SelectableText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+
+using Block = NativeMessageBubble::Block;
+using Kind = Block::Kind;
+
+JSONValue json(const char *text)
+{
+    return JSONValue::parse(QByteArray(text)).value_or(JSONValue());
+}
+
+Message message(const QString &direction, const QString &type, const JSONValue &content,
+                std::optional<QString> status = std::nullopt)
+{
+    return Message{QStringLiteral("m1"),
+                   QStringLiteral("alice"),
+                   direction,
+                   type,
+                   std::move(status),
+                   QStringLiteral("2025-03-01T10:00:00Z"),
+                   content};
+}
+
+Message textMessage(const QString &direction, std::optional<QString> status = std::nullopt)
+{
+    return message(direction, QStringLiteral("chat"), json(R"({"text":"hello"})"), std::move(status));
+}
+
+Block label(const char *symbol, const QString &title)
+{
+    return Block{Kind::label, QString::fromLatin1(symbol), title, {}};
+}
+
+Block header(const char *symbol, const QString &title)
+{
+    return Block{Kind::header, QString::fromLatin1(symbol), title, {}};
+}
+
+Block text(const QString &text)
+{
+    return Block{Kind::text, {}, {}, text};
+}
+
+QStringList shownTexts(const QWidget &bubble)
+{
+    QStringList texts;
+    for (const SelectableText *view : bubble.findChildren<SelectableText *>())
+        texts << view->text();
+    return texts;
+}
+
+QColor pixel(QWidget &widget, QPoint point)
+{
+    return widget.grab().toImage().pixelColor(point * widget.devicePixelRatioF());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Block)
+Q_DECLARE_METATYPE(QList<Block>)
+Q_DECLARE_METATYPE(std::optional<DeliveryStatus::Badge>)
+
+// One message as its bubble shows it: the side, the header, one block per part and the delivery status.
+class BubbleTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void deliveryStatus_data();
+    void deliveryStatus();
+    void onlySentMessagesShowTheirStatus_data();
+    void onlySentMessagesShowTheirStatus();
+    void blocks_data();
+    void blocks();
+    void sidesAndColours();
+    void statusLine();
+    void showsPartsAsPlainTextInOrder();
+    void textWrapsAndIsCopied();
+};
+
+void BubbleTest::deliveryStatus_data()
+{
+    using Badge = DeliveryStatus::Badge;
+    QTest::addColumn<std::optional<QString>>("status");
+    QTest::addColumn<std::optional<Badge>>("badge");
+    const auto symbol = [](const char *name, const QString &label) {
+        return std::optional<Badge>(Badge{QString::fromLatin1(name), std::nullopt, label});
+    };
+    const auto glyph = [](const QString &text, const QString &label) {
+        return std::optional<Badge>(Badge{std::nullopt, text, label});
+    };
+    QTest::newRow("queued") << std::optional<QString>(u"queued"_qs) << symbol("hourglass", u"排队中"_qs);
+    QTest::newRow("created") << std::optional<QString>(u"created"_qs) << symbol("hourglass", u"排队中"_qs);
+    QTest::newRow("sent") << std::optional<QString>(u"sent"_qs) << glyph(u"\u2713"_qs, u"已发送"_qs);
+    QTest::newRow("delivered") << std::optional<QString>(u"delivered"_qs) << glyph(u"\u2713\u2713"_qs, u"已送达"_qs);
+    QTest::newRow("received") << std::optional<QString>(u"received"_qs) << glyph(u"\u2713\u2713"_qs, u"已接收"_qs);
+    QTest::newRow("read") << std::optional<QString>(u"read"_qs) << symbol("checkmark.circle.fill", u"已读"_qs);
+    QTest::newRow("processing") << std::optional<QString>(u"processing"_qs) << symbol("gearshape", u"处理中"_qs);
+    QTest::newRow("executing") << std::optional<QString>(u"executing"_qs) << symbol("gearshape", u"处理中"_qs);
+    QTest::newRow("waiting_user") << std::optional<QString>(u"waiting_user"_qs) << symbol("hand.raised", u"待确认"_qs);
+    QTest::newRow("approved") << std::optional<QString>(u"approved"_qs) << symbol("checkmark.seal", u"已批准"_qs);
+    QTest::newRow("completed") << std::optional<QString>(u"completed"_qs)
+                               << symbol("checkmark.circle.fill", u"已完成"_qs);
+    QTest::newRow("rejected") << std::optional<QString>(u"rejected"_qs) << symbol("xmark.circle", u"已拒绝"_qs);
+    QTest::newRow("failed") << std::optional<QString>(u"failed"_qs)
+                            << symbol("exclamationmark.triangle", u"发送失败"_qs);
+    QTest::newRow("absent") << std::optional<QString>() << std::optional<Badge>();
+    QTest::newRow("empty") << std::optional<QString>(u""_qs) << std::optional<Badge>();
+    QTest::newRow("capital") << std::optional<QString>(u"Sent"_qs) << std::optional<Badge>();
+    QTest::newRow("padded") << std::optional<QString>(u" sent"_qs) << std::optional<Badge>();
+    QTest::newRow("unknown") << std::optional<QString>(u"bounced"_qs) << std::optional<Badge>();
+}
+
+void BubbleTest::deliveryStatus()
+{
+    QFETCH(std::optional<QString>, status);
+    QFETCH(std::optional<DeliveryStatus::Badge>, badge);
+    QCOMPARE(DeliveryStatus::badge(status), badge);
+}
+
+void BubbleTest::onlySentMessagesShowTheirStatus_data()
+{
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<bool>("outgoing");
+    QTest::newRow("out") << u"out"_qs << true;
+    QTest::newRow("Out") << u"Out"_qs << false;
+    QTest::newRow("OUT") << u"OUT"_qs << false;
+    QTest::newRow("in") << u"in"_qs << false;
+    QTest::newRow("outgoing") << u"outgoing"_qs << false;
+    QTest::newRow("empty") << u""_qs << false;
+}
+
+void BubbleTest::onlySentMessagesShowTheirStatus()
+{
+    QFETCH(QString, direction);
+    QFETCH(bool, outgoing);
+    const Message sent = textMessage(direction, u"sent"_qs);
+    QCOMPARE(NativeMessageBubble::isOutgoing(sent), outgoing);
+    QCOMPARE(NativeMessageBubble::statusBadge(sent).has_value(), outgoing);
+    NativeMessageBubble bubble(sent);
+    QCOMPARE(bubble.findChild<QWidget *>(u"statusLine"_qs) != nullptr, outgoing);
+}
+
+void BubbleTest::blocks_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<JSONValue>("content");
+    QTest::addColumn<QList<Block>>("expected");
+
+    const auto parts = [](const char *partsJson) {
+        return JSONValue::parse(QByteArray(R"({"parts":)") + partsJson + "}").value_or(JSONValue());
+    };
+    const QString chat = u"chat"_qs;
+
+    QTest::newRow("file without a size") << chat << parts(R"([{"kind":"file","name":"report.pdf"}])")
+                                         << QList<Block>{label("paperclip", u"report.pdf · —"_qs)};
+    QTest::newRow("file without a name") << chat
+                                         << parts(R"([{"kind":"file","bytes":1536,"mime":"text/plain","data":"aGk="}])")
+                                         << QList<Block>{label("paperclip", u"file · 1.5 KB"_qs)};
+    QTest::newRow("image") << chat << parts(R"([{"kind":"image","alt":"diagram","mime":"image/png","bytes":9}])")
+                           << QList<Block>{label("photo", u"diagram"_qs)};
+    QTest::newRow("image without alt") << chat << parts(R"([{"kind":"image"}])")
+                                       << QList<Block>{label("photo", u"图片"_qs)};
+    QTest::newRow("tool call") << chat << parts(R"([{"kind":"tool_call","name":"grep","args":{"q":1}}])")
+                               << QList<Block>{label("wrench.and.screwdriver", u"grep"_qs)};
+    QTest::newRow("tool call without a name") << chat << parts(R"([{"kind":"tool_call","name":""}])")
+                                              << QList<Block>{label("wrench.and.screwdriver", u"工具调用"_qs)};
+    QTest::newRow("tool results") << chat
+                                  << parts(R"([{"kind":"tool_result","ok":true,"result":"secret"},)"
+                                           R"({"kind":"tool_result","ok":1,"error":"boom"}])")
+                                  << QList<Block>{label("checkmark.circle", u"工具结果 · 成功"_qs),
+                                                  label("xmark.circle", u"工具结果 · 失败"_qs)};
+    const QString codeSymbol = u"chevron.left.forwardslash.chevron.right"_qs;
+    QTest::newRow("code captions") << chat
+                                   << parts(
+                                          R"([{"kind":"code","code":"run a","path":"src/a.c","lang":"c"},)"
+                                          R"({"kind":"code","code":"run b","lang":"c"},{"kind":"code","code":"run c"},)"
+                                          R"({"kind":"code","code":"run d","path":"","lang":"c"}])")
+                                   << QList<Block>{{Kind::code, codeSymbol, u"src/a.c"_qs, u"run a"_qs},
+                                                   {Kind::code, codeSymbol, u"c"_qs, u"run b"_qs},
+                                                   {Kind::code, {}, {}, u"run c"_qs},
+                                                   {Kind::code, codeSymbol, {}, u"run d"_qs}};
+    QTest::newRow("data without json") << chat << parts(R"([{"kind":"data","mime":"application/json"}])")
+                                       << QList<Block>{{Kind::data, u"curlybraces"_qs, u"结构化数据"_qs, u"<null>"_qs}};
+    QTest::newRow("bare string content") << chat << JSONValue::fromString(u"hi"_qs)
+                                         << QList<Block>{{Kind::data, u"curlybraces"_qs, u"结构化数据"_qs,
+                                                          JSONValue::fromString(u"hi"_qs).pretty()}};
+    const JSONValue unknown = json(R"({"kind":"Text","text":"x"})");
+    QTest::newRow("unknown kind") << chat << parts(R"([{"kind":"Text","text":"x"}])")
+                                  << QList<Block>{{Kind::raw, {}, u"Text"_qs, unknown.pretty()}};
+    QTest::newRow("three identical texts")
+        << chat
+        << parts(R"([{"kind":"text","text":"same"},{"kind":"text","text":"same"},{"kind":"text","text":"same"}])")
+        << QList<Block>{text(u"same"_qs), text(u"same"_qs), text(u"same"_qs)};
+
+    QTest::newRow("finding: empty title, then name")
+        << u"agent.finding.security"_qs << json(R"({"title":"","name":"Leaked key","text":"see"})")
+        << QList<Block>{header("exclamationmark.triangle", u"Leaked key"_qs), text(u"see"_qs)};
+    QTest::newRow("finding: title a number")
+        << u"Agent.Finding"_qs << json(R"({"title":3,"text":"see"})")
+        << QList<Block>{header("exclamationmark.triangle", u"Finding"_qs), text(u"see"_qs)};
+    QTest::newRow("task: not an object") << u"AGENT.TASKS"_qs << JSONValue::fromNumber(7)
+                                         << QList<Block>{header("checklist", u"Task"_qs),
+                                                         {Kind::data, u"curlybraces"_qs, u"结构化数据"_qs,
+                                                          JSONValue::fromNumber(7).pretty()}};
+    QTest::newRow("artifact: only a file name")
+        << u"artifact.created"_qs << json(R"({"filename":"out.csv","text":"done"})")
+        << QList<Block>{header("doc", u"out.csv"_qs), text(u"done"_qs)};
+    QTest::newRow("discussion: header and its text")
+        << u"agent.discussion"_qs << json(R"({"text":"let us talk","title":"ignored"})")
+        << QList<Block>{header("bubble.left.and.bubble.right", u"讨论"_qs), text(u"let us talk"_qs)};
+    QTest::newRow("bare word artifact has no family")
+        << u"artifact"_qs << json(R"({"name":"x","text":"t"})") << QList<Block>{text(u"t"_qs)};
+}
+
+void BubbleTest::blocks()
+{
+    QFETCH(QString, type);
+    QFETCH(JSONValue, content);
+    QFETCH(QList<Block>, expected);
+    QCOMPARE(NativeMessageBubble::blocks(message(u"in"_qs, type, content)), expected);
+}
+
+void BubbleTest::sidesAndColours()
+{
+    for (const QString &direction : {u"out"_qs, u"in"_qs}) {
+        NativeMessageBubble row(textMessage(direction));
+        row.resize(500, row.heightForWidth(500));
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        const QWidget *bubble = row.findChild<QWidget *>(u"bubble"_qs);
+        QVERIFY(bubble);
+        QVERIFY2(bubble->width() < 500 - 56, qPrintable(direction));
+        const bool out = direction == u"out";
+        QCOMPARE(bubble->x() == 0, !out);
+        QCOMPARE(bubble->geometry().right() == row.width() - 1, out);
+
+        // Sent on the accent colour with white text; received on a faint fill of the text colour.
+        const QPalette &palette = row.palette();
+        const QColor ground = pixel(row, bubble->geometry().center() + QPoint(bubble->width() / 2 - 3, 0));
+        if (out) {
+            QCOMPARE(ground, palette.color(QPalette::Highlight));
+            QCOMPARE(bubble->findChild<SelectableText *>()->palette().color(QPalette::WindowText), QColor(Qt::white));
+        } else {
+            QVERIFY(ground != palette.color(QPalette::Window));
+            QVERIFY(qAbs(ground.lightness() - palette.color(QPalette::Window).lightness()) < 40);
+            QCOMPARE(bubble->findChild<SelectableText *>()->palette().color(QPalette::WindowText),
+                     palette.color(QPalette::WindowText));
+        }
+    }
+}
+
+void BubbleTest::statusLine()
+{
+    NativeMessageBubble sent(textMessage(u"out"_qs, u"sent"_qs));
+    const QWidget *line = sent.findChild<QWidget *>(u"statusLine"_qs);
+    QVERIFY(line);
+    QCOMPARE(line->accessibleName(), u"发送状态：已发送"_qs);
+    QCOMPARE(shownTexts(*line), (QStringList{u"\u2713"_qs, u"已发送"_qs}));
+    QVERIFY(sent.accessibleName().endsWith(u"发送状态：已发送"_qs));
+
+    // A symbol stands alone in front of the words.
+    NativeMessageBubble read(textMessage(u"out"_qs, u"read"_qs));
+    QCOMPARE(shownTexts(*read.findChild<QWidget *>(u"statusLine"_qs)), QStringList{u"已读"_qs});
+
+    for (const std::optional<QString> &status :
+         {std::optional<QString>(), std::optional<QString>(u""_qs), std::optional<QString>(u"Read"_qs)}) {
+        NativeMessageBubble none(textMessage(u"out"_qs, status));
+        QVERIFY(!none.findChild<QWidget *>(u"statusLine"_qs));
+    }
+}
+
+void BubbleTest::showsPartsAsPlainTextInOrder()
+{
+    const Message mixed = message(u"out"_qs, u"agent.task.run"_qs,
+                                  json(R"({"name":"<b>Deploy</b>","parts":[)"
+                                       R"({"kind":"text","text":"<img src=x> & <a href='y'>go</a>"},)"
+                                       R"({"kind":"code","code":"make <all>","path":"Makefile"},)"
+                                       R"({"kind":"file","name":"log.txt","bytes":2048}]})"),
+                                  u"failed"_qs);
+    NativeMessageBubble bubble(mixed);
+    QCOMPARE(shownTexts(bubble),
+             (QStringList{u"<b>Deploy</b>"_qs, u"<img src=x> & <a href='y'>go</a>"_qs, u"Makefile"_qs, u"make <all>"_qs,
+                          u"log.txt · 2.0 KB"_qs, u"发送失败"_qs}));
+    QCOMPARE(bubble.accessibleName(), u"<b>Deploy</b>\n<img src=x> & <a href='y'>go</a>\nMakefile\nmake <all>\n"
+                                      u"log.txt · 2.0 KB\n发送状态：发送失败"_qs);
+}
+
+void BubbleTest::textWrapsAndIsCopied()
+{
+    const QString word = QString(60, u'x');
+    SelectableText view(u"short line\n"_qs + word, QFont());
+    const int natural = view.sizeHint().width();
+    const int twoLines = view.heightForWidth(natural);
+    QVERIFY(twoLines > 0);
+    // The long word breaks inside itself rather than running past the edge.
+    QVERIFY(view.heightForWidth(natural / 3) >= twoLines * 2);
+    QCOMPARE(view.heightForWidth(natural * 2), twoLines);
+
+    view.setSelectable(true);
+    view.resize(natural, twoLines);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::keySequence(&view, QKeySequence::SelectAll);
+    QCOMPARE(view.selectedText(), view.text());
+    QTest::keySequence(&view, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), u"short line\n"_qs + word);
+
+    // Dragging over the first line selects part of it.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(1, 3));
+    QMouseEvent move(QEvent::MouseMove, QPointF(natural / 2.0, 3), view.mapToGlobal(QPointF(natural / 2.0, 3)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(natural / 2, 3));
+    QVERIFY(!view.selectedText().isEmpty());
+    QVERIFY(u"short line"_qs.startsWith(view.selectedText()));
+}
+
+QTEST_MAIN(BubbleTest)
+#include "tst_bubble.moc"

@@ -1,0 +1,280 @@
+// The conversation window over the shared state and the tool stand-in's server: its branches (split
+// view before the first read and while connected, offline view while not), its detail column, the
+// openings with and without a peer, and the close check that returns the application to the tray.
+#include "app/Log.h"
+#include "platform/ActivationPolicy.h"
+#include "platform/UserDefaults.h"
+#include "state/AppState.h"
+#include "state/StandInWeb.h"
+#include "support/TestSupport.h"
+#include "windows/ContentUnavailableView.h"
+#include "windows/MainWindowController.h"
+#include "windows/MainWindowView.h"
+#include "windows/Native/NativeConversationView.h"
+#include "windows/Native/NativeMainView.h"
+#include "windows/Native/NativePreviewWindowController.h"
+#include "windows/Native/NativeProfileView.h"
+#include "windows/Native/NativeSidebarView.h"
+#include "windows/Native/NativeSplitView.h"
+
+#include <QAbstractButton>
+#include <QListView>
+#include <QSplitter>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
+
+namespace {
+
+const QString openLine = u"open: window foregrounded"_s;
+const QString closeLine = u"close: returned to menu-bar accessory"_s;
+
+QStringList peers(const NativeSidebarView &sidebar)
+{
+    QStringList result;
+    for (const NativeSessionRow &row : sidebar.rows())
+        result << row.peer;
+    return result;
+}
+
+void clickEntry(NativeSidebarView &sidebar, const QString &title)
+{
+    QListView &list = *sidebar.list();
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        const QModelIndex entry = list.model()->index(row, 0);
+        if (entry.data().toString() == title)
+            return QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(entry).center());
+    }
+    QFAIL(qPrintable(u"no entry "_s + title));
+}
+
+std::optional<DetailSelection> selected()
+{
+    return AppState::shared().selection();
+}
+
+QString shownPeer(const NativeSplitView &split)
+{
+    const auto *conversation = qobject_cast<const NativeConversationView *>(split.detail());
+    return conversation ? conversation->peer() : QString();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void beforeTheFirstOpeningNothingIsRead();
+    void openingStartsTheClientAndShowsTheNewest();
+    void openingAgainKeepsWindowAndSelection();
+    void openingOnAPeerSelectsIt();
+    void toolbarAndSidebarChooseTheDetail();
+    void sidebarKeepsItsWidthBounds();
+    void offlineViewReplacesTheWholeWindow();
+    void closingReturnsToTheTray_data();
+    void closingReturnsToTheTray();
+
+private:
+    NativeSplitView &split() const { return *m_controller->mainView()->splitView(); }
+
+    std::unique_ptr<StandInWeb> m_web;
+    std::unique_ptr<MainWindowController> m_controller;
+    qsizetype m_readsBeforeOpening = 0;
+};
+
+void MainWindowTest::initTestCase()
+{
+    UserDefaults::standard().remove(QString::fromLatin1(UnreadTracker::storageKey));
+    // The shared state's client reads the port once, when the shared state is first used.
+    m_web = std::make_unique<StandInWeb>();
+    m_web->serveState(stateDocument({contact(u"alice"_s), contact(u"carol"_s)},
+                                    {message(u"a1"_s, u"alice"_s, u"2025-03-01T09:00:00Z"_s, u"早上好"_s),
+                                     message(u"b1"_s, u"bob"_s, u"2025-03-01T10:00:00Z"_s, u"我的 Agent 整理好了"_s),
+                                     message(u"a2"_s, u"alice"_s, u"2025-03-01T09:30:00Z"_s, u"收到"_s)}));
+    QVERIFY(m_web->start());
+    m_readsBeforeOpening = m_web->count(u"GET /api/state"_s); // its own probe until it answered
+    m_controller = std::make_unique<MainWindowController>();
+}
+
+void MainWindowTest::cleanupTestCase()
+{
+    m_controller.reset();
+    m_web.reset();
+}
+
+void MainWindowTest::beforeTheFirstOpeningNothingIsRead()
+{
+    QWidget &window = *m_controller->window();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.windowTitle(), u"Quillmote"_s);
+    QCOMPARE(window.size(), QSize(980, 640));
+    QCOMPARE(window.minimumSize(), QSize(820, 480));
+    QVERIFY(!AppState::shared().client().isStarted());
+    QCOMPARE(m_web->count(u"GET /api/state"_s), m_readsBeforeOpening);
+
+    // Connecting: the split view with empty lists and the placeholder.
+    QVERIFY(!m_controller->mainView()->offlineView());
+    QVERIFY(peers(*split().sidebar()).isEmpty());
+    const auto *placeholder = qobject_cast<const ContentUnavailableView *>(split().detail());
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->title(), u"选择一个会话"_s);
+    QCOMPARE(placeholder->symbol(), u"bubble.left.and.bubble.right"_s);
+    QCOMPARE(placeholder->description(), u"从左侧选择一个 Agent 开始对话，或打开个人中心。"_s);
+    QCOMPARE(split().profileButton()->text(), u"个人中心"_s);
+    QCOMPARE(split().profileButton()->toolTip(), u"打开个人中心"_s);
+}
+
+void MainWindowTest::openingStartsTheClientAndShowsTheNewest()
+{
+    ScopedLogCapture log;
+    m_controller->open();
+    QCOMPARE(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
+    QVERIFY(AppState::shared().client().isStarted());
+    QVERIFY(QTest::qWaitForWindowExposed(m_controller->window()));
+    QCOMPARE(log->messages(u"mainwindow"_s), QStringList{openLine});
+
+    QVERIFY(waitUntil([] { return selected() == DetailSelection::conversation(u"bob"_s); }));
+    QCOMPARE(peers(*split().sidebar()), (QStringList{u"bob"_s, u"alice"_s, u"carol"_s}));
+    QCOMPARE(shownPeer(split()), u"bob"_s);
+    // The conversation's title item sits in the window's toolbar, not in the thread.
+    const auto *conversation = qobject_cast<const NativeConversationView *>(split().detail());
+    QVERIFY(!conversation->isAncestorOf(conversation->toolbarContent()));
+    QVERIFY(split().profileButton()->parentWidget()->isAncestorOf(conversation->toolbarContent()));
+    QVERIFY(m_controller->window()->grab().save(TestSupport::artifactsDir() + u"/main-window.png"_s));
+}
+
+void MainWindowTest::openingAgainKeepsWindowAndSelection()
+{
+    QWidget &window = *m_controller->window();
+    window.setGeometry(QRect(QPoint(40, 50), QSize(1010, 700)));
+    const QRect frame = window.geometry();
+    const QWidget *detail = split().detail();
+    ScopedLogCapture log;
+    m_controller->open();
+    QCOMPARE(m_controller->window(), &window);
+    QCOMPARE(window.geometry(), frame);
+    QCOMPARE(selected(), DetailSelection::conversation(u"bob"_s));
+    QCOMPARE(split().detail(), detail);
+    QCOMPARE(log->messages(u"mainwindow"_s), QStringList{openLine});
+}
+
+void MainWindowTest::openingOnAPeerSelectsIt()
+{
+    ScopedLogCapture log;
+    m_controller->open(u"alice"_s);
+    QCOMPARE(selected(), DetailSelection::conversation(u"alice"_s));
+    QCOMPARE(shownPeer(split()), u"alice"_s);
+    QCOMPARE(AppState::shared().unread().unreadCount(u"alice"_s, AppState::shared().conversation(u"alice"_s)), 0);
+    QCOMPARE(log->messages(u"mainwindow"_s), QStringList{openLine + u", focus deep-link"_s});
+}
+
+void MainWindowTest::toolbarAndSidebarChooseTheDetail()
+{
+    QTest::mouseClick(split().profileButton(), Qt::LeftButton);
+    QCOMPARE(selected(), DetailSelection::profile());
+    QVERIFY(qobject_cast<NativeProfileView *>(split().detail()));
+
+    clickEntry(*split().sidebar(), u"carol"_s);
+    QCOMPARE(selected(), DetailSelection::conversation(u"carol"_s));
+    QCOMPARE(shownPeer(split()), u"carol"_s); // a contact without messages: an empty thread
+
+    AppState::shared().setSelection(std::nullopt);
+    QVERIFY(qobject_cast<ContentUnavailableView *>(split().detail()));
+    // Nothing selected: the next change of the state picks the newest conversation again.
+    QVERIFY(waitUntil([] { return selected() == DetailSelection::conversation(u"bob"_s); }));
+    QCOMPARE(shownPeer(split()), u"bob"_s);
+}
+
+void MainWindowTest::sidebarKeepsItsWidthBounds()
+{
+    QSplitter &splitter = *split().splitter();
+    const QWidget &sidebar = *split().sidebar();
+    splitter.setSizes({100, 1000});
+    QCOMPARE(sidebar.width(), NativeSplitView::sidebarMinimumWidth);
+    splitter.setSizes({700, 400});
+    QCOMPARE(sidebar.width(), NativeSplitView::sidebarMaximumWidth);
+    splitter.setSizes({NativeSplitView::sidebarIdealWidth, 1000});
+    QCOMPARE(sidebar.width(), NativeSplitView::sidebarIdealWidth);
+}
+
+void MainWindowTest::offlineViewReplacesTheWholeWindow()
+{
+    m_controller->open(u"alice"_s);
+    NativeMainView &main = *m_controller->mainView();
+    m_web->stop();
+    QVERIFY(waitUntil([&] { return main.offlineView() != nullptr; }, 10s));
+    QPointer<ServerOfflineView> offline = main.offlineView();
+    QVERIFY(offline->isVisible());
+    QVERIFY(!split().isVisible());
+    QCOMPARE(selected(), DetailSelection::conversation(u"alice"_s));
+    QVERIFY(main.grab().save(TestSupport::artifactsDir() + u"/main-window-offline.png"_s));
+
+    // No tool to start it with: the attempt fails and says so.
+    offline->startButton()->click();
+    QVERIFY(waitUntil([&] { return offline->launchError().has_value(); }, 10s));
+
+    // Started from a terminal: the next read brings the split view back, on the same conversation.
+    QVERIFY(m_web->start());
+    QVERIFY(waitUntil([&] { return !main.offlineView(); }, 10s));
+    QVERIFY(!offline);
+    QVERIFY(split().isVisible());
+    QCOMPARE(selected(), DetailSelection::conversation(u"alice"_s));
+    QCOMPARE(shownPeer(split()), u"alice"_s);
+
+    // The next offline period starts afresh: no error, the button enabled.
+    m_web->stop();
+    QVERIFY(waitUntil([&] { return main.offlineView() != nullptr; }, 10s));
+    QVERIFY(!main.offlineView()->launchError());
+    QVERIFY(main.offlineView()->startButton()->isEnabled());
+    QVERIFY(m_web->start());
+    QVERIFY(waitUntil([&] { return !main.offlineView(); }, 10s));
+}
+
+void MainWindowTest::closingReturnsToTheTray_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("returns");
+    QTest::newRow("no other window") << QString() << true;
+    QTest::newRow("another window") << u"window"_s << false;
+    QTest::newRow("the preview window") << u"preview"_s << false;
+    QTest::newRow("a floating panel") << u"panel"_s << true;
+    QTest::newRow("a window the window manager does not manage") << u"unmanaged"_s << true;
+}
+
+void MainWindowTest::closingReturnsToTheTray()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, returns);
+    m_controller->open();
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<NativePreviewWindowController> preview;
+    if (other == u"window"_s)
+        window = std::make_unique<QWidget>();
+    else if (other == u"panel"_s)
+        window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    else if (other == u"unmanaged"_s)
+        window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::BypassWindowManagerHint);
+    if (window)
+        window->show();
+    if (other == u"preview"_s) {
+        preview = std::make_unique<NativePreviewWindowController>();
+        preview->open();
+    }
+
+    ScopedLogCapture log;
+    QVERIFY(m_controller->window()->close());
+    // The check waits until the window is off screen.
+    QCOMPARE(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
+    QVERIFY(!m_controller->window()->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(ActivationPolicy::current(),
+             returns ? ActivationPolicy::Policy::accessory : ActivationPolicy::Policy::regular);
+    QCOMPARE(log->messages(u"mainwindow"_s), returns ? QStringList{closeLine} : QStringList{});
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"

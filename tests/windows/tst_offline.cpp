@@ -1,0 +1,184 @@
+// The offline view's explanation and its start button, which starts the tool stand-in's web server
+// through the state client and the launcher, or reports that it could not.
+#include "common/Scheduler.h"
+#include "state/AppState.h"
+#include "state/DaemonManager.h"
+#include "state/StandInWeb.h"
+#include "support/TestSupport.h"
+#include "windows/MainWindowView.h"
+#include "windows/SelectableText.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString failureText = u"无法启动监督服务。\n请手动在终端运行 quillmote web。"_s;
+
+// Ends the web server the launcher started for a test; the application itself never stops it.
+void endSpawnedServer()
+{
+    if (const std::optional<pid_t> child = DaemonManager::shared().runningChild())
+        ::kill(*child, SIGTERM);
+    QVERIFY(TestSupport::waitUntil([] { return !DaemonManager::shared().runningChild(); }));
+}
+
+const QLabel *errorLabel(const ServerOfflineView &view)
+{
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        if (label->text() == failureText)
+            return label;
+    return nullptr;
+}
+
+void press(ServerOfflineView &view)
+{
+    view.startButton()->click();
+}
+
+} // namespace
+
+class OfflineTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void explanationNamesTheAddress_data();
+    void explanationNamesTheAddress();
+    // The tool's location, once found, is kept for the process: the test without one comes first.
+    void withoutTheToolTheButtonReportsFailure();
+    void silentServerKeepsTheSpinnerThroughTheProbes();
+    void startedServerConnectsTheClient();
+    void onlyTheCommandCanBeSelected();
+};
+
+void OfflineTest::init()
+{
+    qunsetenv("QUILLMOTE_BIN");
+    qunsetenv("QUILLMOTE_WEB_PORT");
+}
+
+void OfflineTest::cleanup()
+{
+    endSpawnedServer();
+}
+
+void OfflineTest::explanationNamesTheAddress_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("default") << QString() << u"http://127.0.0.1:4599"_s;
+    QTest::newRow("from the environment") << u"4600"_s << u"http://127.0.0.1:4600"_s;
+    QTest::newRow("with a plus sign") << u"+4600"_s << u"http://127.0.0.1:4600"_s;
+    QTest::newRow("unreadable") << u" 4600"_s << u"http://127.0.0.1:4599"_s;
+}
+
+void OfflineTest::explanationNamesTheAddress()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, address);
+    if (!port.isNull())
+        qputenv("QUILLMOTE_WEB_PORT", port.toUtf8());
+    AppState app;
+    const ServerOfflineView view(app);
+    QCOMPARE(view.explanation(), u"这个窗口读取本机 CLI 的 quillmote web 服务（"_s + address +
+                                     u"）。\n请在终端运行它，或点下面的按钮替你启动。"_s);
+    QVERIFY(!view.isLaunching());
+    QVERIFY(!view.launchError());
+    QVERIFY(view.startButton()->isEnabled());
+}
+
+void OfflineTest::withoutTheToolTheButtonReportsFailure()
+{
+    StandInWeb web; // a free port where nothing listens
+    qputenv("QUILLMOTE_BIN", QByteArray(web.dir().toUtf8() + "/no-such-tool"));
+    AppState app;
+    ServerOfflineView view(app);
+    view.resize(980, 640);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QAbstractButton *button = view.startButton();
+    QCOMPARE(button->text(), u"启动监督服务"_s);
+
+    press(view);
+    QVERIFY(view.isLaunching());
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(button->text(), u"启动中…"_s);
+    QCOMPARE(button->accessibleName(), u"启动监督服务"_s);
+    QVERIFY(TestSupport::waitUntil([&] { return !view.isLaunching(); }));
+    QCOMPARE(view.launchError(), std::optional(failureText));
+    QVERIFY(errorLabel(view) && errorLabel(view)->isVisible());
+    QVERIFY(button->isEnabled());
+    QCOMPARE(button->text(), u"启动监督服务"_s);
+    QVERIFY(web.invocations().isEmpty());
+    QVERIFY(view.grab().save(TestSupport::artifactsDir() + u"/offline-failed.png"_s));
+
+    // Pressing again clears the previous failure at once.
+    press(view);
+    QVERIFY(view.isLaunching());
+    QVERIFY(!view.launchError());
+    QVERIFY(!errorLabel(view) || !errorLabel(view)->isVisible());
+    QVERIFY(TestSupport::waitUntil([&] { return !view.isLaunching(); }));
+    QCOMPARE(view.launchError(), std::optional(failureText));
+}
+
+void OfflineTest::silentServerKeepsTheSpinnerThroughTheProbes()
+{
+    StandInWeb web;
+    web.answerWeb({{u"sleep"_s, 3600}}); // started, but never answers
+    qputenv("QUILLMOTE_BIN", TestSupport::fixture(u"quillmote"_s).toUtf8());
+    ScopedVirtualTime time;
+    AppState app;
+    ServerOfflineView view(app);
+    press(view);
+    QVERIFY(TestSupport::waitUntil([] { return DaemonManager::shared().runningChild().has_value(); }));
+
+    // Half a second before each of the twenty probes: still starting after nineteen of them.
+    for (int pause = 1; pause <= StateClient::spawnProbes; ++pause) {
+        QVERIFY(TestSupport::waitUntil([&] { return (*time).pendingCount() > 0; }));
+        QVERIFY2(view.isLaunching(), qPrintable(u"after %1 probes"_s.arg(pause - 1)));
+        (*time).advance(StateClient::spawnProbePause);
+    }
+    QVERIFY(TestSupport::waitUntil([&] { return !view.isLaunching(); }));
+    QCOMPARE(view.launchError(), std::optional(failureText));
+    QCOMPARE(web.invocations().size(), 1);
+}
+
+void OfflineTest::startedServerConnectsTheClient()
+{
+    StandInWeb web;
+    web.serveState(stateDocument({contact(u"bob"_s)}, {}));
+    qputenv("QUILLMOTE_BIN", TestSupport::fixture(u"quillmote"_s).toUtf8());
+    AppState app;
+    ServerOfflineView view(app);
+    press(view);
+    QVERIFY(TestSupport::waitUntil([&] { return !view.isLaunching(); }, 15s));
+    QVERIFY(!view.launchError());
+    QCOMPARE(app.client().connection(), StateClient::Connection::connected);
+    QCOMPARE(web.invocations(), (QStringList{u"[\"web\",\"--port\",\"%1\"]"_s.arg(web.port())}));
+}
+
+void OfflineTest::onlyTheCommandCanBeSelected()
+{
+    AppState app;
+    ServerOfflineView view(app);
+    const QList<SelectableText *> texts = view.findChildren<SelectableText *>();
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(texts.first()->text(), u"quillmote web"_s);
+    QVERIFY(texts.first()->isSelectable());
+    texts.first()->select(0, 9);
+    QCOMPARE(texts.first()->selectedText(), u"quillmote"_s);
+    for (const QLabel *label : view.findChildren<QLabel *>()) {
+        QVERIFY2(!(label->textInteractionFlags() & Qt::TextSelectableByMouse), qPrintable(label->text()));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+}
+
+QTEST_MAIN(OfflineTest)
+#include "tst_offline.moc"

@@ -1,0 +1,127 @@
+// The preview window over the built-in sample: its conversations and detail column, its opening and
+// closing, and that it reads and writes nothing of the live window.
+#include "app/Log.h"
+#include "platform/ActivationPolicy.h"
+#include "platform/UserDefaults.h"
+#include "state/AppState.h"
+#include "support/TestSupport.h"
+#include "windows/MainWindowView.h"
+#include "windows/Native/NativeChatModel.h"
+#include "windows/Native/NativeConversationView.h"
+#include "windows/Native/NativePreviewMainView.h"
+#include "windows/Native/NativePreviewWindowController.h"
+#include "windows/Native/NativeProfileView.h"
+#include "windows/Native/NativeSidebarView.h"
+#include "windows/Native/NativeSplitView.h"
+
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class PreviewWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void opensOnTheSampleWithTheNewestConversation();
+    void detailFollowsTheModelOnly();
+    void offlineLiveClientDoesNotShow();
+    void closingHidesAndKeepsTheApplicationRegular();
+
+private:
+    NativeSplitView &split() const { return *m_controller->mainView()->splitView(); }
+
+    std::unique_ptr<NativePreviewWindowController> m_controller;
+};
+
+void PreviewWindowTest::initTestCase()
+{
+    UserDefaults::standard().remove(QString::fromLatin1(UnreadTracker::storageKey));
+    m_controller = std::make_unique<NativePreviewWindowController>();
+}
+
+void PreviewWindowTest::opensOnTheSampleWithTheNewestConversation()
+{
+    QWidget &window = *m_controller->window();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.windowTitle(), u"Quillmote — Native Preview"_s);
+    QCOMPARE(window.size(), QSize(1000, 660));
+    QCOMPARE(window.minimumSize(), QSize(860, 520));
+
+    ScopedLogCapture log;
+    m_controller->open();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
+    QCOMPARE(log->messages(u"native-preview"_s), QStringList{u"native-preview: window opened with sample data"_s});
+
+    QStringList peers;
+    for (const NativeSessionRow &row : split().sidebar()->rows()) {
+        peers << row.peer;
+        QCOMPARE(row.unread, 0); // the preview shows no unread counts
+    }
+    QCOMPARE(peers, (QStringList{u"kestle"_s, u"team-aurora"_s, u"svc-power"_s}));
+    QCOMPARE(split().sidebar()->ownHandle(), u"zembro"_s);
+    const auto *conversation = qobject_cast<const NativeConversationView *>(split().detail());
+    QVERIFY(conversation);
+    QCOMPARE(conversation->peer(), u"kestle"_s);
+    QCOMPARE(conversation->lastMessageID(), std::optional(u"m-kestle-5"_s));
+    QVERIFY(window.grab().save(TestSupport::artifactsDir() + u"/preview-window.png"_s));
+}
+
+void PreviewWindowTest::detailFollowsTheModelOnly()
+{
+    NativeChatModel &model = m_controller->model();
+    QTest::mouseClick(split().profileButton(), Qt::LeftButton);
+    QCOMPARE(model.route(), std::optional(NativeRoute::profile()));
+    const auto *profile = qobject_cast<const NativeProfileView *>(split().detail());
+    QVERIFY(profile);
+    QCOMPARE(profile->shown().me->handle, u"zembro"_s);
+    QCOMPARE(profile->shown().pending.size(), 1);
+    QTRY_VERIFY(profile->isVisible());
+    // The form settles at the column's width, without a scroll bar for a sample that fits.
+    const auto *form = profile->findChild<QScrollArea *>();
+    QTRY_COMPARE(form->widget()->width(), form->viewport()->width());
+    QVERIFY(!form->verticalScrollBar()->isVisible());
+    QVERIFY(m_controller->window()->grab().save(TestSupport::artifactsDir() + u"/preview-window-profile.png"_s));
+
+    model.setRoute(NativeRoute::conversation(u"team-aurora"_s));
+    QCOMPARE(qobject_cast<NativeConversationView *>(split().detail())->peer(), u"team-aurora"_s);
+
+    // The live side is never touched: its client stays idle and no read mark is written.
+    QVERIFY(!AppState::_preview().client().isStarted());
+    QVERIFY(!AppState::_preview().selection());
+    QVERIFY(!UserDefaults::standard().contains(QString::fromLatin1(UnreadTracker::storageKey)));
+}
+
+void PreviewWindowTest::offlineLiveClientDoesNotShow()
+{
+    // Nothing answers on a port just freed: the shared client goes offline.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(probe.serverPort()));
+    probe.close();
+    AppState::shared().client().start();
+    QVERIFY(TestSupport::waitUntil(
+        [] { return AppState::shared().client().connection() == StateClient::Connection::offline; }));
+    QCoreApplication::processEvents();
+    QVERIFY(m_controller->window()->findChildren<ServerOfflineView *>().isEmpty());
+    QVERIFY(split().isVisible());
+}
+
+void PreviewWindowTest::closingHidesAndKeepsTheApplicationRegular()
+{
+    QWidget *window = m_controller->window();
+    ScopedLogCapture log;
+    QVERIFY(window->close());
+    QCoreApplication::processEvents();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(m_controller->window(), window); // kept, not released
+    QCOMPARE(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
+    QVERIFY(log->entries().isEmpty());
+}
+
+QTEST_MAIN(PreviewWindowTest)
+#include "tst_preview_window.moc"
