@@ -590,6 +590,16 @@ QList<Record> readList(const std::optional<Value> &value, Reader read)
     return records;
 }
 
+// One record of a JSONValue tree.
+template<typename Record, typename Reader>
+std::optional<Record> readRecord(const JSONValue &value, Reader read)
+{
+    Record record;
+    if (!read(TreeValue(value), record))
+        return std::nullopt;
+    return record;
+}
+
 template<typename Value>
 std::optional<PanelState> readState(const Value &document)
 {
@@ -817,22 +827,22 @@ std::optional<PanelState> PanelState::decode(const QByteArray &json)
 
 std::optional<SelfInfo> SelfInfo::fromJson(const JSONValue &value)
 {
-    return readSelfInfo(value);
+    return readRecord<SelfInfo>(value, readAccount<TreeValue, SelfInfo>);
 }
 
 std::optional<Contact> Contact::fromJson(const JSONValue &value)
 {
-    return readContact(value);
+    return readRecord<Contact>(value, readContact<TreeValue>);
 }
 
 std::optional<PendingConnect> PendingConnect::fromJson(const JSONValue &value)
 {
-    return readPendingConnect(value);
+    return readRecord<PendingConnect>(value, readAccount<TreeValue, PendingConnect>);
 }
 
 std::optional<Message> Message::fromJson(const JSONValue &value)
 {
-    return readMessage(value);
+    return readRecord<Message>(value, readMessage<TreeValue>);
 }
 
 std::optional<PanelState> PanelState::fromJson(const JSONValue &document)
