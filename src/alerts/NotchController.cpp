@@ -87,7 +87,7 @@ void NotchController::playArrivalSound()
     const Scheduler::Duration now = Scheduler::main().now();
     if (m_lastSoundAt && now - *m_lastSoundAt <= soundInterval)
         return;
-    m_lastSoundAt = now;
+    m_lastSoundAt.emplace(now.count());
     m_sound->play();
 }
 
