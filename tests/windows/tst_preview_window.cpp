@@ -120,7 +120,9 @@ void PreviewWindowTest::closingHidesAndKeepsTheApplicationRegular()
     QVERIFY(!window->isVisible());
     QCOMPARE(m_controller->window(), window); // kept, not released
     QCOMPARE(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
-    QVERIFY(log->entries().isEmpty());
+    // Closing says nothing (the shared state client of an earlier case may still be logging its polls).
+    QVERIFY(log->messages(Log::nativePreview().category()).isEmpty());
+    QVERIFY(log->messages(Log::mainwindow().category()).isEmpty());
 }
 
 QTEST_MAIN(PreviewWindowTest)
