@@ -13,6 +13,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <utility>
 
 using namespace std::chrono_literals;
 using SettingsStore::Key;
@@ -42,9 +43,12 @@ MenuBarController::MenuBarController(std::unique_ptr<TrayIcon> tray, QObject *pa
     m_menu->setStyle(m_menuStyle.get());
     m_tray->setToolTip(QStringLiteral("Quillmote"));
     setGenericIcon();
-    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
+    buildMenu();
+    // The switches show what the settings hold now, also when another window changed them.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarController::updateMenu);
+    connect(m_switchMenu, &QMenu::aboutToShow, this, &MenuBarController::updateSwitches);
     m_tray->setMenu(m_menu.get());
-    rebuildMenu();
+    updateMenu();
     m_tray->show();
 }
 
@@ -60,7 +64,7 @@ void MenuBarController::addMessage(const QString &sender, const QString &title, 
     m_lastSender = sender;
     updateMenuBarIcon();
     startIconAttention();
-    rebuildMenu();
+    markMenuStale();
     Log::menubar().debug(QStringLiteral("menubar: add @%1 unread=%2").arg(sender).arg(m_unread));
 }
 
@@ -78,7 +82,7 @@ void MenuBarController::markRead(const QString &sender)
             stopIconAttention();
     }
     updateMenuBarIcon();
-    rebuildMenu();
+    markMenuStale();
     Log::menubar().debug(QStringLiteral("menubar: markRead @%1 unread=%2").arg(sender).arg(m_unread));
 }
 
@@ -89,7 +93,7 @@ void MenuBarController::clearAll()
     m_lastSender.reset();
     stopIconAttention();
     updateMenuBarIcon();
-    rebuildMenu();
+    markMenuStale();
     Log::menubar().info(QStringLiteral("menubar: clear (unread reset)"));
 }
 
@@ -118,7 +122,7 @@ void MenuBarController::openRecent(const QAction *item)
 void MenuBarController::toggleQuietWhenFocused()
 {
     SettingsStore::set(Key::quietWhenFocused, !SettingsStore::flag(Key::quietWhenFocused, false));
-    rebuildMenu();
+    markMenuStale();
 }
 
 void MenuBarController::toggleSetting(const QAction *item)
@@ -129,41 +133,31 @@ void MenuBarController::toggleSetting(const QAction *item)
     if (!key)
         return;
     SettingsStore::toggle(*key, SettingsStore::defaultValue(*key));
-    rebuildMenu();
+    markMenuStale();
 }
 
 void MenuBarController::quit() { QCoreApplication::quit(); }
 
-void MenuBarController::rebuildMenu()
+QMenu *MenuBarController::menu()
 {
-    // An item may be rebuilding the menu from its own trigger: old items go once that has returned.
-    const QList<QAction *> old = m_menu->actions();
-    for (QAction *action : old) {
-        m_menu->removeAction(action);
-        // A submenu owns the action that stands for it.
-        if (QMenu *submenu = action->menu())
-            submenu->deleteLater();
-        else
-            action->deleteLater();
-    }
+    updateMenuIfStale();
+    return m_menu.get();
+}
 
+void MenuBarController::buildMenu()
+{
     QAction *open = addAction(m_menu.get(), QStringLiteral("打开 Quillmote"), QStringLiteral("tray-window"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     connect(open, &QAction::triggered, this, &MenuBarController::openApp);
     m_menu->addSeparator();
 
-    addHeader(m_menu.get(), sectionHeader());
-    if (m_recents.isEmpty()) {
-        addAction(m_menu.get(), QStringLiteral("暂无新消息"))->setEnabled(false);
-    } else {
-        for (const RecentItem &item : std::as_const(m_recents))
-            addRecentRow(item);
-    }
-    m_menu->addSeparator();
+    m_header = addHeader(m_menu.get(), sectionHeader());
+    m_emptyItem = addAction(m_menu.get(), QStringLiteral("暂无新消息"));
+    m_emptyItem->setEnabled(false);
+    m_listEnd = m_menu->addSeparator();
 
-    QAction *clear = addAction(m_menu.get(), QStringLiteral("清除全部"), QStringLiteral("tray-trash"));
-    clear->setEnabled(!m_recents.isEmpty() || m_unread > 0);
-    connect(clear, &QAction::triggered, this, &MenuBarController::clearAll);
+    m_clear = addAction(m_menu.get(), QStringLiteral("清除全部"), QStringLiteral("tray-trash"));
+    connect(m_clear, &QAction::triggered, this, &MenuBarController::clearAll);
 
     addSettingsSubmenu();
 
@@ -175,6 +169,68 @@ void MenuBarController::rebuildMenu()
     QAction *quitAction = addAction(m_menu.get(), QStringLiteral("退出 Quillmote"));
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction, &QAction::triggered, this, &MenuBarController::quit);
+}
+
+void MenuBarController::markMenuStale()
+{
+    m_menuStale = true;
+    if (std::exchange(m_updatePosted, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        m_updatePosted = false;
+        updateMenuIfStale();
+    }, Qt::QueuedConnection);
+}
+
+void MenuBarController::updateMenuIfStale()
+{
+    if (m_menuStale)
+        updateMenu();
+}
+
+void MenuBarController::updateMenu()
+{
+    m_menuStale = false;
+    m_header->setText(sectionHeader());
+    updateRecentRows();
+    m_clear->setEnabled(!m_recents.isEmpty() || m_unread > 0);
+    updateSwitches();
+}
+
+void MenuBarController::updateRecentRows()
+{
+    // Rows that are no longer needed leave the menu but are kept for the next messages.
+    const qsizetype wanted = m_recents.size();
+    if (wanted == 0 && m_rowsShown > 0)
+        m_menu->insertAction(m_rows.first(), m_emptyItem);
+    else if (wanted > 0 && m_rowsShown == 0)
+        m_menu->removeAction(m_emptyItem);
+    for (; m_rowsShown > wanted; --m_rowsShown)
+        m_menu->removeAction(m_rows.at(m_rowsShown - 1));
+    for (; m_rowsShown < wanted; ++m_rowsShown) {
+        if (m_rows.size() == m_rowsShown)
+            m_rows.append(makeRow());
+        m_menu->insertAction(m_listEnd, m_rows.at(m_rowsShown));
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale;
+    for (qsizetype i = 0; i < wanted; ++i) {
+        const RecentItem &item = m_recents.at(i);
+        const QString age = RelativeAge::format(item.at, now, locale);
+        const QString title =
+            (item.read ? QString() : QStringLiteral("● ")) + item.title + QStringLiteral("  ·  ") + age;
+        QAction *row = m_rows.at(i);
+        row->setText(TrayMenuStyle::rowText(title, bodyLine(item.body)));
+        row->setData(item.sender);
+        row->setProperty(TrayMenuStyle::readProperty, item.read);
+    }
+}
+
+void MenuBarController::updateSwitches()
+{
+    for (const Switch &entry : std::as_const(m_switches))
+        entry.item->setChecked(SettingsStore::flag(entry.key, SettingsStore::defaultValue(entry.key)));
 }
 
 QAction *MenuBarController::addAction(QMenu *menu, const QString &text, const QString &symbol)
@@ -194,45 +250,36 @@ QAction *MenuBarController::addHeader(QMenu *menu, const QString &text)
     return header;
 }
 
-void MenuBarController::addRecentRow(const RecentItem &item)
+QAction *MenuBarController::makeRow()
 {
-    const QString age = RelativeAge::format(item.at, QDateTime::currentDateTime(), QLocale());
-    const QString title =
-        (item.read ? QString() : QStringLiteral("● ")) + item.title + QStringLiteral("  ·  ") + age;
-    QAction *row = addAction(m_menu.get(), TrayMenuStyle::rowText(title, bodyLine(item.body)));
-    row->setData(item.sender);
-    row->setProperty(TrayMenuStyle::readProperty, item.read);
+    auto *row = new QAction(m_menu.get());
+    row->setShortcutVisibleInContextMenu(true);
     connect(row, &QAction::triggered, this, [this, row] { openRecent(row); });
+    return row;
 }
 
 void MenuBarController::addSettingsSubmenu()
 {
-    auto *submenu = new QMenu(QStringLiteral("快捷开关"), m_menu.get());
-    submenu->setIcon(TraySymbolIcon::make(QStringLiteral("tray-gear")));
-    m_menu->addMenu(submenu);
+    m_switchMenu = new QMenu(QStringLiteral("快捷开关"), m_menu.get());
+    m_switchMenu->setIcon(TraySymbolIcon::make(QStringLiteral("tray-gear")));
+    m_menu->addMenu(m_switchMenu);
 
-    addHeader(submenu, QStringLiteral("通知"));
-    addSwitch(submenu, QStringLiteral("聚焦终端时安静"), QStringLiteral("tray-speaker-slash"),
-              SettingsStore::flag(Key::quietWhenFocused, false), std::nullopt);
-    addSwitch(submenu, QStringLiteral("好友身份通知 + 头像"), QStringLiteral("tray-person-circle"),
-              SettingsStore::flag(Key::commNotifications, true), SettingsStore::rawValue(Key::commNotifications));
-    addSwitch(submenu, QStringLiteral("紧迫度自适应"), QStringLiteral("tray-bolt"),
-              SettingsStore::flag(Key::urgencyMapping, true), SettingsStore::rawValue(Key::urgencyMapping));
-    addHeader(submenu, QStringLiteral("权限与高级（默认关）"));
-    addSwitch(submenu, QStringLiteral("按好友配专注打断"), QStringLiteral("tray-moon"),
-              SettingsStore::flag(Key::focusFilter, false), SettingsStore::rawValue(Key::focusFilter));
-    addSwitch(submenu, QStringLiteral("敏感操作需 Touch ID"), QStringLiteral("tray-fingerprint"),
-              SettingsStore::flag(Key::biometricGate, false), SettingsStore::rawValue(Key::biometricGate));
+    addHeader(m_switchMenu, QStringLiteral("通知"));
+    addSwitch(QStringLiteral("聚焦终端时安静"), QStringLiteral("tray-speaker-slash"), Key::quietWhenFocused, false);
+    addSwitch(QStringLiteral("好友身份通知 + 头像"), QStringLiteral("tray-person-circle"), Key::commNotifications, true);
+    addSwitch(QStringLiteral("紧迫度自适应"), QStringLiteral("tray-bolt"), Key::urgencyMapping, true);
+    addHeader(m_switchMenu, QStringLiteral("权限与高级（默认关）"));
+    addSwitch(QStringLiteral("按好友配专注打断"), QStringLiteral("tray-moon"), Key::focusFilter, true);
+    addSwitch(QStringLiteral("敏感操作需 Touch ID"), QStringLiteral("tray-fingerprint"), Key::biometricGate, true);
 }
 
-void MenuBarController::addSwitch(QMenu *submenu, const QString &text, const QString &symbol, bool on,
-                                  const std::optional<QString> &storageKey)
+void MenuBarController::addSwitch(const QString &text, const QString &symbol, Key key, bool storesItsKey)
 {
-    QAction *item = addAction(submenu, text, symbol);
+    QAction *item = addAction(m_switchMenu, text, symbol);
     item->setCheckable(true);
-    item->setChecked(on);
-    if (storageKey) {
-        item->setData(*storageKey);
+    m_switches.append(Switch{item, key});
+    if (storesItsKey) {
+        item->setData(SettingsStore::rawValue(key));
         connect(item, &QAction::triggered, this, [this, item] { toggleSetting(item); });
     } else {
         connect(item, &QAction::triggered, this, &MenuBarController::toggleQuietWhenFocused);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SettingsStore.h"
 #include "common/Scheduler.h"
 #include "ipc/IPCContract.h"
 #include "platform/TrayIcon.h"
@@ -18,7 +19,8 @@ class TrayMenuStyle;
 
 // The tray item: the twelve most recent messages with the in-memory unread count, an icon that shows the
 // last sender's tile with a badge and bounces and blinks while messages are unread, and the tray menu
-// with its quick switches, rebuilt from the current state on every change and before it opens.
+// with its quick switches. The menu's items are made once; a change marks the menu stale, and it is
+// brought up to date once per event-loop pass, before it opens and when it is asked for.
 class MenuBarController final : public QObject {
     Q_OBJECT
 public:
@@ -52,20 +54,30 @@ public:
     // Newest first.
     const QList<RecentItem> &recents() const { return m_recents; }
     const std::optional<QString> &lastSender() const { return m_lastSender; }
-    QMenu *menu() const { return m_menu.get(); }
+    // The menu as the current state shows it.
+    QMenu *menu();
     // The attention state the icon is drawn with.
     qreal iconOpacity() const { return m_iconOpacity; }
     qreal iconScale() const { return m_iconScale; }
     bool isBlinking() const { return m_blinkJob.has_value(); }
 
 private:
-    void rebuildMenu();
+    struct Switch {
+        QAction *item;
+        SettingsStore::Key key;
+    };
+
+    void buildMenu();
+    void markMenuStale();
+    void updateMenuIfStale();
+    void updateMenu();
+    void updateRecentRows();
+    void updateSwitches();
     QAction *addAction(QMenu *menu, const QString &text, const QString &symbol = {});
     QAction *addHeader(QMenu *menu, const QString &text);
-    void addRecentRow(const RecentItem &item);
+    QAction *makeRow();
     void addSettingsSubmenu();
-    void addSwitch(QMenu *submenu, const QString &text, const QString &symbol, bool on,
-                   const std::optional<QString> &storageKey);
+    void addSwitch(const QString &text, const QString &symbol, SettingsStore::Key key, bool storesItsKey);
     QString sectionHeader() const;
     void setGenericIcon();
     void updateMenuBarIcon();
@@ -78,6 +90,18 @@ private:
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<TrayMenuStyle> m_menuStyle;
     std::unique_ptr<QMenu> m_menu;
+    // The items the menu keeps; recent rows and the empty-list item come and go before the
+    // separator that ends the list.
+    QAction *m_header = nullptr;
+    QAction *m_emptyItem = nullptr;
+    QAction *m_listEnd = nullptr;
+    QAction *m_clear = nullptr;
+    QMenu *m_switchMenu = nullptr;
+    QList<Switch> m_switches;
+    QList<QAction *> m_rows;
+    qsizetype m_rowsShown = 0;
+    bool m_menuStale = false;
+    bool m_updatePosted = false;
     QList<RecentItem> m_recents;
     qint64 m_unread = 0;
     std::optional<Scheduler::JobId> m_blinkJob;

@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QMenu>
 
+#include <utility>
+
 TrayIconLinux::TrayIconLinux(QObject *parent) : TrayIcon(parent)
 {
     // The host shows the menu on a right click by itself; a left click only reports activation.
@@ -12,7 +14,19 @@ TrayIconLinux::TrayIconLinux(QObject *parent) : TrayIcon(parent)
     });
 }
 
-void TrayIconLinux::setIcon(const QIcon &icon) { m_icon.setIcon(icon); }
+void TrayIconLinux::setIcon(const QIcon &icon)
+{
+    const bool applyScheduled = m_pendingIcon.has_value();
+    m_pendingIcon = icon;
+    if (!applyScheduled)
+        QMetaObject::invokeMethod(this, &TrayIconLinux::applyPendingIcon, Qt::QueuedConnection);
+}
+
+void TrayIconLinux::applyPendingIcon()
+{
+    if (m_pendingIcon)
+        m_icon.setIcon(*std::exchange(m_pendingIcon, std::nullopt));
+}
 
 void TrayIconLinux::setToolTip(const QString &toolTip) { m_icon.setToolTip(toolTip); }
 
@@ -22,7 +36,12 @@ void TrayIconLinux::setMenu(QMenu *menu)
     m_icon.setContextMenu(menu);
 }
 
-void TrayIconLinux::show() { m_icon.show(); }
+void TrayIconLinux::show()
+{
+    // The item needs its icon before it can show.
+    applyPendingIcon();
+    m_icon.show();
+}
 
 void TrayIconLinux::popUpMenu()
 {

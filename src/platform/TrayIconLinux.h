@@ -2,8 +2,11 @@
 
 #include "platform/TrayIcon.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QSystemTrayIcon>
+
+#include <optional>
 
 class QMenu;
 
@@ -20,7 +23,11 @@ public:
 
 private:
     void popUpMenu();
+    void applyPendingIcon();
 
     QSystemTrayIcon m_icon;
+    // Every change re-exports the icon's pixmaps to the panel: a burst of changes in one event-loop
+    // pass sends only the last.
+    std::optional<QIcon> m_pendingIcon;
     QPointer<QMenu> m_menu;
 };

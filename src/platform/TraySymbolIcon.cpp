@@ -1,6 +1,7 @@
 #include "platform/TraySymbolIcon.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -61,30 +62,59 @@ private:
         return palette.color(QPalette::Active, QPalette::WindowText);
     }
 
-    QImage render(const QSize &devicePixels, qreal ratio, QIcon::Mode mode) const
+    struct Rendering {
+        QSize devicePixels;
+        qreal ratio;
+        QRgb tint;
+        bool operator==(const Rendering &) const = default;
+        friend size_t qHash(const Rendering &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.devicePixels.width(), key.devicePixels.height(), key.ratio, key.tint);
+        }
+    };
+
+    // Each size, ratio and colour is drawn once; the menus ask again on every show and export.
+    QImage render(const QSize &devicePixels, qreal ratio, QIcon::Mode mode)
     {
+        const Rendering key{devicePixels, ratio, tint(mode).rgba()};
+        if (const auto kept = m_renderings.constFind(key); kept != m_renderings.cend())
+            return *kept;
         QImage image(devicePixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        QSvgRenderer renderer(m_path);
+        if (!m_renderer)
+            m_renderer = std::make_unique<QSvgRenderer>(m_path);
         QPainter painter(&image);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+        m_renderer->render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), tint(mode));
+        painter.fillRect(image.rect(), QColor::fromRgba(key.tint));
         painter.end();
         image.setDevicePixelRatio(ratio);
+        m_renderings.insert(key, image);
         return image;
     }
 
     QString m_path;
     std::optional<QColor> m_colour;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    QHash<Rendering, QImage> m_renderings;
 };
 
 QString resourcePath(const QString &name) { return QStringLiteral(":/icons/") + name + QStringLiteral(".svg"); }
 
+// One icon, and so one engine with its drawings, per symbol and colour.
+QIcon shared(const QString &name, std::optional<QColor> colour)
+{
+    static QHash<QString, QIcon> icons;
+    const QString key = colour ? name + u'#' + colour->name(QColor::HexArgb) : name;
+    if (const auto kept = icons.constFind(key); kept != icons.cend())
+        return *kept;
+    return *icons.insert(key, QIcon(new SymbolEngine(resourcePath(name), colour)));
+}
+
 } // namespace
 
-QIcon make(const QString &name) { return QIcon(new SymbolEngine(resourcePath(name), std::nullopt)); }
+QIcon make(const QString &name) { return shared(name, std::nullopt); }
 
-QIcon make(const QString &name, const QColor &colour) { return QIcon(new SymbolEngine(resourcePath(name), colour)); }
+QIcon make(const QString &name, const QColor &colour) { return shared(name, colour); }
 
 } // namespace TraySymbolIcon

@@ -5,6 +5,7 @@
 #include "alerts/TrayTile.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
+#include "platform/TraySymbolIcon.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,6 +90,9 @@ private Q_SLOTS:
     void quickSwitchWritesItsKey();
     void foreignItemWritesNothing();
     void menuIsRebuiltBeforeShowing();
+    void switchesAreReadAgainBeforeTheirMenuShows();
+    void burstUpdatesTheMenuOncePerPass();
+    void symbolIsDrawnOncePerSize();
     void bounceGoesUpAndBack_data();
     void bounceGoesUpAndBack();
     void bounceAndBlinkFollowUnread();
@@ -436,6 +441,64 @@ void MenuBarTest::menuIsRebuiltBeforeShowing()
     SettingsStore::set(Key::focusFilter, true);
     Q_EMIT controller->menu()->aboutToShow();
     QVERIFY(find(quickSwitches(controller->menu()), QStringLiteral("按好友配专注打断"))->isChecked());
+}
+
+void MenuBarTest::switchesAreReadAgainBeforeTheirMenuShows()
+{
+    const auto controller = makeController();
+    QMenu *switches = quickSwitches(controller->menu());
+    QVERIFY(find(switches, QStringLiteral("好友身份通知 + 头像"))->isChecked());
+    // The settings window wrote it; a panel may open the submenu without opening the menu again.
+    SettingsStore::set(Key::commNotifications, false);
+    Q_EMIT switches->aboutToShow();
+    QVERIFY(!find(switches, QStringLiteral("好友身份通知 + 头像"))->isChecked());
+}
+
+void MenuBarTest::burstUpdatesTheMenuOncePerPass()
+{
+    const auto controller = makeController();
+    const QPointer<QMenu> switches = quickSwitches(controller->menu());
+    const QList<QAction *> before = controller->menu()->findChildren<QAction *>();
+    QAction *header = controller->menu()->actions().at(2);
+    QSignalSpy headerChanges(header, &QAction::changed);
+
+    for (int i = 0; i < 500; ++i)
+        controller->addMessage(QStringLiteral("s%1").arg(i), QStringLiteral("@s%1").arg(i), QStringLiteral("b%1").arg(i));
+    QCOMPARE(headerChanges.size(), 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(headerChanges.size(), 1);
+    QCOMPARE(header->text(), QStringLiteral("最近消息 · 99+ 未读"));
+    const QList<QAction *> list = rows(controller->menu());
+    QCOMPARE(list.size(), 12);
+    QVERIFY(TrayMenuStyle::shownText(list.first()->text()).endsWith(QStringLiteral("\nb499")));
+    QVERIFY(TrayMenuStyle::shownText(list.last()->text()).endsWith(QStringLiteral("\nb488")));
+
+    // The fixed items and the quick switches stay; only the twelve rows were added.
+    QVERIFY(switches);
+    QCOMPARE(quickSwitches(controller->menu()), switches.data());
+    QCOMPARE(controller->menu()->findChildren<QAction *>().size(), before.size() + 12);
+    for (int i = 0; i < 100; ++i)
+        controller->addMessage(QStringLiteral("t"), QStringLiteral("@t"), QStringLiteral("c"));
+    find(controller->menu(), QStringLiteral("清除全部"))->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(controller->menu()->findChildren<QAction *>().size(), before.size() + 12);
+    QCOMPARE(texts(controller->menu()).at(3), QStringLiteral("暂无新消息"));
+}
+
+void MenuBarTest::symbolIsDrawnOncePerSize()
+{
+    const QIcon icon = TraySymbolIcon::make(QStringLiteral("tray-gear"));
+    QCOMPARE(TraySymbolIcon::make(QStringLiteral("tray-gear")).cacheKey(), icon.cacheKey());
+    QVERIFY(TraySymbolIcon::make(QStringLiteral("tray-moon")).cacheKey() != icon.cacheKey());
+    // The menus ask for the pixmap on every show and export: the same drawing comes back.
+    const QImage first = icon.pixmap(QSize(22, 22), 1.0).toImage();
+    QCOMPARE(icon.pixmap(QSize(22, 22), 1.0).toImage().cacheKey(), first.cacheKey());
+    const QImage larger = icon.pixmap(QSize(32, 32), 1.0).toImage();
+    QCOMPARE(larger.size(), QSize(32, 32));
+    QVERIFY(larger.cacheKey() != first.cacheKey());
+    QVERIFY(icon.pixmap(QSize(22, 22), 1.0, QIcon::Disabled).toImage().cacheKey() != first.cacheKey());
 }
 
 void MenuBarTest::bounceGoesUpAndBack_data()

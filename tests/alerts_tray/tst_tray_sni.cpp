@@ -32,6 +32,12 @@ private Q_SLOTS:
     void clickedQuickSwitchWritesSetting();
     void activateOpensTheSameMenu();
     void preferencesItemOpensSettingsWindow();
+    void burstReachesThePanelAsFewUpdates();
+
+public Q_SLOTS:
+    // What a panel is told while messages stream in.
+    void countIconUpdate() { ++m_iconUpdates; }
+    void countLayoutUpdate(uint, int) { ++m_layoutUpdates; }
 
 private:
     MenuNode layout();
@@ -44,6 +50,8 @@ private:
     QString m_itemPath = QStringLiteral("/StatusNotifierItem");
     QString m_menuPath;
     TestSupport::UnixClient m_tool;
+    int m_iconUpdates = 0;
+    int m_layoutUpdates = 0;
 };
 
 void TraySniTest::initTestCase()
@@ -242,6 +250,28 @@ void TraySniTest::preferencesItemOpensSettingsWindow()
     const QVariantMap frame = DesktopProbe::geometry(windows.first());
     QCOMPARE(frame.value(QStringLiteral("WIDTH")).toInt(), 500);
     QCOMPARE(frame.value(QStringLiteral("HEIGHT")).toInt(), 430);
+}
+
+void TraySniTest::burstReachesThePanelAsFewUpdates()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.connect(m_service, m_itemPath, itemInterface, QStringLiteral("NewIcon"), this, SLOT(countIconUpdate())));
+    QVERIFY(bus.connect(m_service, m_menuPath, menuInterface, QStringLiteral("LayoutUpdated"), this,
+                        SLOT(countLayoutUpdate(uint, int))));
+    constexpr int burst = 300;
+    QByteArray frames;
+    for (int i = 0; i < burst; ++i)
+        frames += QStringLiteral(R"({"type":"notify","sender":"s%1","body":"burst %1"})").arg(i).toUtf8() + '\n';
+    QVERIFY(m_tool.send(frames));
+    // Past the last bounce; the blink goes on at its own pace.
+    QTest::qWait(1500);
+    QVERIFY2(m_iconUpdates < burst / 3, qPrintable(QString::number(m_iconUpdates)));
+    QVERIFY2(m_layoutUpdates < burst / 3, qPrintable(QString::number(m_layoutUpdates)));
+
+    const MenuNode root = layout();
+    QVERIFY(root.children.size() > 3);
+    QCOMPARE(root.children[2].label(), QStringLiteral("最近消息 · 99+ 未读"));
+    QVERIFY(hostText(root.children[3].label()).endsWith(QStringLiteral("\nburst 299")));
 }
 
 QTEST_MAIN(TraySniTest)
