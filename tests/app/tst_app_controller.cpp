@@ -1,5 +1,6 @@
 #include "alerts/MenuBarController.h"
 #include "alerts/NotchController.h"
+#include "alerts/TrayMenuStyle.h"
 #include "app/AppController.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
@@ -19,8 +20,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -91,6 +96,7 @@ private Q_SLOTS:
     void quietRule();
     void bannerReplyLogsPrivately();
     void notifyRoadHandsTheCapsuleTheTrayCount();
+    void burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass();
     void notchReplyRoad_data();
     void notchReplyRoad();
     void fillRoad_data();
@@ -185,6 +191,63 @@ void AppControllerTest::notifyRoadHandsTheCapsuleTheTrayCount()
     // The capsule's lines reach the notch channel through the keyword rule.
     QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info, u"notch: show m1 from @alice"_qs));
     QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info, u"notch: queued (1 waiting) <no-id> from @bob"_qs));
+}
+
+void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass()
+{
+    Harness h;
+    h.launch();
+    TestSupport::UnixClient tool;
+    QVERIFY(h.connectTool(tool));
+    const auto recentRows = [&h] {
+        QList<QAction *> rows;
+        for (QAction *action : h.controller->menuBar().menu()->actions()) {
+            if (action->data().typeId() == QMetaType::QString)
+                rows << action;
+        }
+        return rows;
+    };
+    QVERIFY(tool.send(R"({"type":"notify","sender":"first","body":"first"})" "\n"));
+    QVERIFY(TestSupport::waitUntil([&] { return recentRows().size() == 1; }));
+    const QPointer<QAction> header = h.controller->menuBar().menu()->actions().at(2);
+    // The top row shows the newest message: every update of the menu gives it a new text.
+    const QPointer<QAction> topRow = recentRows().first();
+    QSignalSpy menuUpdates(topRow.data(), &QAction::changed);
+    // A timer of no interval fires once in every pass of the event loop.
+    int passes = 0;
+    QTimer passCounter;
+    QObject::connect(&passCounter, &QTimer::timeout, [&passes] { ++passes; });
+    passCounter.start(0);
+
+    constexpr int burst = 3000;
+    QByteArray frames;
+    for (int i = 0; i < burst; ++i)
+        frames += u"{\"type\":\"notify\",\"sender\":\"agent-%1\",\"body\":\"%2\"}\n"_qs.arg(i % 7).arg(i).toUtf8();
+    QVERIFY(tool.send(frames));
+    QVERIFY(TestSupport::waitUntil([&] { return h.banners->posted.size() == burst + 1; }, std::chrono::seconds(60)));
+    QVERIFY(TestSupport::waitUntil([&] {
+        return topRow && TrayMenuStyle::shownText(topRow->text()).endsWith(u"\n%1"_qs.arg(burst - 1));
+    }));
+    passCounter.stop();
+
+    for (int i = 0; i < burst; ++i)
+        QCOMPARE(h.banners->posted.at(i + 1).body, QString::number(i));
+    QCOMPARE(h.controller->menuBar().unread(), burst + 1);
+    // Updated in place: the same items, the twelve newest in the rows, the count in the header.
+    QVERIFY(header);
+    QCOMPARE(h.controller->menuBar().menu()->actions().at(2), header.data());
+    QCOMPARE(header->text(), u"最近消息 · 99+ 未读"_qs);
+    QStringList newest;
+    for (QAction *row : recentRows())
+        newest << TrayMenuStyle::shownText(row->text()).section(u'\n', 1);
+    QStringList expected;
+    for (int i = burst - 1; i >= burst - MenuBarController::maxRecents; --i)
+        expected << QString::number(i);
+    QCOMPARE(newest, expected);
+    // Far fewer updates than messages: at most one in each pass of the loop.
+    const QString counts = u"%1 updates in %2 passes"_qs.arg(menuUpdates.size()).arg(passes);
+    QVERIFY2(menuUpdates.size() <= passes + 1, qPrintable(counts));
+    QVERIFY2(menuUpdates.size() < burst / 10, qPrintable(counts));
 }
 
 void AppControllerTest::notchReplyRoad_data()
