@@ -122,6 +122,15 @@ void NotificationController::post(const NotifyFrame &frame)
 
 void NotificationController::postNow(const NotifyFrame &frame)
 {
+    if (m_postsInFlight >= maxPostsInFlight) {
+        m_heldBack.append(frame);
+        return;
+    }
+    send(frame);
+}
+
+void NotificationController::send(const NotifyFrame &frame)
+{
     const QString msgId = frame.msgId.value_or(QString());
     const Banner banner{msgId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : msgId,
                         frame.displayTitle(), frame.sender, msgId};
@@ -141,17 +150,24 @@ void NotificationController::postNow(const NotifyFrame &frame)
             log(QStringLiteral("notifications: add failed: ") + answer.error);
         else if (isCurrentOwner(answer.owner))
             remember(banner, previousId, answer.id);
-        if (banner.msgId.isEmpty())
-            return;
-        const auto posting = m_posting.find(banner.msgId);
-        if (posting == m_posting.end())
-            return;
-        if (posting->isEmpty()) {
-            m_posting.erase(posting);
-            return;
-        }
-        postNow(posting->takeFirst());
+        postNextWithIdentifier(banner.msgId);
+        while (m_postsInFlight < maxPostsInFlight && !m_heldBack.isEmpty())
+            send(m_heldBack.takeFirst());
     });
+}
+
+void NotificationController::postNextWithIdentifier(const QString &msgId)
+{
+    if (msgId.isEmpty())
+        return;
+    const auto posting = m_posting.find(msgId);
+    if (posting == m_posting.end())
+        return;
+    if (posting->isEmpty()) {
+        m_posting.erase(posting);
+        return;
+    }
+    postNow(posting->takeFirst());
 }
 
 NotificationRequest NotificationController::requestFor(const NotifyFrame &frame) const

@@ -21,6 +21,10 @@ class BannerReplyWindow;
 class NotificationController final : public QObject {
     Q_OBJECT
 public:
+    // The bus refuses calls beyond a number of unanswered ones on a connection, and each unanswered call
+    // holds its banner: past this many, banners wait here, in their order, for the server's answers.
+    static constexpr int maxPostsInFlight = 64;
+
     // Without a service, the session bus's org.freedesktop.Notifications.
     explicit NotificationController(std::unique_ptr<NotificationService> service = {},
                                     QObject *parent = nullptr);
@@ -54,6 +58,9 @@ private:
     void askServer();
     void post(const NotifyFrame &frame);
     void postNow(const NotifyFrame &frame);
+    void send(const NotifyFrame &frame);
+    // The next frame that waited for the banner with this identifier, if any.
+    void postNextWithIdentifier(const QString &msgId);
     NotificationRequest requestFor(const NotifyFrame &frame) const;
     void remember(const Banner &banner, quint32 previousId, quint32 id);
     void forget(quint32 id);
@@ -78,6 +85,8 @@ private:
     // named an owner. A Notify answer from any other owner names a banner of a server since gone.
     std::optional<QString> m_owner;
     int m_postsInFlight = 0;
+    // Frames whose Notify waits for room among the calls in flight.
+    QList<NotifyFrame> m_heldBack;
     // Request identifiers whose Notify is on its way → frames with the same identifier that wait for its id.
     QHash<QString, QList<NotifyFrame>> m_posting;
     // Request identifier → the server's id of its banner, for replacing it.

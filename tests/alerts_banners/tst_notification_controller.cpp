@@ -91,6 +91,7 @@ private Q_SLOTS:
     void framesWaitForTheServersAnswer();
     void restartedServerIsAskedAgain();
     void answerOfTheNewOwnerCounts();
+    void unansweredBannersAreBoundedAndKeepTheirOrder();
     void serverStartedByTheNextBanner();
     void refusedBannerIsLogged();
     void absentServer();
@@ -563,6 +564,47 @@ void NotificationControllerTest::answerOfTheNewOwnerCounts()
     fake.releasePosts();
     Q_EMIT fake.actionInvoked(2, QStringLiteral("default"));
     QCOMPARE(wired.opens, QStringList{QStringLiteral("bob")});
+}
+
+void NotificationControllerTest::unansweredBannersAreBoundedAndKeepTheirOrder()
+{
+    auto service = std::make_unique<FakeNotificationService>();
+    FakeNotificationService &fake = *service;
+    Wired wired(std::move(service));
+    QVERIFY(wired.bootstrapped());
+    fake.holdPosts = true;
+    constexpr int limit = NotificationController::maxPostsInFlight;
+    constexpr int burst = 3 * limit + 5;
+    // Every fifth frame repeats the identifier before it, so it also waits for the banner it replaces.
+    const auto repeats = [](int i) { return i % 5 == 4; };
+    for (int i = 0; i < burst; ++i) {
+        const int idOf = repeats(i) ? i - 1 : i;
+        wired.controller.present(
+            frame(QStringLiteral(R"({"type":"notify","sender":"s","body":"%1","msgId":"m%2"})").arg(i).arg(idOf).toUtf8()));
+    }
+    // A slow server is handed no more than this many at a time; the rest wait.
+    QCOMPARE(fake.posted.size(), limit);
+    for (int round = 0; round < 10 && fake.posted.size() < burst; ++round) {
+        fake.releasePosts();
+        QVERIFY(fake.posted.size() <= (round + 2) * limit);
+    }
+    fake.releasePosts();
+    QVERIFY(!wired.controller.isPosting());
+
+    QStringList bodies;
+    for (const NotificationRequest &request : std::as_const(fake.posted))
+        bodies << request.body;
+    QCOMPARE(bodies.size(), burst);
+    QStringList firstOfTheirId;
+    for (int i = 0; i < burst; ++i) {
+        // A repeat comes after the banner it replaces, perhaps after later ones too.
+        if (repeats(i))
+            QVERIFY(bodies.indexOf(QString::number(i)) > bodies.indexOf(QString::number(i - 1)));
+        else
+            firstOfTheirId << QString::number(i);
+    }
+    bodies.removeIf([&repeats](const QString &body) { return repeats(body.toInt()); });
+    QCOMPARE(bodies, firstOfTheirId);
 }
 
 void NotificationControllerTest::serverStartedByTheNextBanner()
