@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QImage>
+#include <QPointer>
 
 namespace {
 
@@ -79,6 +80,16 @@ FreedesktopNotificationService::FreedesktopNotificationService(const QDBusConnec
     connect(
         &m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
         [this](const QString &, const QString &, const QString &newOwner) { Q_EMIT ownerChanged(newOwner); });
+    m_postThread.setObjectName(QStringLiteral("notification posts"));
+    m_postContext = std::make_unique<QObject>();
+    m_postContext->moveToThread(&m_postThread);
+    m_postThread.start();
+}
+
+FreedesktopNotificationService::~FreedesktopNotificationService()
+{
+    m_postThread.quit();
+    m_postThread.wait();
 }
 
 void FreedesktopNotificationService::queryServer(const QObject *context, ServerCallback done)
@@ -127,22 +138,33 @@ void FreedesktopNotificationService::queryServer(const QObject *context, ServerC
 void FreedesktopNotificationService::post(const NotificationRequest &request, const QObject *context,
                                           PostCallback done)
 {
-    auto call =
-        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
-    call << request.appName << QVariant::fromValue(uint{request.replacesId}) << request.appIcon
-         << request.summary << request.body << request.actions << request.hints
-         << QVariant::fromValue(int{request.expireTimeout});
-    whenFinished(this, m_bus.asyncCall(call), context,
-                 [done = std::move(done)](QDBusPendingCallWatcher &watcher) {
-                     const QDBusPendingReply<uint> reply = watcher;
-                     NotificationPostAnswer answer;
-                     if (reply.isValid()) {
-                         answer.id = reply.value();
-                         answer.owner = watcher.reply().service();
-                     } else
-                         answer.error = describe(reply.error());
-                     done(answer);
-                 });
+    QMetaObject::invokeMethod(
+        m_postContext.get(),
+        [this, request, context = QPointer<const QObject>(context), done = std::move(done)] {
+            auto call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
+                                                       QStringLiteral("Notify"));
+            call << request.appName << QVariant::fromValue(uint{request.replacesId}) << request.appIcon
+                 << request.summary << request.body << request.actions << request.hints
+                 << QVariant::fromValue(int{request.expireTimeout});
+            const QDBusPendingCall pending = m_bus.asyncCall(call);
+            auto *watcher = new QDBusPendingCallWatcher(pending, m_postContext.get());
+            // The answer is read on the main thread, from the call itself: the watcher goes on its own.
+            connect(watcher, &QDBusPendingCallWatcher::finished, this, [pending, context, done] {
+                if (!context)
+                    return;
+                const QDBusPendingReply<uint> reply = pending;
+                NotificationPostAnswer answer;
+                if (reply.isValid()) {
+                    answer.id = reply.value();
+                    answer.owner = reply.reply().service();
+                } else {
+                    answer.error = describe(reply.error());
+                }
+                done(answer);
+            });
+            connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
+        },
+        Qt::QueuedConnection);
 }
 
 void FreedesktopNotificationService::handleActionInvoked(uint id, const QString &actionKey)
