@@ -3,6 +3,8 @@
 // lines, /proc, the stand-in's record of Notify calls). Run it from the build directory on a private bus
 // that activates nothing (the machine's own notification daemon would answer between runs):
 //   dbus-run-session --config-file=../tests/session-bus.conf -- bench/burst [--steady N] [--skip-steady]
+#include "UnixSocketClient.h"
+
 #include "ipc/IPCContract.h"
 
 #include <QCoreApplication>
@@ -27,18 +29,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+using UnixSocketClient::connectTo;
+using UnixSocketClient::sendAll;
 
 qint64 monotonicNs() { return QDeadlineTimer::current().deadlineNSecs(); }
 
@@ -67,31 +68,6 @@ double bareDecodeRate(int clients, int perClient)
     if (decoded != lines.size())
         std::fprintf(stderr, "burst: bare decoding failed\n");
     return static_cast<double>(lines.size()) / seconds;
-}
-
-int connectTo(const QString &path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = path.toUtf8();
-    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendAll(int fd, const QByteArray &bytes)
-{
-    for (qsizetype sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
 }
 
 struct ProcessFigures {

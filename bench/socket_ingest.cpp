@@ -1,5 +1,7 @@
 // Frames per second through the socket server into onNotify on the main thread, beside a bare decoding
 // loop of the same frames. Usage: socket_ingest [frames per client]
+#include "UnixSocketClient.h"
+
 #include "ipc/SocketServer.h"
 
 #include <QCoreApplication>
@@ -9,12 +11,9 @@
 
 #include <cstdio>
 #include <csignal>
-#include <cstring>
 #include <thread>
 #include <vector>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -26,18 +25,6 @@ QByteArray frameLine(int client, int index)
                .arg(index)
                .toUtf8()
            + '\n';
-}
-
-int connectTo(const QString &path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = path.toUtf8();
-    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
-        return -1;
-    return fd;
 }
 
 double decodeRate(const std::vector<QByteArray> &lines)
@@ -75,13 +62,10 @@ double socketRate(const QString &path, int clients, int perClient)
     std::vector<std::thread> writers;
     for (int c = 0; c < clients; ++c) {
         writers.emplace_back([&path, &payload = payloads[static_cast<size_t>(c)]] {
-            const int fd = connectTo(path);
-            for (qsizetype sent = 0; sent < payload.size();) {
-                const ssize_t n = ::send(fd, payload.constData() + sent, static_cast<size_t>(payload.size() - sent), MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += n;
-            }
+            const int fd = UnixSocketClient::connectTo(path);
+            if (fd < 0)
+                return;
+            UnixSocketClient::sendAll(fd, payload);
             ::close(fd);
         });
     }
