@@ -213,11 +213,12 @@ void MenuBarController::updateRecentRows()
         m_menu->insertAction(m_listEnd, m_rows.at(m_rowsShown));
     }
 
+    // One "now" and one formatter for all rows.
     const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale;
+    const RelativeAge::Formatter ages{QLocale()};
     for (qsizetype i = 0; i < wanted; ++i) {
         const RecentItem &item = m_recents.at(i);
-        const QString age = RelativeAge::format(item.at, now, locale);
+        const QString age = ages.format(item.at, now);
         const QString title =
             (item.read ? QString() : QStringLiteral("● ")) + item.title + QStringLiteral("  ·  ") + age;
         QAction *row = m_rows.at(i);

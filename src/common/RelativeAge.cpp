@@ -17,18 +17,39 @@ icu::Locale icuLocale(const QLocale &locale)
 
 } // namespace
 
-QString format(const QDateTime &date, const QDateTime &relativeTo, const QLocale &locale)
+struct Formatter::Icu {
+    std::unique_ptr<icu::Calendar> calendar;
+    std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
+};
+
+Formatter::Formatter(const QLocale &locale) : m_icu(std::make_unique<Icu>())
 {
     const icu::Locale where = icuLocale(locale);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(where, status));
+    m_icu->calendar.reset(icu::Calendar::createInstance(where, status));
+    if (U_FAILURE(status)) {
+        m_icu->calendar.reset();
+        return;
+    }
+    status = U_ZERO_ERROR;
+    m_icu->formatter = std::make_unique<icu::RelativeDateTimeFormatter>(where, nullptr, UDAT_STYLE_SHORT,
+                                                                        UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status))
-        return {};
+        m_icu->formatter.reset();
+}
 
+Formatter::~Formatter() = default;
+
+QString Formatter::format(const QDateTime &date, const QDateTime &relativeTo) const
+{
+    if (!m_icu->calendar || !m_icu->formatter)
+        return {};
+    icu::Calendar &calendar = *m_icu->calendar;
+    UErrorCode status = U_ZERO_ERROR;
     // Counting from the reference towards the date gives negative counts for the past.
     const auto from = static_cast<UDate>(relativeTo.toMSecsSinceEpoch());
     const auto to = static_cast<UDate>(date.toMSecsSinceEpoch());
-    calendar->setTime(from, status);
+    calendar.setTime(from, status);
     struct Unit {
         UCalendarDateFields field;
         URelativeDateTimeUnit unit;
@@ -42,7 +63,7 @@ QString format(const QDateTime &date, const QDateTime &relativeTo, const QLocale
     int32_t count = 0;
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
     for (const Unit &candidate : units) {
-        const int32_t difference = calendar->fieldDifference(to, candidate.field, status);
+        const int32_t difference = calendar.fieldDifference(to, candidate.field, status);
         if (U_FAILURE(status))
             return {};
         if (difference != 0) {
@@ -52,15 +73,16 @@ QString format(const QDateTime &date, const QDateTime &relativeTo, const QLocale
         }
     }
 
-    icu::RelativeDateTimeFormatter formatter(where, nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE,
-                                             status);
-    if (U_FAILURE(status))
-        return {};
     icu::UnicodeString text;
-    formatter.formatNumeric(static_cast<double>(count), unit, text, status);
+    m_icu->formatter->formatNumeric(static_cast<double>(count), unit, text, status);
     if (U_FAILURE(status))
         return {};
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+QString format(const QDateTime &date, const QDateTime &relativeTo, const QLocale &locale)
+{
+    return Formatter(locale).format(date, relativeTo);
 }
 
 } // namespace RelativeAge

@@ -25,7 +25,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+
+#include <functional>
 
 Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -213,11 +214,17 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
     // The top row shows the newest message: every update of the menu gives it a new text.
     const QPointer<QAction> topRow = recentRows().first();
     QSignalSpy menuUpdates(topRow.data(), &QAction::changed);
-    // A timer of no interval fires once in every pass of the event loop.
+    // A queued call that queues itself again runs once in every pass of the event loop: what is posted
+    // while a pass delivers its posted events waits for the next pass.
     int passes = 0;
-    QTimer passCounter;
-    QObject::connect(&passCounter, &QTimer::timeout, [&passes] { ++passes; });
-    passCounter.start(0);
+    bool counting = true;
+    QObject passCounter;
+    std::function<void()> countPass = [&] {
+        ++passes;
+        if (counting)
+            QMetaObject::invokeMethod(&passCounter, countPass, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&passCounter, countPass, Qt::QueuedConnection);
 
     constexpr int burst = 3000;
     QByteArray frames;
@@ -228,7 +235,7 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
     QVERIFY(TestSupport::waitUntil([&] {
         return topRow && TrayMenuStyle::shownText(topRow->text()).endsWith(u"\n%1"_qs.arg(burst - 1));
     }));
-    passCounter.stop();
+    counting = false;
 
     for (int i = 0; i < burst; ++i)
         QCOMPARE(h.banners->posted.at(i + 1).body, QString::number(i));

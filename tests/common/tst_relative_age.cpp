@@ -7,6 +7,7 @@ class RelativeAgeTest : public QObject {
 private Q_SLOTS:
     void units_data();
     void units();
+    void oneFormatterForManyDates();
 };
 
 void RelativeAgeTest::units_data()
@@ -36,6 +37,18 @@ void RelativeAgeTest::units()
     QFETCH(QString, expected);
     const QDateTime reference(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
     QCOMPARE(RelativeAge::format(reference.addSecs(offsetSeconds), reference, QLocale(locale)), expected);
+}
+
+void RelativeAgeTest::oneFormatterForManyDates()
+{
+    // A formatter used again starts every count afresh from its reference.
+    const QDateTime reference(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
+    const RelativeAge::Formatter formatter(QLocale(u"zh_CN"_qs));
+    const QList<QPair<qint64, QString>> ages = {{-800 * 86400, u"2年前"_qs}, {-42, u"42秒前"_qs},
+                                                {-5 * 3600, u"5小时前"_qs}, {0, u"0秒后"_qs},
+                                                {-15 * 86400, u"2周前"_qs}, {-3 * 60 - 20, u"3分钟前"_qs}};
+    for (const auto &[offset, expected] : ages)
+        QCOMPARE(formatter.format(reference.addSecs(offset), reference), expected);
 }
 
 QTEST_GUILESS_MAIN(RelativeAgeTest)
