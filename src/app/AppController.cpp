@@ -8,8 +8,6 @@
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "common/Text.h"
-#include "intents/ActionHost.h"
-#include "intents/ShortcutRunner.h"
 #include "ipc/IPCContract.h"
 #include "ipc/SocketServer.h"
 #include "platform/ActivationPolicy.h"
@@ -22,7 +20,6 @@
 #include "windows/Native/NativePreviewWindowController.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QPointer>
 
@@ -78,6 +75,8 @@ AppController::AppController(Platform platform)
                                  : std::function<void(const QUrl &)>([](const QUrl &url) { QDesktopServices::openUrl(url); }))
     , m_executablePath(platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
                                                          : platform.executablePath)
+    , m_installedExecutablePath(platform.installedExecutablePath.isEmpty() ? LoginItem::installedExecutable()
+                                                                           : platform.installedExecutablePath)
 {
 }
 
@@ -139,12 +138,6 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
 
     m_notifications->bootstrap();
     m_socket->start();
-    m_actionHost = std::make_unique<ActionHost>();
-    if (!m_actionHost->registerOn(QDBusConnection::sessionBus()))
-        Log::intents().error(QStringLiteral("actions: cannot serve the actions on the session bus"));
-    m_shortcutRunner = std::make_unique<ShortcutRunner>(*m_actionHost);
-    if (!m_shortcutRunner->registerOn(QDBusConnection::sessionBus()))
-        Log::intents().error(QStringLiteral("shortcuts: cannot serve the runner on the session bus"));
     Log::lifecycle().info(QStringLiteral("launched (menu-bar accessory)"));
 
     // Links given on this instance's own command line arrive like links from the bus, after launch.
@@ -157,8 +150,20 @@ void AppController::applicationWillTerminate() { m_socket->stop(); }
 
 void AppController::registerLoginItem()
 {
-    if (LoginItem::status() == LoginItem::Status::registered)
+    const std::optional<LoginItem::AutostartEntry> entry = LoginItem::readAutostartEntry();
+    switch (LoginItem::plan(entry, m_executablePath, m_installedExecutablePath)) {
+    case LoginItem::Plan::keep:
         return;
+    case LoginItem::Plan::keepSwitchedOff:
+        Log::lifecycle().info(QStringLiteral("login-item: switched off in ") + LoginItem::autostartFile()
+                              + QStringLiteral(" — left as the user chose"));
+        return;
+    case LoginItem::Plan::write:
+        break;
+    }
+    if (entry)
+        Log::lifecycle().info(QStringLiteral("login-item: replacing the autostart entry for ")
+                              + (entry->program.isEmpty() ? QStringLiteral("<none>") : entry->program));
     const LoginItem::RegisterResult result = LoginItem::registerApp(m_executablePath);
     if (result.ok)
         Log::lifecycle().info(QStringLiteral("login-item: registered via XDG autostart"));

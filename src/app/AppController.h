@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-class ActionHost;
 class AppMenu;
 class MainWindowController;
 class MenuBarController;
@@ -22,7 +21,6 @@ class NativePreviewWindowController;
 class NotchController;
 class NotificationController;
 class PreferencesWindowController;
-class ShortcutRunner;
 class SocketServer;
 struct FillFrame;
 struct NotifyFrame;
@@ -45,6 +43,7 @@ public:
         QString socketPath;                       // empty: IPCPath::socketPath()
         std::function<void(const QUrl &)> openUrl; // empty: QDesktopServices::openUrl
         QString executablePath;                    // empty: the running executable
+        QString installedExecutablePath;           // empty: where this build installs it
     };
 
     explicit AppController(Platform platform = {});
@@ -94,10 +93,9 @@ private:
     std::unique_ptr<PreferencesWindowController> m_prefsWC;
     std::unique_ptr<MainWindowController> m_mainWC;
     std::unique_ptr<NativePreviewWindowController> m_nativePreviewWC;
-    std::unique_ptr<ActionHost> m_actionHost;
-    std::unique_ptr<ShortcutRunner> m_shortcutRunner;
     std::function<void(const QUrl &)> m_openUrl;
     QString m_executablePath;
+    QString m_installedExecutablePath;
 };
 
 // "quillmote://open?sender=" + the sender encoded with the URL-query-allowed set.
