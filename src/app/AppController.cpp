@@ -8,6 +8,8 @@
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "common/Text.h"
+#include "intents/ActionHost.h"
+#include "intents/ShortcutRunner.h"
 #include "ipc/IPCContract.h"
 #include "ipc/SocketServer.h"
 #include "platform/ActivationPolicy.h"
@@ -20,6 +22,7 @@
 #include "windows/Native/NativePreviewWindowController.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QPointer>
 
@@ -138,6 +141,14 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
 
     m_notifications->bootstrap();
     m_socket->start();
+    // Qt's session-bus connection holds incoming calls until the event loop runs: registered here, the
+    // objects answer also the call that started the notifier through D-Bus activation.
+    m_actionHost = std::make_unique<ActionHost>();
+    if (!m_actionHost->registerOn(QDBusConnection::sessionBus()))
+        Log::intents().error(QStringLiteral("actions: cannot serve the actions on the session bus"));
+    m_shortcutRunner = std::make_unique<ShortcutRunner>(*m_actionHost);
+    if (!m_shortcutRunner->registerOn(QDBusConnection::sessionBus()))
+        Log::intents().error(QStringLiteral("shortcuts: cannot serve the runner on the session bus"));
     Log::lifecycle().info(QStringLiteral("launched (menu-bar accessory)"));
 
     // Links given on this instance's own command line arrive like links from the bus, after launch.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class ActionHost;
 class AppMenu;
 class MainWindowController;
 class MenuBarController;
@@ -21,6 +22,7 @@ class NativePreviewWindowController;
 class NotchController;
 class NotificationController;
 class PreferencesWindowController;
+class ShortcutRunner;
 class SocketServer;
 struct FillFrame;
 struct NotifyFrame;
@@ -93,6 +95,8 @@ private:
     std::unique_ptr<PreferencesWindowController> m_prefsWC;
     std::unique_ptr<MainWindowController> m_mainWC;
     std::unique_ptr<NativePreviewWindowController> m_nativePreviewWC;
+    std::unique_ptr<ActionHost> m_actionHost;
+    std::unique_ptr<ShortcutRunner> m_shortcutRunner;
     std::function<void(const QUrl &)> m_openUrl;
     QString m_executablePath;
     QString m_installedExecutablePath;

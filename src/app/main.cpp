@@ -2,14 +2,12 @@
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "intents/ActionCommandLine.h"
-#include "intents/ActionServices.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/ApplicationService.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 
 #include <csignal>
 #include <cstdio>
@@ -47,10 +45,6 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("com.quillmote.Notifier"));
     QApplication::setWindowIcon(ApplicationIcon::icon());
     QApplication::setQuitOnLastWindowClosed(false);
-
-    // Served before the name is claimed: the call that started this process may be for one of them.
-    ActionServices actions;
-    actions.registerOn(QDBusConnection::sessionBus());
 
     // Every argument that is no option is a link (the desktop file passes %u).
     const QStringList urls = launch->links;
