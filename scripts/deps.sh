@@ -11,7 +11,7 @@ QUILLMOTE_PACKAGES=(
 
 QUILLMOTE_TEST_PACKAGES=(
     xvfb xauth socat dunst xdotool trayer x11-utils
-    desktop-file-utils appstream
+    desktop-file-utils appstream libglib2.0-bin
 )
 
 install_missing_packages() {
