@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ipc/IPCContract.h"
+#include "ipc/SocketLock.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 // Owns the Unix-domain socket the tool's processes connect to: accepts clients, decodes their notify
@@ -34,7 +36,8 @@ public:
 
     // Sets up the socket and accepts clients on a thread of its own; returns at once.
     void start();
-    // Closes every descriptor and removes the socket file. There is no restart.
+    // Closes every descriptor and, when this server claimed the socket, removes the socket file. There
+    // is no restart.
     void stop();
     // Writes one line to every client; true when at least one took all of it.
     bool broadcast(const ReplyFrame &frame);
@@ -62,4 +65,6 @@ private:
     mutable std::mutex m_stateLock;
     bool m_running = false;
     bool m_stopped = false;
+    std::optional<SocketLock> m_claim; // held while listening
+
 };
