@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
             QCoreApplication::quit();
     };
 
-    UnixSignals::quitOn({SIGINT, SIGTERM});
+    UnixSignals::quitOn({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
                      [&controller] { controller.applicationWillTerminate(); });
     controller.applicationDidFinishLaunching(urls);

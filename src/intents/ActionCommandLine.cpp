@@ -55,9 +55,15 @@ bool meansNoInstance(const QString &errorName)
         QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
         QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
         QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
-        QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
     };
     return names.contains(errorName);
+}
+
+// The errors that mean the instance went away before it answered.
+bool meansInstanceGone(const QString &errorName)
+{
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+           || errorName == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
 }
 
 // Calls the host and answers its JSON text, or writes the failure and sets `status`.
@@ -80,6 +86,9 @@ std::optional<nlohmann::json> call(const QString &method, const QVariantList &ar
         const QString name = reply.errorName();
         if (meansNoInstance(name)) {
             write(stderr, noInstanceText());
+            status = ActionCommandLine::invalid;
+        } else if (meansInstanceGone(name)) {
+            write(stderr, QStringLiteral("Quillmote Notifier 在回答前退出了。\n"));
             status = ActionCommandLine::invalid;
         } else {
             write(stderr, reply.errorMessage() + u'\n');
