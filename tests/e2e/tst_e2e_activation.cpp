@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void initTestCase();
     void firstCallIsAnswered_data();
     void firstCallIsAnswered();
+    void actionFrontStartsTheNotifier();
 };
 
 void E2eActivationTest::initTestCase()
@@ -108,6 +110,31 @@ void E2eActivationTest::firstCallIsAnswered()
     if (!ended)
         ::kill(static_cast<pid_t>(pid.value()), SIGKILL);
     QVERIFY(ended);
+}
+
+void E2eActivationTest::actionFrontStartsTheNotifier()
+{
+    QTemporaryDir home;
+    qputenv("QUILLMOTE_HOME", home.path().toUtf8());
+    PrivateBus bus;
+    bus.keepErrorOutput();
+    QVERIFY(!bus.start().isEmpty());
+    QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR)
+                               + u"/build-tree/com.quillmote.Notifier.service"_s));
+    const QString name = QLatin1String(ApplicationService::serviceName);
+    QVERIFY(!bus.connection().interface()->isServiceRegistered(name));
+
+    QProcess front;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+    front.setProcessEnvironment(environment);
+    front.start(TestSupport::notifierBinary(), {u"action"_s, u"list"_s});
+    QVERIFY(front.waitForFinished(30000));
+    QCOMPARE(front.exitCode(), 0);
+    const QString listed = QString::fromUtf8(front.readAllStandardOutput());
+    QVERIFY2(listed.startsWith(u"SendMessageIntent\t"_s), qPrintable(listed + bus.errorOutput()));
+    QVERIFY(bus.connection().interface()->isServiceRegistered(name));
+    QVERIFY(bus.stopService(name));
 }
 
 QTEST_GUILESS_MAIN(E2eActivationTest)
