@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void launchSwitches_data();
     void launchSwitches();
     void loginItemWrittenOnce();
+    void loginItemReplacesAnEntryForAMissingProgram();
     void noTrayHostWarnsOnce_data();
     void noTrayHostWarnsOnce();
     void deepLinks_data();
@@ -387,6 +389,27 @@ void AppControllerTest::loginItemWrittenOnce()
     }
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QCOMPARE(entry.readAll(), QByteArray("[Desktop Entry]\nHidden=true\n"));
+}
+
+void AppControllerTest::loginItemReplacesAnEntryForAMissingProgram()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QVERIFY(QDir().mkpath(config.path() + u"/autostart"_qs));
+    QFile entry(LoginItem::autostartFile());
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nExec=" + config.path().toUtf8() + "/gone/quillmote-notifier\n");
+    entry.close();
+    {
+        Harness h;
+        h.launch();
+        QCOMPARE(h.log->messages(u"lifecycle"_qs).filter(u"login-item"_qs),
+                 (QStringList{u"login-item: replacing the autostart entry for "_qs + config.path()
+                                  + u"/gone/quillmote-notifier"_qs,
+                              u"login-item: registered via XDG autostart"_qs}));
+    }
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QVERIFY(entry.readAll().contains("Exec=/opt/quillmote/quillmote-notifier\n"));
 }
 
 void AppControllerTest::noTrayHostWarnsOnce_data()
