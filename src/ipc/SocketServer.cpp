@@ -36,6 +36,32 @@ void onMainThread(const std::weak_ptr<SocketServer> &weak, std::function<void(So
 
 QString errnoText(int error) { return QString::number(error); }
 
+// Creates `directory` for the owner alone (0700), its missing parents as the umask says; true when it
+// exists afterwards. errno tells why not.
+bool makePrivateDirectory(const QString &directory)
+{
+    if (QFileInfo(directory).isDir())
+        return true;
+    const QString parent = QFileInfo(directory).path();
+    if (!QDir().mkpath(parent))
+        return false;
+    return ::mkdir(directory.toUtf8().constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Why the socket may not live in `directory`: another user owns it or others may write to it, and could
+// then replace the socket with one of their own. Empty when it is sound.
+QString directoryFault(const QString &directory)
+{
+    struct stat info {};
+    if (::stat(directory.toUtf8().constData(), &info) != 0)
+        return QStringLiteral("stat() failed, errno ") + errnoText(errno);
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("owned by uid ") + QString::number(info.st_uid);
+    if (info.st_mode & S_IWOTH)
+        return QStringLiteral("writable by others, mode ") + QString::number(info.st_mode & 07777, 8);
+    return {};
+}
+
 } // namespace
 
 std::shared_ptr<SocketServer> SocketServer::make(const QString &path)
@@ -79,9 +105,26 @@ void SocketServer::start()
 void SocketServer::bindAndListen()
 {
     const QString directory = QFileInfo(m_path).path();
-    if (!QDir().mkpath(directory)) {
+    if (!makePrivateDirectory(directory)) {
         log(QStringLiteral("socket: cannot create dir ") + directory + QStringLiteral(": ")
             + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" — IPC disabled, app still runs"));
+        return;
+    }
+    if (const QString fault = directoryFault(directory); !fault.isEmpty()) {
+        log(QStringLiteral("socket: refusing dir ") + directory + QStringLiteral(" (") + fault
+            + QStringLiteral(") — IPC disabled, app still runs"));
+        return;
+    }
+    SocketLock::Refusal refusal;
+    std::optional<SocketLock> claim = SocketLock::acquire(m_path, &refusal);
+    if (!claim) {
+        if (refusal.error != 0)
+            log(QStringLiteral("socket: cannot lock ") + SocketLock::lockPath(m_path) + QStringLiteral(" (errno ")
+                + errnoText(refusal.error) + QStringLiteral(") — IPC disabled, app still runs"));
+        else
+            log(QStringLiteral("socket: another instance (pid ")
+                + (refusal.holder ? QString::number(*refusal.holder) : QStringLiteral("unknown"))
+                + QStringLiteral(") holds ") + m_path + QStringLiteral(" — IPC disabled, app still runs"));
         return;
     }
     const QByteArray pathBytes = m_path.toUtf8();
@@ -129,6 +172,7 @@ void SocketServer::bindAndListen()
         }
         m_listenFD.store(fd);
         m_running = true;
+        m_claim = std::move(claim);
     }
     log(QStringLiteral("socket: listening at ") + m_path);
     acceptLoop();
@@ -322,10 +366,13 @@ bool SocketServer::writeAll(int fd, const QByteArray &line)
 
 void SocketServer::stop()
 {
+    std::optional<SocketLock> claim;
     {
         std::lock_guard lock(m_stateLock);
         m_running = false;
         m_stopped = true;
+        claim = std::move(m_claim);
+        m_claim.reset();
     }
     {
         // Readers waiting for room give up; what is queued is still handed out.
@@ -346,5 +393,8 @@ void SocketServer::stop()
         }
         m_clientFDs.clear();
     }
-    ::unlink(m_path.toUtf8().constData());
+    // Only the holder of the claim may remove the socket: without it the file belongs to another
+    // instance, or to a setup that has not finished and cleans up after itself.
+    if (claim)
+        ::unlink(m_path.toUtf8().constData());
 }

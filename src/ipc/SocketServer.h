@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ipc/IPCContract.h"
+#include "ipc/SocketLock.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <variant>
@@ -44,7 +46,8 @@ public:
 
     // Sets up the socket and accepts clients on a thread of its own; returns at once.
     void start();
-    // Closes every descriptor and removes the socket file. There is no restart.
+    // Closes every descriptor and, when this server claimed the socket, removes the socket file. There
+    // is no restart.
     void stop();
     // Writes one line to every client; true when at least one took all of it.
     bool broadcast(const ReplyFrame &frame);
@@ -85,6 +88,8 @@ private:
     mutable std::mutex m_stateLock;
     bool m_running = false;
     bool m_stopped = false;
+    std::optional<SocketLock> m_claim; // held while listening
+
     // Reads waiting for the main thread, across all clients in the order they were read.
     std::mutex m_readsLock;
     std::condition_variable m_readTaken;

@@ -109,6 +109,10 @@ private Q_SLOTS:
     void slowClientIsDroppedOthersServed();
     void pendingBytesAreBounded();
     void stopClosesEverything();
+    void secondServerLeavesTheLiveSocketAlone();
+    void directoryIsCreatedForTheOwnerOnly();
+    void unsafeDirectoryIsRefused_data();
+    void unsafeDirectoryIsRefused();
 };
 
 void SocketServerTest::listensWithOwnerOnlyMode()
@@ -369,6 +373,83 @@ void SocketServerTest::stopClosesEverything()
     two.close();
     QVERIFY(waitUntil([&] { return openDescriptorCount() == before; }));
     QVERIFY(!harness.server->broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}));
+}
+
+void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
+{
+    Harness first;
+    QVERIFY(first.startListening());
+    Harness second(first.socketPath());
+    second.server->start();
+    QVERIFY(waitUntil([&] { return !second.logs.isEmpty(); }));
+    QCOMPARE(second.logs, QStringList{u"socket: another instance (pid "_qs + QString::number(::getpid())
+                                      + u") holds "_qs + first.socketPath() + u" — IPC disabled, app still runs"_qs});
+    QVERIFY(!second.server->isRunning());
+    second.server->stop();
+
+    // The first server's socket is still there and still served.
+    QVERIFY(QFileInfo::exists(first.socketPath()));
+    UnixClient client;
+    QVERIFY(first.connect(client));
+    QVERIFY(client.send(frameA + '\n'));
+    QVERIFY(waitUntil([&] { return first.frames.size() == 1; }));
+    QVERIFY(second.frames.isEmpty());
+
+    // Once the holder stops, the path is free for the next one.
+    first.server->stop();
+    QVERIFY(!QFileInfo::exists(first.socketPath()));
+    Harness third(first.socketPath());
+    QVERIFY(third.startListening());
+}
+
+void SocketServerTest::directoryIsCreatedForTheOwnerOnly()
+{
+    QTemporaryDir dir;
+    const QString directory = dir.path() + u"/parent/.quillmote"_qs;
+    const mode_t umask = ::umask(0);
+    Harness harness(directory + u"/notifier.sock"_qs);
+    const bool listening = harness.startListening();
+    ::umask(umask);
+    QVERIFY2(listening, qPrintable(harness.logs.join(u'\n')));
+    QCOMPARE(QFileInfo(directory).permissions() & 0x7777,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                 | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+void SocketServerTest::unsafeDirectoryIsRefused_data()
+{
+    QTest::addColumn<bool>("foreign");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("writable by others") << false << u"writable by others, mode 777"_qs;
+    QTest::newRow("another user's") << true << u"owned by uid 65534"_qs;
+}
+
+void SocketServerTest::unsafeDirectoryIsRefused()
+{
+    QFETCH(bool, foreign);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString directory = dir.path() + u"/shared"_qs;
+    QVERIFY(QDir().mkdir(directory));
+    if (foreign) {
+        if (::chown(directory.toUtf8().constData(), 65534, 65534) != 0)
+            QSKIP("changing a directory's owner needs root");
+    } else {
+        QVERIFY(::chmod(directory.toUtf8().constData(), 0777) == 0);
+    }
+    // What another user left there stays as it is.
+    QFile planted(directory + u"/notifier.sock"_qs);
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.close();
+
+    Harness harness(directory + u"/notifier.sock"_qs);
+    harness.server->start();
+    QVERIFY(waitUntil([&] { return !harness.logs.isEmpty(); }));
+    QCOMPARE(harness.logs, QStringList{u"socket: refusing dir "_qs + directory + u" ("_qs + reason
+                                       + u") — IPC disabled, app still runs"_qs});
+    QVERIFY(!harness.server->isRunning());
+    QVERIFY(QFileInfo(directory + u"/notifier.sock"_qs).isFile());
+    QVERIFY(!QFileInfo::exists(directory + u"/notifier.sock.lock"_qs));
 }
 
 QTEST_GUILESS_MAIN(SocketServerTest)
