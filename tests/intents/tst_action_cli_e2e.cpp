@@ -172,9 +172,10 @@ void ActionCliE2eTest::listsTheActions()
     startNotifier();
     const FrontResult result = front({u"list"_qs});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.standardOutput.startsWith(u"SendMessageIntent\t发送消息\n"_qs), qPrintable(result.standardOutput));
+    QVERIFY2(result.standardOutput.startsWith(u"SendMessageIntent\t发送消息\tfriend:FriendEntity text:string\n"_qs),
+             qPrintable(result.standardOutput));
     for (const QString &line : result.standardOutput.split(u'\n', Qt::SkipEmptyParts))
-        QCOMPARE(line.count(u'\t'), 1);
+        QCOMPARE(line.count(u'\t'), 2);
 }
 
 void ActionCliE2eTest::unknownAction()
