@@ -1,5 +1,6 @@
 #include "alerts/MenuBarController.h"
 #include "alerts/NotchController.h"
+#include "alerts/NotificationController.h"
 #include "app/AppController.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
@@ -51,7 +52,11 @@ struct Harness {
         platform.executablePath = u"/opt/quillmote/quillmote-notifier"_qs;
         controller = std::make_unique<AppController>(std::move(platform));
     }
-    ~Harness() { controller->applicationWillTerminate(); }
+    ~Harness()
+    {
+        if (controller)
+            controller->applicationWillTerminate();
+    }
 
     void launch() { controller->applicationDidFinishLaunching(); }
 
@@ -97,6 +102,7 @@ private Q_SLOTS:
     void fillRoad();
     void notchOpenAppRoad();
     void bannerOpenMarksReadAndOpensTheSenderLink();
+    void bannerRoadsAfterTheControllerIsGone();
     void senderLinks_data();
     void senderLinks();
     void preferencesCreatedOnce();
@@ -294,6 +300,27 @@ void AppControllerTest::bannerOpenMarksReadAndOpensTheSenderLink()
     h.controller->onBannerOpen(u"nobody"_qs);
     QCOMPARE(h.controller->menuBar().unread(), 1);
     QCOMPARE(h.opened, (QList<QUrl>{senderLink(u"alice"_qs), senderLink(u"nobody"_qs)}));
+}
+
+void AppControllerTest::bannerRoadsAfterTheControllerIsGone()
+{
+    Harness h;
+    h.launch();
+    // A banner answered as the application goes: its controller outlives the application's.
+    const auto onReply = h.controller->notifications().onReply;
+    const auto onOpen = h.controller->notifications().onOpen;
+    h.controller->applicationWillTerminate();
+    h.controller.reset();
+
+    ReplyFrame reply;
+    reply.sender = u"alice"_qs;
+    reply.text = u"secret words"_qs;
+    reply.msgId = u"m1"_qs;
+    onReply(reply);
+    QVERIFY2(h.log->contains(u"reply"_qs, LogLevel::Info, u"reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs),
+             qPrintable(h.log->messages().join(u'\n')));
+    onOpen(u"alice"_qs);
+    QCOMPARE(h.opened, QList<QUrl>{senderLink(u"alice"_qs)});
 }
 
 void AppControllerTest::senderLinks_data()
