@@ -223,10 +223,14 @@ template<typename Work> void ActionHost::answerLater(Work work)
 
 QString ActionHost::ListActions()
 {
-    nlohmann::json array = nlohmann::json::array();
+    nlohmann::json actions = nlohmann::json::array();
     for (const ActionDeclaration &declaration : ActionRegistry::actions())
-        array.push_back(declaration.toJson());
-    return QString::fromUtf8(Json::encode(array));
+        actions.push_back(declaration.toJson());
+    nlohmann::json entities = nlohmann::json::array();
+    for (const EntityTypeDisplay &display :
+         {FriendEntity::typeDisplay(), FriendRequestEntity::typeDisplay(), InboxMessageEntity::typeDisplay()})
+        entities.push_back(display.toJson());
+    return QString::fromUtf8(Json::encode({{"actions", std::move(actions)}, {"entities", std::move(entities)}}));
 }
 
 QString ActionHost::Suggest(const QString &entityType)
