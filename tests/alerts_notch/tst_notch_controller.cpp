@@ -173,6 +173,9 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
     f.arrive(frame(u"alice"_qs, u"m1"_qs), 1);
     f.advance(500ms);
     f.arrive(frame(u"bob"_qs, u"m2"_qs), 2);
+    const QDateTime arrived = QDateTime::currentDateTime();
+    // Real time passes before the waiting message shows, so a time taken then would be later.
+    QTest::qSleep(30);
     QCOMPARE(f.sound->plays, soundOn ? 1 : 0);
     QCOMPARE(f.shownId(), u"m1"_qs);
     QCOMPARE(f.model().queued(), 1);
@@ -185,6 +188,7 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
     f.advance(1ms);
     QCOMPARE(f.state(), NotchState::compact);
     QCOMPARE(f.shownId(), u"m2"_qs);
+    QVERIFY2(f.model().item()->at <= arrived, qPrintable(f.model().item()->at.toString(Qt::ISODateWithMs)));
     QCOMPARE(f.model().unread(), 2);
     QCOMPARE(f.model().queued(), 0);
     QCOMPARE(f.panel->outOrders, 0);

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+
 Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(LogLevel)
@@ -196,29 +198,37 @@ void AppControllerTest::notifyRoadHandsTheCapsuleTheTrayCount()
 void AppControllerTest::notchReplyRoad_data()
 {
     QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("readSideShut");
     QTest::addColumn<std::optional<QString>>("msgId");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("feedback");
-    QTest::newRow("delivered") << true << std::optional(u"m1"_qs)
+    QTest::newRow("delivered") << true << false << std::optional(u"m1"_qs)
                                << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=true"_qs
                                << u"已回复 ✓"_qs;
-    QTest::newRow("delivered, no msgId") << true << std::optional<QString>()
+    QTest::newRow("delivered, no msgId") << true << false << std::optional<QString>()
                                          << u"notch reply → CLI: @alice \"<private>\" msgId=<none> delivered=true"_qs
                                          << u"已回复 ✓"_qs;
-    QTest::newRow("no tool connected") << false << std::optional(u"m1"_qs)
+    QTest::newRow("no tool connected") << false << false << std::optional(u"m1"_qs)
                                        << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs
                                        << u"终端未连接，未发送"_qs;
+    // Connected, but every write fails: nothing reached the tool.
+    QTest::newRow("the tool reads no more") << true << true << std::optional(u"m1"_qs)
+                                            << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs
+                                            << u"终端未连接，未发送"_qs;
 }
 
 void AppControllerTest::notchReplyRoad()
 {
     QFETCH(bool, connected);
+    QFETCH(bool, readSideShut);
     QFETCH(std::optional<QString>, msgId);
     Harness h;
     h.launch();
     TestSupport::UnixClient tool;
     if (connected)
         QVERIFY(h.connectTool(tool));
+    if (readSideShut)
+        QCOMPARE(::shutdown(tool.fd(), SHUT_RD), 0);
     h.controller->onNotify(Harness::frame(u"alice"_qs, {}, msgId));
     h.act(NotchAction::Kind::beginReply);
     h.act(NotchAction::submitReply(u"  secret words \n"_qs));
@@ -228,7 +238,7 @@ void AppControllerTest::notchReplyRoad()
     QVERIFY2(h.log->contains(u"reply"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
     for (const QString &logged : h.log->messages())
         QVERIFY(!logged.contains(u"secret"_qs));
-    if (!connected)
+    if (!connected || readSideShut)
         return;
     const auto written = tool.readLine();
     QVERIFY(written);
@@ -358,10 +368,14 @@ void AppControllerTest::launchSwitches_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("preview");
     QTest::addColumn<QStringList>("created");
-    QTest::newRow("true is not 1") << u"true"_qs << QString() << QStringList();
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("true is not 1") << u"true"_qs << QString() << QStringList() << u"true"_qs;
     QTest::newRow("both") << u"1"_qs << u"1"_qs
-                          << QStringList{u"mainwindow: controller created"_qs, u"native-preview: controller created"_qs};
-    QTest::newRow("preview only") << QString() << u"1"_qs << QStringList{u"native-preview: controller created"_qs};
+                          << QStringList{u"mainwindow: controller created"_qs, u"native-preview: controller created"_qs}
+                          << QString();
+    QTest::newRow("preview only") << QString() << u"1"_qs << QStringList{u"native-preview: controller created"_qs}
+                                  << QString();
+    QTest::newRow("profile") << QString() << QString() << QStringList{u"mainwindow: controller created"_qs} << u"1"_qs;
 }
 
 void AppControllerTest::launchSwitches()
@@ -373,6 +387,9 @@ void AppControllerTest::launchSwitches()
         qputenv("QUILLMOTE_OPEN_WINDOW", window.toUtf8());
     if (!preview.isEmpty())
         qputenv("QUILLMOTE_PREVIEW", preview.toUtf8());
+    QFETCH(QString, profile);
+    if (!profile.isEmpty())
+        qputenv("QUILLMOTE_OPEN_PROFILE", profile.toUtf8());
     Harness h;
     h.launch();
     // The switches run after the launch sequence has returned.
@@ -381,6 +398,9 @@ void AppControllerTest::launchSwitches()
     QStringList seen = h.log->messages(u"lifecycle"_qs);
     seen.removeIf([](const QString &line) { return !line.endsWith(u"controller created"_qs); });
     QCOMPARE(seen, created);
+    const std::optional<DetailSelection> selected =
+        profile == u"1"_qs ? std::optional(DetailSelection::profile()) : std::nullopt;
+    QCOMPARE(AppState::shared().selection(), selected);
 }
 
 void AppControllerTest::loginItemWrittenOnce()
