@@ -2,7 +2,9 @@
 # when configuring (for the build tree's copies) and again by `cmake --install`, whose --prefix may differ.
 set(QUILLMOTE_LAUNCH_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/../data)
 
-function(quillmote_write_launch_files executable output_dir)
+# Writes the desktop entry into `desktop_dir` and the service file into `service_dir`; answers their
+# paths in `written`.
+function(quillmote_write_launch_files executable desktop_dir service_dir written)
     # Inside double quotes these would need escapes that desktop entries, GLib and dbus-daemon read
     # differently; no install path needs them.
     if(executable MATCHES "[\"`$\\\\%\n]")
@@ -14,9 +16,12 @@ function(quillmote_write_launch_files executable output_dir)
     else()
         set(QUILLMOTE_EXEC "${executable}")
     endif()
-    foreach(name com.quillmote.Notifier.desktop com.quillmote.Notifier.service)
-        configure_file(${QUILLMOTE_LAUNCH_TEMPLATES}/${name}.in ${output_dir}/${name} @ONLY)
-    endforeach()
+    configure_file(${QUILLMOTE_LAUNCH_TEMPLATES}/com.quillmote.Notifier.desktop.in
+                   ${desktop_dir}/com.quillmote.Notifier.desktop @ONLY)
+    configure_file(${QUILLMOTE_LAUNCH_TEMPLATES}/com.quillmote.Notifier.service.in
+                   ${service_dir}/com.quillmote.Notifier.service @ONLY)
+    set(${written} ${desktop_dir}/com.quillmote.Notifier.desktop ${service_dir}/com.quillmote.Notifier.service
+        PARENT_SCOPE)
 endfunction()
 
 # The full path of a GNUInstallDirs directory under `prefix`.

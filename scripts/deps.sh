@@ -7,11 +7,12 @@ QUILLMOTE_PACKAGES=(
     libcanberra-dev sound-theme-freedesktop libxcb1-dev
     fonts-noto-cjk fonts-dejavu-core
     dbus-daemon dbus
+    socat
 )
 
 QUILLMOTE_TEST_PACKAGES=(
-    xvfb xauth socat dunst xdotool trayer x11-utils
-    desktop-file-utils appstream
+    xvfb xauth dunst xdotool trayer x11-utils
+    desktop-file-utils appstream libglib2.0-bin
 )
 
 install_missing_packages() {

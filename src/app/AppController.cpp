@@ -120,6 +120,11 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
             self->openMainWindow();
     };
     scheduleLaunchSwitches();
+    if (!m_menuBar->trayHostAvailable())
+        Log::menubar().warning(QStringLiteral(
+            "menubar: no status notifier host or system tray runs, so the tray menu cannot be shown; the window "
+            "and the settings open from the launcher's actions (打开 Quillmote, 偏好设置) or with "
+            "quillmote-notifier --open-window and --preferences"));
 
     m_notifications->onLog = [](const QString &line) { Log::emit(Log::notify(), line); };
     m_notch->onLog = [](const QString &line) { Log::emit(Log::notch(), line); };

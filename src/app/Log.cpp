@@ -31,6 +31,7 @@ QString bounded(const QString &message)
 
 void Logger::debug(const QString &message) const { write(LogLevel::Debug, message); }
 void Logger::info(const QString &message) const { write(LogLevel::Info, message); }
+void Logger::warning(const QString &message) const { write(LogLevel::Warning, message); }
 void Logger::error(const QString &message) const { write(LogLevel::Error, message); }
 
 void Logger::write(LogLevel level, const QString &message) const

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-enum class LogLevel { Debug, Info, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
 
 struct LogEntry {
     QString category;
@@ -30,6 +30,7 @@ public:
 
     void debug(const QString &message) const;
     void info(const QString &message) const;
+    void warning(const QString &message) const;
     void error(const QString &message) const;
     void write(LogLevel level, const QString &message) const;
 

@@ -79,7 +79,7 @@ std::optional<nlohmann::json> call(const QString &method, const QVariantList &ar
                                                           QLatin1String(ActionHost::objectPath),
                                                           QLatin1String(ActionHost::interfaceName), method);
     message.setArguments(arguments);
-    message.setAutoStartService(false);
+    // Where the notifier is installed, the bus starts it for this call (D-Bus activation).
     // The front has nothing else to do while the instance asks the user and runs the tool.
     const QDBusMessage reply = bus.call(message, QDBus::Block, timeout);
     if (reply.type() == QDBusMessage::ErrorMessage) {

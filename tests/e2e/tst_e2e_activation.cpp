@@ -3,13 +3,13 @@
 #include "intents/ActionHost.h"
 #include "intents/ShortcutRunner.h"
 #include "platform/ApplicationService.h"
-#include "support/ActivationBus.h"
+#include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +23,7 @@ private Q_SLOTS:
     void initTestCase();
     void firstCallIsAnswered_data();
     void firstCallIsAnswered();
+    void actionFrontStartsTheNotifier();
 };
 
 void E2eActivationTest::initTestCase()
@@ -65,16 +66,17 @@ void E2eActivationTest::firstCallIsAnswered()
     QFETCH(QString, answer);
     QFETCH(QString, logLine);
 
+    // The bus hands its environment to the services it starts.
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QUILLMOTE_HOME"_s, home.path());
-    environment.insert(u"QUILLMOTE_LOG_STDERR"_s, u"1"_s);
-    ActivationBus bus;
-    QVERIFY(bus.start(environment));
+    qputenv("QUILLMOTE_HOME", home.path().toUtf8());
+    qputenv("QUILLMOTE_LOG_STDERR", "1");
+    PrivateBus bus;
+    bus.keepErrorOutput();
+    QVERIFY(!bus.start().isEmpty());
     // The build tree's copy of the installed service file: the same lines, starting this build's notifier.
-    QVERIFY(QFile::copy(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) + u"/build-tree/com.quillmote.Notifier.service"_s,
-                        bus.serviceDir() + u"/com.quillmote.Notifier.service"_s));
-    QDBusConnection client = bus.connect(u"activation-client-"_s + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR)
+                               + u"/build-tree/com.quillmote.Notifier.service"_s));
+    QDBusConnection client = bus.connection();
     QVERIFY(client.isConnected());
     const QString name = QLatin1String(ApplicationService::serviceName);
     QVERIFY(!client.interface()->isServiceRegistered(name));
@@ -83,7 +85,7 @@ void E2eActivationTest::firstCallIsAnswered()
     call.setArguments(arguments);
     const QDBusMessage reply = client.call(call, QDBus::Block, 30000);
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
-             qPrintable(reply.errorName() + u' ' + reply.errorMessage() + u'\n' + bus.log()));
+             qPrintable(reply.errorName() + u' ' + reply.errorMessage() + u'\n' + bus.errorOutput()));
     if (answer.isEmpty()) {
         QVERIFY(reply.arguments().isEmpty());
     } else if (method == u"Match"_s) {
@@ -94,7 +96,7 @@ void E2eActivationTest::firstCallIsAnswered()
         QVERIFY2(reply.arguments().value(0).toString().contains(answer), qPrintable(reply.arguments().value(0).toString()));
     }
     if (!logLine.isEmpty())
-        QVERIFY2(TestSupport::waitUntil([&] { return bus.log().contains(logLine + u'\n'); }), qPrintable(bus.log()));
+        QVERIFY2(TestSupport::waitUntil([&] { return bus.errorOutput().contains(logLine + u'\n'); }), qPrintable(bus.errorOutput()));
 
     // The started notifier is the name's owner, and its own quit action ends it.
     const QDBusReply<uint> pid = client.interface()->servicePid(name);
@@ -108,6 +110,31 @@ void E2eActivationTest::firstCallIsAnswered()
     if (!ended)
         ::kill(static_cast<pid_t>(pid.value()), SIGKILL);
     QVERIFY(ended);
+}
+
+void E2eActivationTest::actionFrontStartsTheNotifier()
+{
+    QTemporaryDir home;
+    qputenv("QUILLMOTE_HOME", home.path().toUtf8());
+    PrivateBus bus;
+    bus.keepErrorOutput();
+    QVERIFY(!bus.start().isEmpty());
+    QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR)
+                               + u"/build-tree/com.quillmote.Notifier.service"_s));
+    const QString name = QLatin1String(ApplicationService::serviceName);
+    QVERIFY(!bus.connection().interface()->isServiceRegistered(name));
+
+    QProcess front;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+    front.setProcessEnvironment(environment);
+    front.start(TestSupport::notifierBinary(), {u"action"_s, u"list"_s});
+    QVERIFY(front.waitForFinished(30000));
+    QCOMPARE(front.exitCode(), 0);
+    const QString listed = QString::fromUtf8(front.readAllStandardOutput());
+    QVERIFY2(listed.startsWith(u"SendMessageIntent\t"_s), qPrintable(listed + bus.errorOutput()));
+    QVERIFY(bus.connection().interface()->isServiceRegistered(name));
+    QVERIFY(bus.stopService(name));
 }
 
 QTEST_GUILESS_MAIN(E2eActivationTest)

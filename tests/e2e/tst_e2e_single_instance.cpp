@@ -86,6 +86,8 @@ void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
     QVERIFY2(notifier.start(), qPrintable(notifier.log()));
     QVERIFY(notifier.log().contains(u"[lifecycle] info: login-item: registered via XDG autostart\n"_qs));
     QVERIFY(QFileInfo::exists(autostart));
+    // Offscreen there is no tray: one warning says how to reach the window and the settings instead.
+    QCOMPARE(notifier.log().count(u"[menubar] warning: menubar: no status notifier host or system tray runs"_qs), 1);
 
     QCOMPARE(secondStart(environment, {u"quillmote://conversation/alice"_qs}), 0);
     QVERIFY2(notifier.logged(u"[lifecycle] info: url-scheme: deep-link → opened + selected @alice"_qs),
@@ -97,6 +99,7 @@ void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
 
     QCOMPARE(secondStart(environment, {}), 0);
     QVERIFY(waitUntil([&] { return notifier.log().count(u"open: window foregrounded\n"_qs) == 2; }));
+    QCOMPARE(notifier.log().count(u"[menubar] warning:"_qs), 1);
     QCOMPARE(notifier.terminate(), 0);
 
     // The next launch finds its login item and leaves it alone.

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <csignal>
@@ -77,7 +78,8 @@ QString PrivateBus::start()
     if (!config.open(QIODevice::WriteOnly) || config.write(configuration(serviceDir())) < 0)
         return {};
     config.close();
-    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (m_daemon.processChannelMode() != QProcess::SeparateChannels)
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + configPath,
                                                    QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10000))
@@ -106,6 +108,18 @@ bool PrivateBus::addService(const QString &name, const QString &program, const Q
     if (file.write(entry) != entry.size())
         return false;
     file.close();
+    return reload();
+}
+
+bool PrivateBus::addServiceFile(const QString &path)
+{
+    const QString target = serviceDir() + u'/' + QFileInfo(path).fileName();
+    QFile::remove(target);
+    return QFile::copy(path, target) && reload();
+}
+
+bool PrivateBus::reload() const
+{
     if (m_address.isEmpty())
         return true;
     // The bus would see the change by itself, later; a reload makes the next call use it.
@@ -113,6 +127,12 @@ bool PrivateBus::addService(const QString &name, const QString &program, const Q
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
     return reload.type() == QDBusMessage::ReplyMessage;
+}
+
+QString PrivateBus::errorOutput()
+{
+    m_errorOutput += QString::fromUtf8(m_daemon.readAllStandardError());
+    return m_errorOutput;
 }
 
 QString PrivateBus::ownerOf(const QString &name) const

@@ -26,11 +26,20 @@ public:
     // Makes the bus start `program` with `arguments` when a call names `name`. Replaces an earlier entry
     // for the name; the running bus reads it at once.
     bool addService(const QString &name, const QString &program, const QStringList &arguments = {});
+    // Makes the bus start what the service file at `path` says (an installed one, say), under its file name.
+    bool addServiceFile(const QString &path);
     // Ends the process that owns `name` and waits until the bus has seen the name go.
     bool stopService(const QString &name);
 
+    // Before start(): keeps what the daemon and the services it starts write on standard error, instead
+    // of passing it on to the test's.
+    void keepErrorOutput() { m_daemon.setProcessChannelMode(QProcess::SeparateChannels); }
+    // What was kept so far.
+    QString errorOutput();
+
 private:
     QString serviceDir() const;
+    bool reload() const;
     QString ownerOf(const QString &name) const;
     QList<qint64> startedServices() const;
 
@@ -38,4 +47,5 @@ private:
     QProcess m_daemon;
     QString m_address;
     QString m_connectionName;
+    QString m_errorOutput;
 };
