@@ -143,12 +143,16 @@ void NotchController::presizePanel(bool pulse)
     const QSizeF size = estimatedCompactSize(pulse);
     if (m_panel)
         m_panel->setFrame(placement(size));
+    // The estimate holds only until the content's own size arrives, also when that size has not changed.
+    if (m_view)
+        m_view->remeasure();
 }
 
 void NotchController::ensurePanel()
 {
     if (!m_panel) {
-        m_panel = m_makePanel(new NotchOverlayView(&m_model));
+        m_view = new NotchOverlayView(&m_model);
+        m_panel = m_makePanel(m_view);
         connect(&m_model, &NotchViewModel::replyVisibleChanged, this, [this] {
             // The panel takes the keyboard only while the reply row is open.
             if (m_panel && !m_model.replyVisible())

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPointF>
 #include <QRect>
 #include <QSizeF>
@@ -104,6 +105,8 @@ private:
     std::unique_ptr<Clipboard> m_clipboard;
     PanelFactory m_makePanel;
     std::unique_ptr<FloatingPanel> m_panel;
+    // The panel's root view, told to measure itself again after each presize.
+    QPointer<NotchOverlayView> m_view;
     std::optional<Scheduler::JobId> m_dismissTask;
     std::optional<Scheduler::JobId> m_feedbackTask;
     double m_screenTopY = 0;

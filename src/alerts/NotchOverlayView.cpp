@@ -221,6 +221,11 @@ void NotchOverlayView::scheduleSizeReport() {
         this);
 }
 
+void NotchOverlayView::remeasure() {
+    m_reportedSize.reset();
+    scheduleSizeReport();
+}
+
 void NotchOverlayView::reportSize() {
     if (m_content == Content::none)
         return;

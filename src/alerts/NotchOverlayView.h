@@ -31,6 +31,9 @@ public:
     Content content() const { return m_content; }
     // The size of the content with its margins, as reported through onContentSize.
     QSizeF contentSize() const;
+    // Reports the size at the next layout pass even when it is the one reported last: the panel was just
+    // sized from an estimate.
+    void remeasure();
 
     NotchCompactCapsule *capsule() const { return m_capsule.widget; }
     NotchExpandedCard *card() const { return m_card.widget; }

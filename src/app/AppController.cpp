@@ -30,12 +30,30 @@ namespace {
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-// Logged also when the controller is gone and nothing was sent.
+// The reply lines are logged also when the controller is gone and nothing was sent.
+void logReply(const QString &road, const ReplyFrame &frame, bool delivered)
+{
+    Log::reply().info(road + QStringLiteral(" → CLI: @") + frame.sender + QStringLiteral(" \"") + Log::privateValue()
+                      + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
+                      + QStringLiteral(" delivered=") + boolText(delivered));
+}
+
+void logBannerReply(const ReplyFrame &frame, bool delivered)
+{
+    logReply(QStringLiteral("reply"), frame, delivered);
+}
+
 void logNotchReply(const ReplyFrame &frame, bool delivered)
 {
-    Log::reply().info(QStringLiteral("notch reply → CLI: @") + frame.sender + QStringLiteral(" \"")
-                      + Log::privateValue() + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
-                      + QStringLiteral(" delivered=") + boolText(delivered));
+    logReply(QStringLiteral("notch reply"), frame, delivered);
+}
+
+// The sender's link goes to the desktop also when the controller is gone.
+void openSenderLink(const std::function<void(const QUrl &)> &openUrl, const QString &sender)
+{
+    const QUrl link = senderLink(sender);
+    if (link.isValid())
+        openUrl(link);
 }
 
 void logFill(const FillFrame &frame, bool delivered)
@@ -118,6 +136,8 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
     m_notifications->onReply = [self](const ReplyFrame &frame) {
         if (self)
             self->onBannerReply(frame);
+        else
+            logBannerReply(frame, false);
     };
     m_notch->onReply = [self](const ReplyFrame &frame) {
         if (self)
@@ -135,9 +155,11 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
         if (self)
             self->onNotchOpenApp(sender);
     };
-    m_notifications->onOpen = [self](const QString &sender) {
+    m_notifications->onOpen = [self, openUrl = m_openUrl](const QString &sender) {
         if (self)
             self->onBannerOpen(sender);
+        else
+            openSenderLink(openUrl, sender);
     };
     m_menuBar->onOpenSender = [self](const QString &sender) {
         if (self)
@@ -224,10 +246,7 @@ void AppController::onNotify(const NotifyFrame &frame)
 
 void AppController::onBannerReply(const ReplyFrame &frame)
 {
-    const bool delivered = m_socket->broadcast(frame);
-    Log::reply().info(QStringLiteral("reply → CLI: @") + frame.sender + QStringLiteral(" \"") + Log::privateValue()
-                      + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
-                      + QStringLiteral(" delivered=") + boolText(delivered));
+    logBannerReply(frame, m_socket->broadcast(frame));
 }
 
 bool AppController::onNotchReply(const ReplyFrame &frame)
@@ -259,9 +278,7 @@ void AppController::onBannerOpen(const QString &sender)
 
 void AppController::openSender(const QString &sender)
 {
-    const QUrl link = senderLink(sender);
-    if (link.isValid())
-        m_openUrl(link);
+    openSenderLink(m_openUrl, sender);
 }
 
 void AppController::openPreferences()

@@ -113,14 +113,24 @@ QString textOf(const nlohmann::json &object, const char *key)
     return it != object.end() && it->is_string() ? Json::toQt(it->get<std::string>()) : QString();
 }
 
+// The declarations the instance lists, or nothing with the failure written and `status` set.
+std::optional<nlohmann::json> listedActions(int &status)
+{
+    const std::optional<nlohmann::json> listed = call(QStringLiteral("ListActions"), {}, -1, status);
+    if (!listed)
+        return std::nullopt;
+    const auto actions = listed->is_object() ? listed->find("actions") : listed->end();
+    return actions != listed->end() && actions->is_array() ? *actions : nlohmann::json::array();
+}
+
 int list()
 {
     int status = ActionCommandLine::succeeded;
-    const std::optional<nlohmann::json> actions = call(QStringLiteral("ListActions"), {}, -1, status);
+    const std::optional<nlohmann::json> actions = listedActions(status);
     if (!actions)
         return status;
     QString lines;
-    for (const nlohmann::json &action : actions->is_array() ? *actions : nlohmann::json::array())
+    for (const nlohmann::json &action : *actions)
         lines += ActionCommandLine::listLine(action) + u'\n';
     write(stdout, lines);
     return ActionCommandLine::succeeded;
@@ -140,7 +150,7 @@ const nlohmann::json *declarationOf(const nlohmann::json &actions, const QString
 int runAction(const QString &type, const QStringList &assignments)
 {
     int status = ActionCommandLine::succeeded;
-    const std::optional<nlohmann::json> actions = call(QStringLiteral("ListActions"), {}, -1, status);
+    const std::optional<nlohmann::json> actions = listedActions(status);
     if (!actions)
         return status;
     const nlohmann::json *declaration = declarationOf(*actions, type);

@@ -7,8 +7,13 @@
 #include "intents/InboxMessageEntity.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 #include <limits>
+#include <memory>
+#include <stop_token>
 
 namespace {
 
@@ -141,6 +146,34 @@ QCoro::Task<QByteArray> runAction(QString type, QString parametersText, IntentEn
     co_return Json::encode(answer);
 }
 
+// Requests its stop when a bus client leaves the bus, or has left it before the watch began.
+class CallerWatch final : public QObject {
+public:
+    CallerWatch(const QDBusConnection &bus, const QString &caller)
+        : m_watcher(caller, bus, QDBusServiceWatcher::WatchForUnregistration)
+    {
+        connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { m_gone.request_stop(); });
+        // The bus answers after it has taken the watch: a caller gone before that shows here.
+        const auto hasOwner = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+                              << caller;
+        auto *check = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(hasOwner), this);
+        connect(check, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+            const QDBusPendingReply<bool> reply = *finished;
+            if (reply.isValid() && !reply.value())
+                m_gone.request_stop();
+            finished->deleteLater();
+        });
+    }
+
+    std::stop_token gone() const { return m_gone.get_token(); }
+
+private:
+    QDBusServiceWatcher m_watcher;
+    std::stop_source m_gone;
+};
+
 // Answers `request` on `bus` with the JSON text that `work` makes, or with the error it throws.
 template<typename Work> QCoro::Task<void> answer(QDBusConnection bus, QDBusMessage request, Work work)
 {
@@ -190,10 +223,14 @@ template<typename Work> void ActionHost::answerLater(Work work)
 
 QString ActionHost::ListActions()
 {
-    nlohmann::json array = nlohmann::json::array();
+    nlohmann::json actions = nlohmann::json::array();
     for (const ActionDeclaration &declaration : ActionRegistry::actions())
-        array.push_back(declaration.toJson());
-    return QString::fromUtf8(Json::encode(array));
+        actions.push_back(declaration.toJson());
+    nlohmann::json entities = nlohmann::json::array();
+    for (const EntityTypeDisplay &display :
+         {FriendEntity::typeDisplay(), FriendRequestEntity::typeDisplay(), InboxMessageEntity::typeDisplay()})
+        entities.push_back(display.toJson());
+    return QString::fromUtf8(Json::encode({{"actions", std::move(actions)}, {"entities", std::move(entities)}}));
 }
 
 QString ActionHost::Suggest(const QString &entityType)
@@ -216,6 +253,12 @@ QString ActionHost::Resolve(const QString &entityType, const QStringList &ids)
 
 QString ActionHost::Run(const QString &type, const QString &parameters)
 {
-    answerLater([type, parameters, environment = m_environment] { return runAction(type, parameters, environment); });
+    // A run serves its caller only: once the caller has left the bus (a front ended with Ctrl+C), a
+    // confirmation still open closes as declined, and nothing runs.
+    auto caller = std::make_shared<CallerWatch>(connection(), message().service());
+    answerLater([type, parameters, environment = m_environment, caller]() mutable {
+        environment.callerGone = caller->gone();
+        return runAction(type, parameters, environment);
+    });
     return {};
 }

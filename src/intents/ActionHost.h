@@ -35,7 +35,8 @@ public:
     QCoro::Task<IntentResult> perform(const ActionDeclaration &declaration, ParameterValues values) const;
 
 public Q_SLOTS:
-    // An array of every action's declaration, in the registry's order.
+    // {"actions": every action's declaration in the registry's order, "entities": how a front names each
+    // entity type}.
     QString ListActions();
     // Arrays of {"id", "title"} through the query of "FriendEntity", "FriendRequestEntity" or
     // "InboxMessageEntity" (which cannot be searched).

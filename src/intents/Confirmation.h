@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <stop_token>
 
 // What the confirming button of a confirmation says.
 enum class ConfirmationActionName { send, continue_ };
@@ -20,8 +21,9 @@ QString confirmingButtonText(ConfirmationActionName kind);
 class Confirmer {
 public:
     virtual ~Confirmer() = default;
-    // True when the user confirmed `text` with the button of `kind`; false when they declined.
-    virtual QCoro::Task<bool> confirm(ConfirmationActionName kind, QString text) = 0;
+    // True when the user confirmed `text` with the button of `kind`; false when they declined, or when
+    // `askerGone` was requested first (whoever wanted the answer has gone), which ends the question.
+    virtual QCoro::Task<bool> confirm(ConfirmationActionName kind, QString text, std::stop_token askerGone) = 0;
 };
 
 // The user declined a confirmation. It ends the action unchanged: it is never mapped to the action's error.

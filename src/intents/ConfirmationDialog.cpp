@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-QCoro::Task<bool> ConfirmationDialog::confirm(ConfirmationActionName kind, QString text)
+QCoro::Task<bool> ConfirmationDialog::confirm(ConfirmationActionName kind, QString text, std::stop_token askerGone)
 {
     const QPointer<QMessageBox> box = new QMessageBox();
     box->setWindowTitle(QStringLiteral("Quillmote"));
@@ -22,6 +22,11 @@ QCoro::Task<bool> ConfirmationDialog::confirm(ConfirmationActionName kind, QStri
     box->show();
     box->raise();
     box->activateWindow();
+    // Queued: the dialog finishes from the event loop, not inside whatever asked the stop.
+    const std::stop_callback closeWhenAskerGone(askerGone, [box] {
+        if (box)
+            QMetaObject::invokeMethod(box.data(), &QDialog::reject, Qt::QueuedConnection);
+    });
     co_await qCoro(box.data(), &QMessageBox::finished);
     if (!box)
         co_return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intents/AnswerRecords.h"
+#include "intents/EntityTypeDisplay.h"
 #include "intents/HandleQuery.h"
 
 #include <QString>
@@ -16,6 +17,13 @@ struct FriendEntity {
     QString title() const { return u'@' + id; }
     // {"id", "title"}: how the action host hands the entity out.
     nlohmann::json toJson() const;
+
+    // How a front names this kind of entity.
+    static EntityTypeDisplay typeDisplay()
+    {
+        using namespace Qt::Literals::StringLiterals;
+        return {u"FriendEntity"_s, u"Quillmote 好友"_s, u" 位好友"_s};
+    }
 
     friend bool operator==(const FriendEntity &, const FriendEntity &) = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intents/AnswerRecords.h"
+#include "intents/EntityTypeDisplay.h"
 #include "intents/HandleQuery.h"
 
 #include <QString>
@@ -16,6 +17,13 @@ struct FriendRequestEntity {
     QString title() const { return u'@' + id; }
     // {"id", "title"}: how the action host hands the entity out.
     nlohmann::json toJson() const;
+
+    // How a front names this kind of entity.
+    static EntityTypeDisplay typeDisplay()
+    {
+        using namespace Qt::Literals::StringLiterals;
+        return {u"FriendRequestEntity"_s, u"好友申请"_s, u" 条好友申请"_s};
+    }
 
     friend bool operator==(const FriendRequestEntity &, const FriendRequestEntity &) = default;
 };

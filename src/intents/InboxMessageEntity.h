@@ -1,5 +1,7 @@
 #pragma once
 
+#include "intents/EntityTypeDisplay.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -18,6 +20,13 @@ struct InboxMessageEntity {
     QString subtitle() const { return body; }
     // {"id", "title", "subtitle"}: how the action host hands the entity out.
     nlohmann::json toJson() const;
+
+    // How a front names this kind of entity.
+    static EntityTypeDisplay typeDisplay()
+    {
+        using namespace Qt::Literals::StringLiterals;
+        return {u"InboxMessageEntity"_s, u"收件箱消息"_s, std::nullopt};
+    }
 
     friend bool operator==(const InboxMessageEntity &, const InboxMessageEntity &) = default;
 };

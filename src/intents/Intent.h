@@ -80,6 +80,8 @@ struct IntentEnvironment {
     std::shared_ptr<Confirmer> confirmer;
     BiometricGate gate;
     CLIRunner cli;
+    // Requested when whoever asked for the run has gone: a confirmation still open then ends as declined.
+    std::stop_token callerGone = {};
 };
 
 struct ActionDeclaration;

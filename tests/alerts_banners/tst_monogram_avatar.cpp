@@ -77,8 +77,21 @@ void MonogramAvatarTest::pngIsAGreenDiscWithWhiteLetters()
 
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(175, 175)), 0);
+    QCOMPARE(MonogramAvatar::brandGreen(), QColor(40, 200, 64));
     for (const QPoint &edge : {QPoint(88, 6), QPoint(6, 88), QPoint(169, 88), QPoint(88, 169)})
         QCOMPARE(image.pixelColor(edge), MonogramAvatar::brandGreen());
+
+    // The letters are drawn at 0.42 of the side (73.92 px): a capital or an ideograph stands well over
+    // half of that high, and never higher than the font's size.
+    QRect letters;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.red() > 200 && colour.blue() > 200)
+                letters |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(letters.height() >= 48 && letters.height() <= 74, qPrintable(QString::number(letters.height())));
 
     int white = 0;
     for (int y = 68; y < 108; ++y) {

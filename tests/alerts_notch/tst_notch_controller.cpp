@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <cmath>
+
 using namespace std::chrono_literals;
 using Duration = Scheduler::Duration;
 
@@ -37,7 +39,7 @@ NotifyFrame frame(const QString &sender, std::optional<QString> msgId = {}, QStr
 }
 
 // A controller on fakes, with everything it reports recorded. Its root view is dropped at once, so the
-// content sizes are the ones a test reports.
+// content sizes are the ones a test reports, unless `keepView` is set before the first show.
 struct Fixture {
     ScopedVirtualTime time;
     ScopedReducedMotion motion{false};
@@ -51,6 +53,8 @@ struct Fixture {
     QList<ReplyFrame> replies;
     QList<FillFrame> fills;
     bool deliver = true;
+    bool keepView = false;
+    std::unique_ptr<NotchOverlayView> view;
     std::unique_ptr<NotchController> notch;
 
     explicit Fixture(QList<ScreenInfo> attached = {FakeScreens::desktop()})
@@ -66,7 +70,9 @@ struct Fixture {
         clipboard = fakeClipboard.get();
         platform.clipboard = std::move(fakeClipboard);
         platform.makePanel = [this](NotchOverlayView *content) {
-            delete content;
+            view.reset(content);
+            if (!keepView)
+                view.reset();
             ++panelsBuilt;
             auto made = std::make_unique<FakeFloatingPanel>();
             panel = made.get();
@@ -121,6 +127,7 @@ private Q_SLOTS:
     void notchGeometry_data();
     void notchGeometry();
     void contentSizes();
+    void presizeIsFollowedByTheMeasuredSize();
     void arrivalWithinTheAdvanceWait();
     void debugMode_data();
     void debugMode();
@@ -166,6 +173,9 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
     f.arrive(frame(u"alice"_qs, u"m1"_qs), 1);
     f.advance(500ms);
     f.arrive(frame(u"bob"_qs, u"m2"_qs), 2);
+    const QDateTime arrived = QDateTime::currentDateTime();
+    // Real time passes before the waiting message shows, so a time taken then would be later.
+    QTest::qSleep(30);
     QCOMPARE(f.sound->plays, soundOn ? 1 : 0);
     QCOMPARE(f.shownId(), u"m1"_qs);
     QCOMPARE(f.model().queued(), 1);
@@ -178,6 +188,7 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
     f.advance(1ms);
     QCOMPARE(f.state(), NotchState::compact);
     QCOMPARE(f.shownId(), u"m2"_qs);
+    QVERIFY2(f.model().item()->at <= arrived, qPrintable(f.model().item()->at.toString(Qt::ISODateWithMs)));
     QCOMPARE(f.model().unread(), 2);
     QCOMPARE(f.model().queued(), 0);
     QCOMPARE(f.panel->outOrders, 0);
@@ -326,6 +337,29 @@ void NotchControllerTest::contentSizes()
     QCOMPARE(f.panel->frames.size(), presized + 4);
     f.model().onContentSize(QSizeF(380.5, 96));
     QCOMPARE(f.panel->frames.size(), presized + 5);
+}
+
+void NotchControllerTest::presizeIsFollowedByTheMeasuredSize()
+{
+    // The card stays open over the next message, so its measured size does not change.
+    qputenv("QUILLMOTE_NOTCH_DEBUG", "1");
+    Fixture f;
+    f.keepView = true;
+    const auto measured = [&f] {
+        const QSizeF size = f.view->contentSize();
+        return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    };
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.advance(1s);
+    QCOMPARE(f.view->content(), NotchOverlayView::Content::expanded);
+    QCOMPARE(f.panel->frames.last().size(), measured());
+    const QSize card = measured();
+    QVERIFY(card.height() > 100);
+
+    f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    f.advance(1s);
+    QCOMPARE(measured(), card);
+    QCOMPARE(f.panel->frames.last().size(), card);
 }
 
 void NotchControllerTest::arrivalWithinTheAdvanceWait()

@@ -198,8 +198,10 @@ void MenuBarTest::thirteenthMessageDropsOldest()
 void MenuBarTest::aboveNinetyNineShowsNinetyNinePlus()
 {
     const auto controller = makeController();
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 99; ++i)
         controller->addMessage(QStringLiteral("zoe"), QStringLiteral("@zoe"), QStringLiteral("b"));
+    QCOMPARE(controller->menu()->actions().at(2)->text(), QStringLiteral("最近消息 · 99 未读"));
+    controller->addMessage(QStringLiteral("zoe"), QStringLiteral("@zoe"), QStringLiteral("b"));
     QCOMPARE(controller->menu()->actions().at(2)->text(), QStringLiteral("最近消息 · 99+ 未读"));
 
     // The badge drawn in the tray is the widest one, 62 % of the tile, which rests with room for its bounce.
@@ -541,7 +543,10 @@ void MenuBarTest::bounceAndBlinkFollowUnread()
     QCOMPARE(controller->iconOpacity(), 0.4);
     time->advance(160ms);
     QCOMPARE(controller->iconScale(), 1.0);
-    time->advance(280ms);
+    // The blink's beat is 600 ms.
+    time->advance(279ms);
+    QCOMPARE(controller->iconOpacity(), 0.4);
+    time->advance(1ms);
     QCOMPARE(controller->iconOpacity(), 1.0);
     time->advance(600ms);
     QCOMPARE(controller->iconOpacity(), 0.4);

@@ -1,5 +1,6 @@
 #include "alerts/MenuBarController.h"
 #include "alerts/NotchController.h"
+#include "alerts/NotificationController.h"
 #include "alerts/TrayMenuStyle.h"
 #include "app/AppController.h"
 #include "app/Log.h"
@@ -28,6 +29,8 @@
 #include <QTest>
 
 #include <functional>
+
+#include <sys/socket.h>
 
 Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -61,7 +64,11 @@ struct Harness {
         platform.executablePath = u"/opt/quillmote/quillmote-notifier"_qs;
         controller = std::make_unique<AppController>(std::move(platform));
     }
-    ~Harness() { controller->applicationWillTerminate(); }
+    ~Harness()
+    {
+        if (controller)
+            controller->applicationWillTerminate();
+    }
 
     void launch() { controller->applicationDidFinishLaunching(); }
 
@@ -108,6 +115,7 @@ private Q_SLOTS:
     void fillRoad();
     void notchOpenAppRoad();
     void bannerOpenMarksReadAndOpensTheSenderLink();
+    void bannerRoadsAfterTheControllerIsGone();
     void senderLinks_data();
     void senderLinks();
     void preferencesCreatedOnce();
@@ -267,29 +275,37 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
 void AppControllerTest::notchReplyRoad_data()
 {
     QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("readSideShut");
     QTest::addColumn<std::optional<QString>>("msgId");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("feedback");
-    QTest::newRow("delivered") << true << std::optional(u"m1"_qs)
+    QTest::newRow("delivered") << true << false << std::optional(u"m1"_qs)
                                << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=true"_qs
                                << u"已回复 ✓"_qs;
-    QTest::newRow("delivered, no msgId") << true << std::optional<QString>()
+    QTest::newRow("delivered, no msgId") << true << false << std::optional<QString>()
                                          << u"notch reply → CLI: @alice \"<private>\" msgId=<none> delivered=true"_qs
                                          << u"已回复 ✓"_qs;
-    QTest::newRow("no tool connected") << false << std::optional(u"m1"_qs)
+    QTest::newRow("no tool connected") << false << false << std::optional(u"m1"_qs)
                                        << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs
                                        << u"终端未连接，未发送"_qs;
+    // Connected, but every write fails: nothing reached the tool.
+    QTest::newRow("the tool reads no more") << true << true << std::optional(u"m1"_qs)
+                                            << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs
+                                            << u"终端未连接，未发送"_qs;
 }
 
 void AppControllerTest::notchReplyRoad()
 {
     QFETCH(bool, connected);
+    QFETCH(bool, readSideShut);
     QFETCH(std::optional<QString>, msgId);
     Harness h;
     h.launch();
     TestSupport::UnixClient tool;
     if (connected)
         QVERIFY(h.connectTool(tool));
+    if (readSideShut)
+        QCOMPARE(::shutdown(tool.fd(), SHUT_RD), 0);
     h.controller->onNotify(Harness::frame(u"alice"_qs, {}, msgId));
     h.act(NotchAction::Kind::beginReply);
     h.act(NotchAction::submitReply(u"  secret words \n"_qs));
@@ -299,7 +315,7 @@ void AppControllerTest::notchReplyRoad()
     QVERIFY2(h.log->contains(u"reply"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
     for (const QString &logged : h.log->messages())
         QVERIFY(!logged.contains(u"secret"_qs));
-    if (!connected)
+    if (!connected || readSideShut)
         return;
     const auto written = tool.readLine();
     QVERIFY(written);
@@ -373,6 +389,27 @@ void AppControllerTest::bannerOpenMarksReadAndOpensTheSenderLink()
     QCOMPARE(h.opened, (QList<QUrl>{senderLink(u"alice"_qs), senderLink(u"nobody"_qs)}));
 }
 
+void AppControllerTest::bannerRoadsAfterTheControllerIsGone()
+{
+    Harness h;
+    h.launch();
+    // A banner answered as the application goes: its controller outlives the application's.
+    const auto onReply = h.controller->notifications().onReply;
+    const auto onOpen = h.controller->notifications().onOpen;
+    h.controller->applicationWillTerminate();
+    h.controller.reset();
+
+    ReplyFrame reply;
+    reply.sender = u"alice"_qs;
+    reply.text = u"secret words"_qs;
+    reply.msgId = u"m1"_qs;
+    onReply(reply);
+    QVERIFY2(h.log->contains(u"reply"_qs, LogLevel::Info, u"reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs),
+             qPrintable(h.log->messages().join(u'\n')));
+    onOpen(u"alice"_qs);
+    QCOMPARE(h.opened, QList<QUrl>{senderLink(u"alice"_qs)});
+}
+
 void AppControllerTest::senderLinks_data()
 {
     QTest::addColumn<QString>("sender");
@@ -408,10 +445,14 @@ void AppControllerTest::launchSwitches_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("preview");
     QTest::addColumn<QStringList>("created");
-    QTest::newRow("true is not 1") << u"true"_qs << QString() << QStringList();
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("true is not 1") << u"true"_qs << QString() << QStringList() << u"true"_qs;
     QTest::newRow("both") << u"1"_qs << u"1"_qs
-                          << QStringList{u"mainwindow: controller created"_qs, u"native-preview: controller created"_qs};
-    QTest::newRow("preview only") << QString() << u"1"_qs << QStringList{u"native-preview: controller created"_qs};
+                          << QStringList{u"mainwindow: controller created"_qs, u"native-preview: controller created"_qs}
+                          << QString();
+    QTest::newRow("preview only") << QString() << u"1"_qs << QStringList{u"native-preview: controller created"_qs}
+                                  << QString();
+    QTest::newRow("profile") << QString() << QString() << QStringList{u"mainwindow: controller created"_qs} << u"1"_qs;
 }
 
 void AppControllerTest::launchSwitches()
@@ -423,6 +464,9 @@ void AppControllerTest::launchSwitches()
         qputenv("QUILLMOTE_OPEN_WINDOW", window.toUtf8());
     if (!preview.isEmpty())
         qputenv("QUILLMOTE_PREVIEW", preview.toUtf8());
+    QFETCH(QString, profile);
+    if (!profile.isEmpty())
+        qputenv("QUILLMOTE_OPEN_PROFILE", profile.toUtf8());
     Harness h;
     h.launch();
     // The switches run after the launch sequence has returned.
@@ -431,6 +475,9 @@ void AppControllerTest::launchSwitches()
     QStringList seen = h.log->messages(u"lifecycle"_qs);
     seen.removeIf([](const QString &line) { return !line.endsWith(u"controller created"_qs); });
     QCOMPARE(seen, created);
+    const std::optional<DetailSelection> selected =
+        profile == u"1"_qs ? std::optional(DetailSelection::profile()) : std::nullopt;
+    QCOMPARE(AppState::shared().selection(), selected);
 }
 
 void AppControllerTest::loginItemWrittenOnce()

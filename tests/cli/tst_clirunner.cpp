@@ -374,11 +374,16 @@ void CLIRunnerTest::mainThreadStaysFree()
 
 void CLIRunnerTest::passesArgumentsUnchanged()
 {
-    useStandIn(R"({"send": {"stdout": "sent\n"}})");
+    // A subcommand outside the tool's grammar, so that the stand-in takes any list.
+    useStandIn(R"({"echo-args": {"stdout": "sent\n"}})");
     const QString record = m_dir->filePath(QStringLiteral("record.jsonl"));
     qputenv("QUILLMOTE_STANDIN_RECORD", QFile::encodeName(record));
-    const QStringList args{QStringLiteral("send"),       QStringLiteral("bob"), QStringLiteral("hi; rm -rf ~ $(id)"),
-                           QStringLiteral("表情 😀 \"q\""), QString(),           QStringLiteral("--json"),
+    const QStringList args{QStringLiteral("echo-args"),
+                           QStringLiteral("bob"),
+                           QStringLiteral("hi; rm -rf ~ $(id)"),
+                           QStringLiteral("表情 😀 \"q\""),
+                           QString(),
+                           QStringLiteral("--json"),
                            QStringLiteral("--yes")};
     const auto result = outcome(CLIRunner().run(args));
     QVERIFY(std::holds_alternative<CLIResult>(result));

@@ -18,7 +18,7 @@ public:
     bool hold = false;
     QList<std::pair<ConfirmationActionName, QString>> asked;
 
-    QCoro::Task<bool> confirm(ConfirmationActionName kind, QString text) override
+    QCoro::Task<bool> confirm(ConfirmationActionName kind, QString text, std::stop_token) override
     {
         asked.append({kind, text});
         if (hold)

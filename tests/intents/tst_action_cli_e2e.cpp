@@ -61,6 +61,8 @@ private Q_SLOTS:
     void runConfirmedInTheDialog();
     void runThatFails();
     void runDeclinedInTheDialog();
+    void confirmationEndsWithItsCaller();
+    // Last: the notifier it ends is not started again.
     void notifierQuitsDuringARun();
 
 private:
@@ -218,6 +220,26 @@ void ActionCliE2eTest::runDeclinedInTheDialog()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.standardError, u"已取消。\n"_qs);
     QVERIFY(runs().isEmpty());
+}
+
+void ActionCliE2eTest::confirmationEndsWithItsCaller()
+{
+    startNotifier();
+    setScenario(R"({"block": {"stdout": "{}\n"}})");
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(TestSupport::notifierBinary(), {u"action"_qs, u"run"_qs, u"BlockIntent"_qs, u"peer=eve"_qs});
+    const QString window = confirmationWindow();
+    QVERIFY(!window.isEmpty());
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(10000));
+    // The dialog closes as declined: no later Return can run the action.
+    QVERIFY(waitUntil(
+        [] { return desktopTool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Quillmote$"_qs}).isEmpty(); },
+        10s));
+    QVERIFY(runs().isEmpty());
+    // The instance serves the next caller as before.
+    QCOMPARE(front({u"list"_qs}).exitCode, 0);
 }
 
 void ActionCliE2eTest::notifierQuitsDuringARun()

@@ -87,7 +87,8 @@ void ActionHostTest::listsTheDeclarations()
 {
     const QDBusMessage reply = call(u"ListActions"_qs, {});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-    const nlohmann::json actions = parsed(reply.arguments().value(0).toString());
+    const nlohmann::json listed = parsed(reply.arguments().value(0).toString());
+    const nlohmann::json &actions = listed.at("actions");
     QVERIFY(actions.is_array());
     const nlohmann::json expected = nlohmann::json::parse(R"({
         "type": "SendMessageIntent", "title": "发送消息",
@@ -95,6 +96,13 @@ void ActionHostTest::listsTheDeclarations()
                        {"name": "text", "type": "string", "title": "内容", "optional": false}],
         "summary": "给 ${friend} 发送 ${text}", "confirmation": ".send", "gate": null})");
     QCOMPARE(QString::fromStdString(actions.at(0).dump()), QString::fromStdString(expected.dump()));
+
+    // How a front names each entity type, and a count of them.
+    const nlohmann::json entities = nlohmann::json::parse(R"([
+        {"type": "FriendEntity", "name": "Quillmote 好友", "countSuffix": " 位好友"},
+        {"type": "FriendRequestEntity", "name": "好友申请", "countSuffix": " 条好友申请"},
+        {"type": "InboxMessageEntity", "name": "收件箱消息", "countSuffix": null}])");
+    QCOMPARE(QString::fromStdString(listed.at("entities").dump()), QString::fromStdString(entities.dump()));
 }
 
 void ActionHostTest::sendsAfterConfirmation_data()

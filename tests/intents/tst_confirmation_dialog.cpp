@@ -63,7 +63,7 @@ void ConfirmationDialogTest::showsTheQuestion()
     ConfirmationDialog dialog;
     // Outside text: markup must show as written.
     const QString text = u"确认给 @bob 发送：<b>hi</b> <a href=\"x\">link</a>"_qs;
-    QCoro::Task<bool> answer = dialog.confirm(kind, text);
+    QCoro::Task<bool> answer = dialog.confirm(kind, text, {});
 
     QMessageBox *box = nullptr;
     QVERIFY(TestSupport::waitUntil([&box] { return (box = shownDialog()) != nullptr; }));
@@ -89,6 +89,7 @@ void ConfirmationDialogTest::answers_data()
     QTest::newRow("Escape") << u"escape"_qs << false;
     QTest::newRow("cancel button") << u"cancel"_qs << false;
     QTest::newRow("window closed") << u"close"_qs << false;
+    QTest::newRow("asker gone") << u"asker gone"_qs << false;
 }
 
 void ConfirmationDialogTest::answers()
@@ -96,7 +97,8 @@ void ConfirmationDialogTest::answers()
     QFETCH(QString, how);
     QFETCH(bool, confirmed);
     ConfirmationDialog dialog;
-    QCoro::Task<bool> answer = dialog.confirm(ConfirmationActionName::send, u"确认？"_qs);
+    std::stop_source asker;
+    QCoro::Task<bool> answer = dialog.confirm(ConfirmationActionName::send, u"确认？"_qs, asker.get_token());
     QMessageBox *box = nullptr;
     QVERIFY(TestSupport::waitUntil([&box] { return (box = shownDialog()) != nullptr; }));
 
@@ -108,6 +110,8 @@ void ConfirmationDialogTest::answers()
         QTest::keyClick(box, Qt::Key_Escape);
     else if (how == u"cancel")
         box->escapeButton()->click();
+    else if (how == u"asker gone")
+        asker.request_stop();
     else
         box->close();
     QCOMPARE(QCoro::waitFor(std::move(answer)), confirmed);

@@ -246,6 +246,19 @@ void SettingsDeviceActionsTest::runs_data()
                        u"--description"_s, QString(),         u"--json"_s}
         << u"PublishCapabilitiesIntent: published accepts=text"_s << u"已发布能力信息。"_s << QByteArray();
 
+    QTest::newRow("publish: values that begin like options")
+        << u"PublishCapabilitiesIntent"_s
+        << QVariantMap{{u"accepts"_s, u"-5°C"_s}, {u"description"_s, u"--help"_s}, {u"requiresConfirmation"_s, false}}
+        << QString() << continues << u"确认发布能力信息？接受类型「-5°C」会对其他 agent 公开可见。"_s
+        << QStringList{u"settings"_s,      u"capabilities"_s, u"--accepts"_s, u"-5°C"_s,
+                       u"--description"_s, u"--help"_s,       u"--json"_s}
+        << u"PublishCapabilitiesIntent: published accepts=-5°C"_s << u"已发布能力信息。"_s << QByteArray();
+    QTest::newRow("forward: values that begin like options")
+        << u"ForwardIntent"_s << QVariantMap{{u"messageId"_s, u"-5°C"_s}, {u"label"_s, u"--help"_s}} << QString()
+        << continues << u"确认把消息 -5°C 转发到设备「--help」？"_s
+        << QStringList{u"forward"_s, u"-5°C"_s, u"--help"_s, u"--json"_s} << u"ForwardIntent: forwarded -5°C → --help"_s
+        << u"已转发到设备「--help」。"_s << QByteArray();
+
     QTest::newRow("send to device: label trimmed, text as typed")
         << u"SendToDeviceIntent"_s << QVariantMap{{u"label"_s, u"  phone\n"_s}, {u"text"_s, u"  hi\n"_s}}
         << u"{\"ok\":true}"_s << sends << u"确认把这段内容发到设备「phone」：  hi\n"_s
@@ -256,6 +269,12 @@ void SettingsDeviceActionsTest::runs_data()
         << sends << u"确认把这段内容发到设备「\tpad\t」：-n"_s
         << QStringList{u"send-self"_s, u"\tpad\t"_s, u"-n"_s, u"--json"_s}
         << u"SendToDeviceIntent: sent to device \tpad\t"_s << u"已发送到设备「\tpad\t」。"_s << QByteArray();
+
+    QTest::newRow("send to device: values that begin like options")
+        << u"SendToDeviceIntent"_s << QVariantMap{{u"label"_s, u"--help"_s}, {u"text"_s, u"-5°C"_s}} << QString()
+        << sends << u"确认把这段内容发到设备「--help」：-5°C"_s
+        << QStringList{u"send-self"_s, u"--help"_s, u"-5°C"_s, u"--json"_s}
+        << u"SendToDeviceIntent: sent to device --help"_s << u"已发送到设备「--help」。"_s << QByteArray();
 
     QTest::newRow("devices: one online, one without the flag")
         << u"DevicesIntent"_s << QVariantMap()

@@ -154,7 +154,7 @@ void ToolActionsTest::declarations_data()
 void ToolActionsTest::declarations()
 {
     QFETCH(QByteArray, declaration);
-    const nlohmann::json listed = HostedActions::answerOf(m_actions.call(QStringLiteral("ListActions"), {}));
+    const nlohmann::json listed = HostedActions::answerOf(m_actions.call(QStringLiteral("ListActions"), {})).at("actions");
     QVERIFY(listed.is_array());
     const nlohmann::json expected = parsedJson(declaration);
     const auto found = std::find_if(listed.begin(), listed.end(), [&expected](const nlohmann::json &entry) {
@@ -191,7 +191,8 @@ void ToolActionsTest::listedInOrder()
                                u"WhoamiIntent"_qs,
                                u"QuillmoteFocusFilter"_qs};
     QStringList listed;
-    for (const nlohmann::json &entry : HostedActions::answerOf(m_actions.call(QStringLiteral("ListActions"), {})))
+    const nlohmann::json answer = HostedActions::answerOf(m_actions.call(QStringLiteral("ListActions"), {}));
+    for (const nlohmann::json &entry : answer.at("actions"))
         listed.append(Json::toQt(entry.value("type", std::string())));
     QCOMPARE(listed, order);
 }

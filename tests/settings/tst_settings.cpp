@@ -8,6 +8,7 @@
 #include "settings/CommandRow.h"
 #include "settings/PreferencesWindowController.h"
 #include "settings/SettingToggle.h"
+#include "settings/SettingsSection.h"
 #include "settings/SettingsView.h"
 #include "settings/ToggleSwitch.h"
 #include "support/TestSupport.h"
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void windowIsFixedAndTitled();
     void rowsShowTheirTextsAndDefaults_data();
     void rowsShowTheirTextsAndDefaults();
+    void sectionsShowTheirHeaderAndFooter_data();
+    void sectionsShowTheirHeaderAndFooter();
     void eachRowWritesItsKeyAtOnce_data();
     void eachRowWritesItsKeyAtOnce();
     void rowReloadsWhenPaneShowsAgain();
@@ -107,12 +110,21 @@ void SettingsTest::rowsShowTheirTextsAndDefaults_data()
     QTest::addColumn<int>("pane");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("byDefault");
-    QTest::newRow("sound") << Key::sound << 0 << QStringLiteral("消息提示音") << true;
-    QTest::newRow("comm") << Key::commNotifications << 0 << QStringLiteral("好友身份通知 + 头像") << true;
-    QTest::newRow("quiet") << Key::quietWhenFocused << 0 << QStringLiteral("聚焦终端时安静") << false;
-    QTest::newRow("urgency") << Key::urgencyMapping << 0 << QStringLiteral("紧迫度自适应") << true;
-    QTest::newRow("focus") << Key::focusFilter << 1 << QStringLiteral("按好友配专注打断") << false;
-    QTest::newRow("gate") << Key::biometricGate << 1 << QStringLiteral("敏感操作需 Touch ID") << false;
+    QTest::addColumn<QString>("description");
+    QTest::newRow("sound") << Key::sound << 0 << QStringLiteral("消息提示音") << true
+                           << QStringLiteral("新消息到达时播放提示音（跟随系统音量与静音）。关闭则静默到达。");
+    QTest::newRow("comm") << Key::commNotifications << 0 << QStringLiteral("好友身份通知 + 头像") << true
+                          << QStringLiteral("把横幅升级成通讯类通知：显示发送者头像与身份。能力缺失时自动降级为普通横幅。");
+    QTest::newRow("quiet") << Key::quietWhenFocused << 0 << QStringLiteral("聚焦终端时安静") << false
+                           << QStringLiteral("当前终端聚焦时只增加未读 + 轻微刘海脉冲，不弹横幅。默认关：消息不会出现在你恰好聚焦的终端里。");
+    QTest::newRow("urgency")
+        << Key::urgencyMapping << 0 << QStringLiteral("紧迫度自适应") << true
+        << QStringLiteral("依据终端聚焦等信号调节通知打断级别。关闭则始终为 .active（今天的行为），只影响紧迫度刻度，不改投递。");
+    QTest::newRow("focus") << Key::focusFilter << 1 << QStringLiteral("按好友配专注打断") << false
+                           << QStringLiteral("为不同好友单独设置是否可在专注模式下打断你。一个配置入口，待真正需要时启用。");
+    QTest::newRow("gate")
+        << Key::biometricGate << 1 << QStringLiteral("敏感操作需 Touch ID") << false
+        << QStringLiteral("在敏感 / 不可逆动作（同意、未来的付款 / 下单）前要求 Touch ID。先确认、硬件门控——权限层的种子。");
 }
 
 void SettingsTest::rowsShowTheirTextsAndDefaults()
@@ -126,7 +138,7 @@ void SettingsTest::rowsShowTheirTextsAndDefaults()
     QVERIFY(toggle);
     QVERIFY(tabs(controller.window())->widget(pane)->isAncestorOf(toggle));
     QCOMPARE(toggle->title(), title);
-    QVERIFY(!toggle->description().isEmpty());
+    QTEST(toggle->description(), "description");
     QCOMPARE(toggle->isOn(), byDefault);
     QCOMPARE(toggle->toggle()->accessibleName(), title);
     QCOMPARE(toggle->toggle()->accessibleDescription(), toggle->description());
@@ -135,6 +147,29 @@ void SettingsTest::rowsShowTheirTextsAndDefaults()
     tabs(controller.window())->setCurrentIndex(pane);
     QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
     QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(key)));
+}
+
+void SettingsTest::sectionsShowTheirHeaderAndFooter_data()
+{
+    QTest::addColumn<int>("pane");
+    QTest::addColumn<QStringList>("captions"); // the header when there is one, then the footer
+    QTest::newRow("notifications") << 0 << QStringList{QStringLiteral("Quillmote 消息如何提醒你。")};
+    QTest::newRow("privacy") << 1
+                             << QStringList{QStringLiteral("权限与高级"),
+                                            QStringLiteral("默认关闭，按需开启。这些是统一权限 / 授权层的起点：今天是开关，"
+                                                           "未来是按好友 / 按动作的授权策略。")};
+}
+
+void SettingsTest::sectionsShowTheirHeaderAndFooter()
+{
+    QFETCH(int, pane);
+    PreferencesWindowController controller;
+    const QList<SettingsSection *> sections = tabs(controller.window())->widget(pane)->findChildren<SettingsSection *>();
+    QCOMPARE(sections.size(), 1);
+    QStringList captions;
+    for (const QLabel *label : sections.first()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        captions.append(label->text());
+    QTEST(captions, "captions");
 }
 
 void SettingsTest::eachRowWritesItsKeyAtOnce_data() { rowsShowTheirTextsAndDefaults_data(); }
