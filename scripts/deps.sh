@@ -12,6 +12,7 @@ QUILLMOTE_PACKAGES=(
 QUILLMOTE_TEST_PACKAGES=(
     xvfb xauth socat dunst xdotool trayer x11-utils
     desktop-file-utils appstream
+    clang libclang-rt-14-dev
 )
 
 install_missing_packages() {
