@@ -1,12 +1,14 @@
 #include "ipc/SocketServer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -216,18 +218,75 @@ void SocketServer::serveClient(int fd)
         if (count <= 0)
             break;
         pending.append(buffer, count);
+        Read read{fd, {}};
         qsizetype start = 0;
         for (qsizetype newline; (newline = pending.indexOf('\n', start)) != -1; start = newline + 1) {
             if (newline > start)
-                handleLine(pending.sliced(start, newline - start));
+                handleLine(pending.sliced(start, newline - start), read);
         }
         pending.remove(0, start);
-        if (pending.size() > maxPendingBytes) {
-            log(QStringLiteral("socket: dropped client (no line feed within %1 bytes)").arg(maxPendingBytes));
+        const bool overflow = pending.size() > maxPendingBytes;
+        if (overflow)
+            read.deliveries.emplace_back(
+                QStringLiteral("socket: dropped client (no line feed within %1 bytes)").arg(maxPendingBytes));
+        if (!read.deliveries.empty())
+            queueRead(std::move(read));
+        if (overflow)
             break;
-        }
     }
     removeClient(fd);
+}
+
+void SocketServer::queueRead(Read read)
+{
+    std::unique_lock lock(m_readsLock);
+    m_readTaken.wait(lock, [this, fd = read.fd] {
+        return m_readsClosed || m_queuedReads[fd] < maxQueuedReadsPerClient;
+    });
+    if (m_readsClosed)
+        return;
+    ++m_queuedReads[read.fd];
+    m_reads.push_back(std::move(read));
+    if (!std::exchange(m_handOutPosted, true))
+        onMainThread(weak_from_this(), [](SocketServer &server) { server.handOutReads(); });
+}
+
+void SocketServer::handOutReads()
+{
+    // Posted events that came in meanwhile (a bus call, a click) wait at most one slice.
+    const QDeadlineTimer slice(handOutSlice, Qt::PreciseTimer);
+    for (;;) {
+        Read read;
+        {
+            std::lock_guard lock(m_readsLock);
+            if (m_reads.empty()) {
+                m_handOutPosted = false;
+                return;
+            }
+            read = std::move(m_reads.front());
+            m_reads.pop_front();
+            if (const auto queued = m_queuedReads.find(read.fd); queued != m_queuedReads.end() && --queued->second <= 0)
+                m_queuedReads.erase(queued);
+        }
+        m_readTaken.notify_all();
+        deliver(read);
+        if (slice.hasExpired()) {
+            onMainThread(weak_from_this(), [](SocketServer &server) { server.handOutReads(); });
+            return;
+        }
+    }
+}
+
+void SocketServer::deliver(const Read &read)
+{
+    for (const Delivery &delivery : read.deliveries) {
+        if (const auto *frame = std::get_if<NotifyFrame>(&delivery)) {
+            if (onNotify)
+                onNotify(*frame);
+        } else if (onLog) {
+            onLog(std::get<QString>(delivery));
+        }
+    }
 }
 
 void SocketServer::removeClient(int fd)
@@ -242,20 +301,16 @@ void SocketServer::removeClient(int fd)
         ::close(fd);
 }
 
-void SocketServer::handleLine(const QByteArray &line)
+void SocketServer::handleLine(const QByteArray &line, Read &read) const
 {
     auto frame = NotifyFrame::decode(line);
     if (!frame) {
-        log(QStringLiteral("socket: ignored unparseable frame (") + QString::number(line.size())
-            + QStringLiteral(" bytes)"));
+        read.deliveries.emplace_back(QStringLiteral("socket: ignored unparseable frame (") + QString::number(line.size())
+                                     + QStringLiteral(" bytes)"));
         return;
     }
-    if (frame->type != QLatin1String("notify"))
-        return;
-    onMainThread(weak_from_this(), [frame = std::move(*frame)](SocketServer &server) {
-        if (server.onNotify)
-            server.onNotify(frame);
-    });
+    if (frame->type == QLatin1String("notify"))
+        read.deliveries.emplace_back(std::move(*frame));
 }
 
 bool SocketServer::broadcast(const ReplyFrame &frame) { return broadcastLine(frame.encode()); }
@@ -319,6 +374,12 @@ void SocketServer::stop()
         claim = std::move(m_claim);
         m_claim.reset();
     }
+    {
+        // Readers waiting for room give up; what is queued is still handed out.
+        std::lock_guard lock(m_readsLock);
+        m_readsClosed = true;
+    }
+    m_readTaken.notify_all();
     if (const int fd = m_listenFD.exchange(-1); fd >= 0) {
         // shutdown wakes the thread blocked in accept; close alone would not on Linux.
         ::shutdown(fd, SHUT_RDWR);

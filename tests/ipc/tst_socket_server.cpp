@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <memory>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -61,6 +63,28 @@ struct Harness {
     }
 };
 
+QByteArray numberedFrames(const QString &sender, int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += u"{\"type\":\"notify\",\"sender\":\"%1\",\"body\":\"%2\"}\n"_qs.arg(sender).arg(i).toUtf8();
+    return bytes;
+}
+
+// Counts the queued calls the main thread is handed.
+class QueuedCallCounter : public QObject {
+public:
+    QueuedCallCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::MetaCall ? 1 : 0;
+        return false;
+    }
+};
+
 int openDescriptorCount() { return static_cast<int>(QDir(u"/proc/self/fd"_qs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
 
 } // namespace
@@ -72,6 +96,8 @@ private Q_SLOTS:
     void listensWithOwnerOnlyMode();
     void framing_data();
     void framing();
+    void framesOfOneReadArriveAsOneBatch();
+    void floodingClientDoesNotHoldBackOthers();
     void unparseableLineIsLoggedAndConnectionStays();
     void unfinishedLastLineIsIgnored();
     void pathLength_data();
@@ -134,6 +160,47 @@ void SocketServerTest::framing()
     QTest::qWait(50);
     QCOMPARE(harness.senders(), senders);
     QCOMPARE(harness.logs.size(), 1); // only "listening at"
+}
+
+void SocketServerTest::framesOfOneReadArriveAsOneBatch()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient client;
+    QVERIFY(harness.connect(client));
+    const QByteArray frames = numberedFrames(u"a"_qs, 40);
+    QVERIFY(frames.size() < 4096);
+    QueuedCallCounter calls;
+    QVERIFY(client.send(frames));
+    QVERIFY(waitUntil([&] { return harness.frames.size() == 40; }));
+    QCOMPARE(calls.count, 1);
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(harness.frames.at(i).body, QString::number(i));
+}
+
+void SocketServerTest::floodingClientDoesNotHoldBackOthers()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient flooder;
+    UnixClient other;
+    QVERIFY(harness.connect(flooder));
+    QVERIFY(harness.connect(other));
+    constexpr int flood = 10000;
+    std::thread writer([&flooder, bytes = numberedFrames(u"flood"_qs, flood)] { flooder.send(bytes); });
+    // The main thread is busy meanwhile: the flood can only pile up in front of the other client.
+    QThread::msleep(500);
+    QVERIFY(other.send(frameB + '\n'));
+    QThread::msleep(100);
+    QVERIFY(waitUntil([&] { return harness.senders().contains(u"b"_qs); }));
+    const qsizetype aheadOfOther = harness.senders().indexOf(u"b"_qs);
+    QVERIFY(waitUntil([&] { return harness.frames.size() == flood + 1; }, 30s));
+    writer.join();
+    QVERIFY2(aheadOfOther < flood / 4, qPrintable(QString::number(aheadOfOther)));
+    // The flood itself arrives whole and in its order.
+    harness.frames.removeAt(aheadOfOther);
+    for (int i = 0; i < flood; ++i)
+        QCOMPARE(harness.frames.at(i).body, QString::number(i));
 }
 
 void SocketServerTest::unparseableLineIsLoggedAndConnectionStays()
