@@ -13,6 +13,7 @@ QUILLMOTE_PACKAGES=(
 QUILLMOTE_TEST_PACKAGES=(
     xvfb xauth dunst xdotool trayer x11-utils
     desktop-file-utils appstream libglib2.0-bin
+    clang libclang-rt-14-dev
 )
 
 install_missing_packages() {

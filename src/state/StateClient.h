@@ -56,6 +56,12 @@ public:
     static constexpr qint64 defaultPort = 4599;
     static constexpr std::chrono::milliseconds readTimeout{4000};
     static constexpr std::chrono::milliseconds probeTimeout{2000};
+    // A read or a probe whose whole answer has not come within this time fails, however steadily its
+    // bytes trickle in (the time-outs above only bound the silence between them).
+    static constexpr std::chrono::milliseconds readDeadline{10000};
+    static constexpr std::chrono::milliseconds probeDeadline{5000};
+    // A longer answer fails the read before more of it is held.
+    static constexpr qint64 maximumBodyBytes = 32 * 1024 * 1024;
     static constexpr Scheduler::Duration pollInterval{2000};
     static constexpr Scheduler::Duration reconnectDelay{3000};
     static constexpr Scheduler::Duration spawnProbePause{500};
@@ -99,11 +105,17 @@ Q_SIGNALS:
 private:
     struct Answer;
 
-    QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout);
+    // `timeout` bounds the silence between bytes, `deadline` the whole answer; an answer past
+    // maximumBodyBytes fails too.
+    QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout,
+                            std::chrono::milliseconds deadline);
     QCoro::Task<std::optional<PanelState>> decode(QByteArray body);
     void readSucceeded(PanelState state, QByteArray body);
     void readFailed(const QString &description);
     QCoro::Task<> autoStart();
+    // A change the event stream announced: read now, or once the read for an earlier change has ended;
+    // every change announced meanwhile shares that one read.
+    void readForChange();
     void startPolling();
     void connectSSE();
     void scheduleSSEReconnect();
@@ -125,4 +137,6 @@ private:
     // Reads overlap: an answer to a read sent before the last one applied is dropped.
     quint64 m_readsSent = 0;
     quint64 m_newestApplied = 0;
+    bool m_changeReadRunning = false;
+    bool m_changeReadPending = false;
 };
