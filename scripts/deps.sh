@@ -5,13 +5,14 @@ QUILLMOTE_PACKAGES=(
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev
     qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libsystemd-dev libicu-dev
     libcanberra-dev sound-theme-freedesktop libxcb1-dev
-    fonts-noto-cjk fonts-dejavu-core
+    fonts-noto-cjk fonts-dejavu-core fonts-noto-color-emoji
     dbus-daemon dbus
 )
 
 QUILLMOTE_TEST_PACKAGES=(
     xvfb xauth socat dunst xdotool trayer x11-utils
     desktop-file-utils appstream
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin
 )
 
 install_missing_packages() {

@@ -4,6 +4,7 @@
 #include "platform/ApplicationService.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
+#include "ui/Accessibility.h"
 
 #include <QApplication>
 
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUILLMOTE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("com.quillmote.Notifier"));
     QApplication::setQuitOnLastWindowClosed(false);
+    Accessibility::install();
 
     // Everything after the program name is a link (the desktop file passes %u).
     const QStringList urls = QApplication::arguments().mid(1);
