@@ -59,9 +59,8 @@ bool hasName(const QList<Element> &elements, const QString &name)
 // A static text element whose text interface holds exactly `text`, named by it.
 bool hasText(const QList<Element> &elements, const QString &text)
 {
-    return std::any_of(elements.cbegin(), elements.cend(), [&](const Element &e) {
-        return e.text == text && e.name == text && e.role != u"filler"_qs;
-    });
+    return std::any_of(elements.cbegin(), elements.cend(),
+                       [&](const Element &e) { return e.text == text && e.name == text && e.role != u"filler"_qs; });
 }
 
 QString describe(const QList<Element> &elements)
@@ -107,8 +106,8 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
 
     QProcess walker;
     // Debian's own interpreter, the one python3-pyatspi installs into.
-    walker.start(u"/usr/bin/python3"_qs, {TestSupport::sourceDir() + u"/tests/windows/atspi_walk.py"_qs,
-                                 QCoreApplication::applicationName()});
+    walker.start(u"/usr/bin/python3"_qs,
+                 {TestSupport::sourceDir() + u"/tests/windows/atspi_walk.py"_qs, QCoreApplication::applicationName()});
     // The walker asks this process, which must keep answering while it walks.
     QVERIFY(TestSupport::waitUntil([&] { return walker.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
     QVERIFY2(walker.exitCode() == 0, walker.readAllStandardError().constData());
@@ -135,9 +134,10 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
     QCOMPARE(sample.first().role, u"frame"_qs);
     QVERIFY(hasName(sample, u"搜索会话"_qs));
     // The open conversation's newest bubble, its text readable as text.
-    QVERIFY2(std::any_of(sample.cbegin(), sample.cend(),
-                         [](const Element &e) { return !e.text.isEmpty() && e.role != u"filler"_qs && e.name == e.text; }),
-             qPrintable(describe(sample)));
+    QVERIFY2(
+        std::any_of(sample.cbegin(), sample.cend(),
+                    [](const Element &e) { return !e.text.isEmpty() && e.role != u"filler"_qs && e.name == e.text; }),
+        qPrintable(describe(sample)));
 }
 
 int main(int argc, char **argv)

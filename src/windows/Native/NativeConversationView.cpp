@@ -121,7 +121,7 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     m_scrollAnimation->setDuration(glideMilliseconds);
     m_scrollAnimation->setEasingCurve(easeOut());
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { m_thread->verticalScrollBar()->setValue(value.toInt()); });
+            [this](const QVariant &value) { glideStep(value.toInt()); });
 
     // Both sources are watched; only the one `isLive` picks is read.
     connect(&m_app, &AppState::changed, m_refresh, &ShownRefresh::request);
@@ -330,6 +330,12 @@ void NativeConversationView::showEvent(QShowEvent *event)
         scrollToBottom(false);
 }
 
+void NativeConversationView::glideStep(int distance)
+{
+    if (m_lastRow >= 0)
+        m_thread->verticalScrollBar()->setValue(m_thread->scrollTargetForBottomOf(m_lastRow) - distance);
+}
+
 void NativeConversationView::scrollToBottom(bool animated)
 {
     m_scrollAnimation->stop();
@@ -342,7 +348,10 @@ void NativeConversationView::scrollToBottom(bool animated)
         bar->setValue(target);
         return;
     }
-    m_scrollAnimation->setStartValue(bar->value());
-    m_scrollAnimation->setEndValue(target);
+    // The glide runs in distance to the target row, which stays right while rows get measured on the
+    // way; over a whole long thread it would build every bubble, so it starts a few screens short.
+    const int reach = 3 * m_thread->viewport()->height();
+    m_scrollAnimation->setStartValue(std::clamp(target - bar->value(), -reach, reach));
+    m_scrollAnimation->setEndValue(0);
     m_scrollAnimation->start();
 }

@@ -86,6 +86,8 @@ private:
     void updateToolbar();
     // Brings the last message's bottom to the bottom of the view, gliding when `animated`.
     void scrollToBottom(bool animated);
+    // One step of the glide: `distance` pixels short of the last message's bottom.
+    void glideStep(int distance);
 
     AppState &m_app;
     NativeChatModel &m_model;
