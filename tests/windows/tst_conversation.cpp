@@ -4,13 +4,13 @@
 #include "state/AppState.h"
 #include "state/Format.h"
 #include "support/TestSupport.h"
+#include "ui/SelectableText.h"
 #include "windows/HandleLabel.h"
 #include "windows/LazyStack.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeConversationView.h"
 #include "windows/Native/NativeMessageBubble.h"
 #include "windows/SharedUI.h"
-#include "ui/SelectableText.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -131,6 +131,26 @@ QJsonObject serverState(const QList<Message> &messages, const QList<QJsonObject>
         objects << serverMessage(m);
     return stateDocument(contacts, objects);
 }
+
+// The stand-in server and a started store that reads it.
+struct LiveSource {
+    StandInWeb web; // first: it points the store's client at itself
+    AppState app;
+
+    // Serves `thread` and waits until the store has `peer`'s messages of it.
+    bool serve(const QList<Message> &thread, const QString &peer)
+    {
+        web.serveState(serverState(thread));
+        if (!app.client().isStarted()) {
+            if (!web.start())
+                return false;
+            app.client().start();
+        }
+        const qsizetype count =
+            std::count_if(thread.cbegin(), thread.cend(), [&](const Message &m) { return m.peer == peer; });
+        return TestSupport::waitUntil([&] { return app.conversation(peer).size() == count; });
+    }
+};
 
 } // namespace
 
@@ -464,14 +484,10 @@ void ConversationTest::longThreadsOpenAtOnce()
 // and a selection in them.
 void ConversationTest::pollsKeepBubblesAndSelections()
 {
-    StandInWeb web;
+    LiveSource live;
     QList<Message> thread = longThread(u"alice"_qs, 20);
-    web.serveState(serverState(thread));
-    QVERIFY(web.start());
-    AppState app;
-    app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return app.conversation(u"alice"_qs).size() == 20; }));
-    NativeConversationView view(app, NativeChatModel::_empty(), u"alice"_qs, true);
+    QVERIFY(live.serve(thread, u"alice"_qs));
+    NativeConversationView view(live.app, NativeChatModel::_empty(), u"alice"_qs, true);
     view.resize(520, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -480,14 +496,14 @@ void ConversationTest::pollsKeepBubblesAndSelections()
     auto *text = view.bubble(u"alice19"_qs)->findChild<SelectableText *>();
     text->select(0, 7);
 
-    QSignalSpy announced(&app, &AppState::changed);
-    app.client().refresh();
+    QSignalSpy announced(&live.app, &AppState::changed);
+    live.app.client().refresh();
     QVERIFY(TestSupport::waitUntil([&] { return announced.count() > 0; }));
     QCOMPARE(shownBubbles(view), before);
     QCOMPARE(text->selectedText(), u"message"_qs);
 
     thread << chat(u"alice20"_qs, u"alice"_qs, june(15, 8, 59));
-    web.serveState(serverState(thread));
+    QVERIFY(live.serve(thread, u"alice"_qs));
     QVERIFY(TestSupport::waitUntil([&] { return view.bubble(u"alice20"_qs) != nullptr; }));
     QCOMPARE(view.bubble(u"alice19"_qs)->findChild<SelectableText *>(), text);
     QCOMPARE(text->selectedText(), u"message"_qs);
@@ -496,15 +512,11 @@ void ConversationTest::pollsKeepBubblesAndSelections()
 // The views of a closed window leave the source's changes until the window shows again.
 void ConversationTest::aClosedWindowWaits()
 {
-    StandInWeb web;
+    LiveSource live;
     QList<Message> thread = longThread(u"alice"_qs, 3);
-    web.serveState(serverState(thread));
-    QVERIFY(web.start());
-    AppState app;
-    app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return app.conversation(u"alice"_qs).size() == 3; }));
+    QVERIFY(live.serve(thread, u"alice"_qs));
     QWidget window;
-    auto *view = new NativeConversationView(app, NativeChatModel::_empty(), u"alice"_qs, true);
+    auto *view = new NativeConversationView(live.app, NativeChatModel::_empty(), u"alice"_qs, true);
     (new QVBoxLayout(&window))->addWidget(view);
     window.resize(520, 420);
     window.show();
@@ -512,8 +524,7 @@ void ConversationTest::aClosedWindowWaits()
     window.close();
 
     thread << chat(u"alice3"_qs, u"alice"_qs, june(15, 8, 59));
-    web.serveState(serverState(thread));
-    QVERIFY(TestSupport::waitUntil([&] { return app.conversation(u"alice"_qs).size() == 4; }));
+    QVERIFY(live.serve(thread, u"alice"_qs));
     QTest::qWait(50);
     QCOMPARE(view->thread()->rowCount(), 4); // the header and the three messages it had
     window.show();
@@ -575,9 +586,13 @@ void ConversationTest::longMessagesScreenshot()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto message = [&](const char *id, const char *direction, const char *type, const QString &json,
                              int minutesAgo) {
-        return Message{QString::fromLatin1(id), peer, QString::fromLatin1(direction), QString::fromLatin1(type),
+        return Message{QString::fromLatin1(id),
+                       peer,
+                       QString::fromLatin1(direction),
+                       QString::fromLatin1(type),
                        direction == std::string_view("out") ? std::optional(u"read"_qs) : std::nullopt,
-                       now.addSecs(-60 * minutesAgo).toString(Qt::ISODate), content(json)};
+                       now.addSecs(-60 * minutesAgo).toString(Qt::ISODate),
+                       content(json)};
     };
     const auto quoted = [](const QString &text) {
         return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
@@ -585,12 +600,14 @@ void ConversationTest::longMessagesScreenshot()
     const QList<Message> thread{
         message("l1", "in", "chat", u"{\"text\":"_qs + quoted(latin) + u"}"_qs, 30),
         message("l2", "out", "chat", u"{\"text\":"_qs + quoted(cjk) + u"}"_qs, 25),
-        message("l3", "in", "agent.finding",
-                u"{\"title\":"_qs + quoted(u"Sync test timed out waiting for the second replica to take the lock"_qs) +
-                    u",\"parts\":[{\"kind\":\"code\",\"lang\":\"cpp\",\"code\":"_qs +
-                    quoted(u"QVERIFY(TestSupport::waitUntil([&] { return replica.isReady() && replica.holdsLock(); }, std::chrono::seconds(120)));"_qs) +
-                    u"}]}"_qs,
-                20),
+        message(
+            "l3", "in", "agent.finding",
+            u"{\"title\":"_qs + quoted(u"Sync test timed out waiting for the second replica to take the lock"_qs) +
+                u",\"parts\":[{\"kind\":\"code\",\"lang\":\"cpp\",\"code\":"_qs +
+                quoted(
+                    u"QVERIFY(TestSupport::waitUntil([&] { return replica.isReady() && replica.holdsLock(); }, std::chrono::seconds(120)));"_qs) +
+                u"}]}"_qs,
+            20),
         message("l4", "out", "chat", u"{\"text\":"_qs + quoted(latin + u" 👍"_qs) + u"}"_qs, 10),
     };
     NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {}, thread, {});
