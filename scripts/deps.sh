@@ -7,12 +7,13 @@ QUILLMOTE_PACKAGES=(
     libcanberra-dev sound-theme-freedesktop libxcb1-dev
     fonts-noto-cjk fonts-dejavu-core fonts-noto-color-emoji
     dbus-daemon dbus
+    socat
 )
 
 QUILLMOTE_TEST_PACKAGES=(
-    xvfb xauth socat dunst xdotool trayer x11-utils
-    desktop-file-utils appstream
-    at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin
+    xvfb xauth dunst xdotool trayer x11-utils
+    desktop-file-utils appstream libglib2.0-bin
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 install_missing_packages() {

@@ -26,6 +26,8 @@ public:
 
     // Without a tray given, the desktop's own is used.
     explicit MenuBarController(std::unique_ptr<TrayIcon> tray = {}, QObject *parent = nullptr);
+    // Whether the desktop shows the tray icon, and with it the menu.
+    bool trayHostAvailable() const { return m_tray->hostAvailable(); }
     ~MenuBarController() override;
 
     std::function<void()> onOpenPreferences;
@@ -72,6 +74,7 @@ private:
     void startIconAttention();
     void stopIconAttention();
     void bounceIconOnce();
+    void bounceStep();
     void blinkStep();
 
     std::unique_ptr<TrayIcon> m_tray;
@@ -82,6 +85,7 @@ private:
     std::optional<Scheduler::JobId> m_blinkJob;
     std::optional<QString> m_lastSender;
     std::optional<Scheduler::JobId> m_bounceJob;
+    Scheduler::Duration m_bounceStart{0};
     qreal m_iconOpacity = 1.0;
     qreal m_iconScale = 1.0;
 };

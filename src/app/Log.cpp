@@ -1,5 +1,6 @@
 #include "app/Log.h"
 
+#include "common/Text.h"
 #include "platform/SystemLog.h"
 
 #include <QMutexLocker>
@@ -19,15 +20,23 @@ std::shared_ptr<LogSink> currentSink()
     return g_sink;
 }
 
+QString bounded(const QString &message)
+{
+    if (message.size() <= Log::maximumMessageLength)
+        return message;
+    return Text::leadingCodeUnits(message, Log::maximumMessageLength) + Text::ellipsis;
+}
+
 } // namespace
 
 void Logger::debug(const QString &message) const { write(LogLevel::Debug, message); }
 void Logger::info(const QString &message) const { write(LogLevel::Info, message); }
+void Logger::warning(const QString &message) const { write(LogLevel::Warning, message); }
 void Logger::error(const QString &message) const { write(LogLevel::Error, message); }
 
 void Logger::write(LogLevel level, const QString &message) const
 {
-    currentSink()->write(LogEntry{category(), level, message});
+    currentSink()->write(LogEntry{category(), level, bounded(message)});
 }
 
 namespace Log {

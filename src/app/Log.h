@@ -6,7 +6,7 @@
 
 #include <memory>
 
-enum class LogLevel { Debug, Info, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
 
 struct LogEntry {
     QString category;
@@ -30,6 +30,7 @@ public:
 
     void debug(const QString &message) const;
     void info(const QString &message) const;
+    void warning(const QString &message) const;
     void error(const QString &message) const;
     void write(LogLevel level, const QString &message) const;
 
@@ -40,6 +41,9 @@ private:
 namespace Log {
 
 inline constexpr const char *subsystem = "com.quillmote.notifier";
+// A longer message is cut to this many UTF-16 code units and ends with "…", so outside text (a link, a
+// frame) cannot make one line of any size.
+inline constexpr qsizetype maximumMessageLength = 4096;
 
 const Logger &lifecycle();
 const Logger &socket();

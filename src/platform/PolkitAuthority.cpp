@@ -105,9 +105,20 @@ PolkitSubject thisProcess()
              {QStringLiteral("start-time"), QVariant::fromValue(processStartTime())}}};
 }
 
+// polkit reads actions from /usr/share/polkit-1/actions alone: an install under another prefix leaves the
+// policy where the administrator can copy it from.
+QString unknownActionHint(const QDBusMessage &reply)
+{
+    if (reply.errorName() != QLatin1String("org.freedesktop.PolicyKit1.Error.Failed")
+        || !reply.errorMessage().endsWith(QLatin1String(" is not registered")))
+        return {};
+    return QStringLiteral(" — polkit reads its actions only from /usr/share/polkit-1/actions: install "
+                          QUILLMOTE_INSTALLED_POLICY " there");
+}
+
 QString errorText(const QDBusMessage &reply)
 {
-    return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    return (reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()) + unknownActionHint(reply);
 }
 
 } // namespace

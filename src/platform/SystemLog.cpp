@@ -19,6 +19,8 @@ const char *levelName(LogLevel level)
         return "debug";
     case LogLevel::Info:
         return "info";
+    case LogLevel::Warning:
+        return "warning";
     case LogLevel::Error:
         return "error";
     }
@@ -32,6 +34,8 @@ int priority(LogLevel level)
         return 7;
     case LogLevel::Info:
         return 6;
+    case LogLevel::Warning:
+        return 4;
     case LogLevel::Error:
         return 3;
     }

@@ -17,4 +17,6 @@ public:
     // The menu stays owned by the caller.
     virtual void setMenu(QMenu *menu) = 0;
     virtual void show() = 0;
+    // Whether a status notifier host or an XEmbed tray runs that can show the icon.
+    virtual bool hostAvailable() const = 0;
 };

@@ -24,6 +24,8 @@ void TrayIconLinux::setMenu(QMenu *menu)
 
 void TrayIconLinux::show() { m_icon.show(); }
 
+bool TrayIconLinux::hostAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 void TrayIconLinux::popUpMenu()
 {
     if (m_menu && !m_menu->isVisible())

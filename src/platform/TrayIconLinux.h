@@ -17,6 +17,7 @@ public:
     void setToolTip(const QString &toolTip) override;
     void setMenu(QMenu *menu) override;
     void show() override;
+    bool hostAvailable() const override;
 
 private:
     void popUpMenu();

@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +33,7 @@ namespace {
 struct Harness {
     QTemporaryDir dir;
     FakeNotificationService *banners = nullptr;
+    FakeTrayIcon *tray = nullptr;
     QList<QUrl> opened;
     std::unique_ptr<AppController> controller;
     ScopedLogCapture log;
@@ -41,7 +43,9 @@ struct Harness {
         auto service = std::make_unique<FakeNotificationService>(std::move(capabilities));
         banners = service.get();
         AppController::Platform platform;
-        platform.tray = std::make_unique<FakeTrayIcon>();
+        auto trayIcon = std::make_unique<FakeTrayIcon>();
+        tray = trayIcon.get();
+        platform.tray = std::move(trayIcon);
         platform.notificationService = std::move(service);
         platform.screens = std::make_unique<FakeScreens>(QList<ScreenInfo>{FakeScreens::desktop()});
         platform.sound = std::make_unique<FakeEventSound>();
@@ -103,6 +107,9 @@ private Q_SLOTS:
     void launchSwitches_data();
     void launchSwitches();
     void loginItemWrittenOnce();
+    void loginItemReplacesAnEntryForAMissingProgram();
+    void noTrayHostWarnsOnce_data();
+    void noTrayHostWarnsOnce();
     void deepLinks_data();
     void deepLinks();
     void launchLogsLast();
@@ -376,10 +383,62 @@ void AppControllerTest::loginItemWrittenOnce()
     {
         Harness h;
         h.launch();
-        QVERIFY(!h.log->messages(u"lifecycle"_qs).join(u'\n').contains(u"login-item"_qs));
+        const QStringList lines = h.log->messages(u"lifecycle"_qs).filter(u"login-item"_qs);
+        QCOMPARE(lines, QStringList{u"login-item: switched off in "_qs + LoginItem::autostartFile()
+                                    + u" — left as the user chose"_qs});
     }
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QCOMPARE(entry.readAll(), QByteArray("[Desktop Entry]\nHidden=true\n"));
+}
+
+void AppControllerTest::loginItemReplacesAnEntryForAMissingProgram()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QVERIFY(QDir().mkpath(config.path() + u"/autostart"_qs));
+    QFile entry(LoginItem::autostartFile());
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nExec=" + config.path().toUtf8() + "/gone/quillmote-notifier\n");
+    entry.close();
+    {
+        Harness h;
+        h.launch();
+        QCOMPARE(h.log->messages(u"lifecycle"_qs).filter(u"login-item"_qs),
+                 (QStringList{u"login-item: replacing the autostart entry for "_qs + config.path()
+                                  + u"/gone/quillmote-notifier"_qs,
+                              u"login-item: registered via XDG autostart"_qs}));
+    }
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QVERIFY(entry.readAll().contains("Exec=/opt/quillmote/quillmote-notifier\n"));
+}
+
+void AppControllerTest::noTrayHostWarnsOnce_data()
+{
+    QTest::addColumn<bool>("host");
+    QTest::newRow("a tray runs") << true;
+    QTest::newRow("no tray") << false;
+}
+
+void AppControllerTest::noTrayHostWarnsOnce()
+{
+    QFETCH(bool, host);
+    Harness h;
+    h.tray->host = host;
+    h.launch();
+    h.controller->onNotify(Harness::frame(u"alice"_qs));
+    QCoreApplication::processEvents();
+    QList<LogEntry> warnings = h.log->entries();
+    warnings.removeIf([](const LogEntry &entry) { return entry.level != LogLevel::Warning; });
+    if (host) {
+        QCOMPARE(warnings.size(), 0);
+        return;
+    }
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().category, u"menubar"_qs);
+    // It says how to reach what the menu offers.
+    QVERIFY(warnings.first().message.contains(u"--open-window"_qs));
+    QVERIFY(warnings.first().message.contains(u"--preferences"_qs));
+    QVERIFY(h.tray->shown);
 }
 
 void AppControllerTest::deepLinks_data()

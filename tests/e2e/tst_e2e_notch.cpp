@@ -91,6 +91,8 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
     QVERIFY2(waitUntil([&] { return !capsuleWindow().isEmpty(); }, 10s),
              qPrintable(DesktopProbe::visibleWindows().join(u' ')));
     QVERIFY2(waitUntil([&] { return logHas("[notch] info: notch: show m1 from @bob\n"); }), log.constData());
+    // A tray host runs: nothing to warn about.
+    QVERIFY(!log.contains("[menubar] warning:"));
 
     QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
     const QJsonObject call = server.calls().at(0).toObject();

@@ -1,5 +1,5 @@
 // The owner gate against a polkit authority stand-in on a private system bus.
-#include "PrivateBus.h"
+#include "support/PrivateBus.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "intents/BiometricGate.h"
@@ -177,9 +177,12 @@ void BiometricGateTest::failuresOfTheCheckSayNo_data()
 {
     QTest::addColumn<bool>("authorityRuns");
     QTest::addColumn<QString>("logPrefix");
+    // polkit reads no other folder: the line names the installed policy and where it must go.
     QTest::newRow("policy not installed")
         << true
-        << u"BiometricGate: failed action=发起好友申请 error=Action com.quillmote.notifier.connect is not registered"_qs;
+        << u"BiometricGate: failed action=发起好友申请 error=Action com.quillmote.notifier.connect is not registered"
+           " — polkit reads its actions only from /usr/share/polkit-1/actions: install " QUILLMOTE_INSTALLED_POLICY
+           " there"_qs;
     QTest::newRow("no polkit on the bus") << false << u"BiometricGate: failed action=发起好友申请 error="_qs;
 }
 

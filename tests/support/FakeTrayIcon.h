@@ -15,9 +15,11 @@ public:
     void setToolTip(const QString &text) override { toolTip = text; }
     void setMenu(QMenu *attached) override { menu = attached; }
     void show() override { shown = true; }
+    bool hostAvailable() const override { return host; }
 
     QList<QIcon> icons;
     QString toolTip;
     QPointer<QMenu> menu;
     bool shown = false;
+    bool host = true;
 };

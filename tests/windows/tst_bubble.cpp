@@ -1,9 +1,12 @@
+#include "common/Text.h"
+#include "support/DeepContent.h"
 #include "ui/SelectableText.h"
 #include "windows/Native/DeliveryStatus.h"
 #include "windows/Native/NativeMessageBubble.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTest>
 #include <QVBoxLayout>
@@ -83,6 +86,9 @@ private Q_SLOTS:
     void statusLine();
     void showsPartsAsPlainTextInOrder();
     void textWrapsAndIsCopied();
+    void deeplyNestedContentOpensCut_data();
+    void deeplyNestedContentOpensCut();
+    void longTextIsShownWhole();
     void longTextsShowWhole_data();
     void longTextsShowWhole();
 };
@@ -323,6 +329,50 @@ void BubbleTest::textWrapsAndIsCopied()
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(natural / 2, 3));
     QVERIFY(!view.selectedText().isEmpty());
     QVERIFY(u"short line"_qs.startsWith(view.selectedText()));
+}
+
+void BubbleTest::deeplyNestedContentOpensCut_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("41 KB, 500 deep") << DeepContent::nestedNumbers(500, 40) << true;
+    QTest::newRow("401 KB, 500 deep") << DeepContent::nestedNumbers(500, 400) << true;
+    QTest::newRow("fuzz case, 94 deep") << QByteArray(94, '[') + QByteArray(94, ']') << false;
+}
+
+void BubbleTest::deeplyNestedContentOpensCut()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, cut);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::optional<PanelState> state = PanelState::decode(DeepContent::stateDocument(content));
+    QVERIFY(state && state->messages.size() == 1);
+    NativeMessageBubble bubble(state->messages.first());
+    bubble.resize(600, 400);
+    bubble.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+    bubble.grab();
+    QVERIFY2(elapsed.elapsed() < 10000, "opening the message must end within 10 s");
+
+    // The data block's caption, then its text.
+    const QStringList texts = shownTexts(bubble);
+    QCOMPARE(texts.size(), 2);
+    const QString shown = texts.last();
+    QVERIFY(shown.size() <= JSONValue::prettyMaximumLength + 1);
+    QCOMPARE(shown.endsWith(Text::ellipsis), cut);
+    QVERIFY(shown.contains(u"[\u2026]"_qs) || cut);
+}
+
+void BubbleTest::longTextIsShownWhole()
+{
+    // Text and code are the message itself: they have no bound.
+    const QString text(3 * JSONValue::prettyMaximumLength, u'w');
+    const QString code(2 * JSONValue::prettyMaximumLength, u'c');
+    const QByteArray content = R"({"parts":[{"kind":"text","text":")" + text.toUtf8() + R"("},{"kind":"code","code":")"
+                               + code.toUtf8() + R"("}]})";
+    NativeMessageBubble bubble(message(u"in"_qs, u"chat"_qs, json(content.constData())));
+    QCOMPARE(shownTexts(bubble), (QStringList{text, code}));
 }
 
 void BubbleTest::longTextsShowWhole_data()

@@ -1,0 +1,78 @@
+// The built notifier's windows under a real X server, as xprop sees them: each carries the application's
+// icon and the WM_CLASS that the desktop file names in StartupWMClass, so docks match them to it.
+#include "alerts_tray/DesktopProbe.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The value of a key in the desktop file's main group.
+QString desktopEntryValue(const QString &path, const QString &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (const QString &line : lines) {
+        if (line.startsWith(u'[') && line != u"[Desktop Entry]"_s)
+            break;
+        if (line.startsWith(key + u'='))
+            return line.mid(key.size() + 1);
+    }
+    return {};
+}
+
+} // namespace
+
+class E2eWindowIdentityTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyWindowHasTheIconAndTheDesktopFilesClass();
+};
+
+void E2eWindowIdentityTest::everyWindowHasTheIconAndTheDesktopFilesClass()
+{
+    const QString wmClass = desktopEntryValue(
+        QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) + u"/com.quillmote.Notifier.desktop"_s, u"StartupWMClass"_s);
+    QCOMPARE(wmClass, u"quillmote-notifier"_s);
+
+    QTemporaryDir home;
+    QProcess notifier;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QUILLMOTE_HOME"_s, home.path());
+    environment.insert(u"QUILLMOTE_OPEN_WINDOW"_s, u"1"_s);
+    notifier.setProcessEnvironment(environment);
+    notifier.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The conversation window from the launch switch, the settings from the launcher's action.
+    notifier.start(TestSupport::notifierBinary(), {u"--preferences"_s});
+    QVERIFY(notifier.waitForStarted());
+    QStringList windows;
+    QVERIFY2(TestSupport::waitUntil(
+                 [&] {
+                     windows = DesktopProbe::visibleWindows();
+                     return windows.size() >= 2;
+                 },
+                 std::chrono::seconds(15)),
+             qPrintable(windows.join(u' ')));
+
+    for (const QString &window : windows) {
+        const QStringList properties =
+            DesktopProbe::run(u"xprop"_s, {u"-id"_s, window, u"WM_CLASS"_s, u"_NET_WM_ICON"_s, u"WM_NAME"_s});
+        const QString described = window + u": "_s + properties.join(u" | "_s).left(300);
+        QVERIFY2(properties.contains(u"WM_CLASS(STRING) = \"quillmote-notifier\", \""_s + wmClass + u'"'),
+                 qPrintable(described));
+        const bool hasIcon = std::any_of(properties.begin(), properties.end(), [](const QString &line) {
+            return line.startsWith(u"_NET_WM_ICON(CARDINAL) = "_s);
+        });
+        QVERIFY2(hasIcon, qPrintable(described));
+    }
+    DesktopProbe::stop(&notifier);
+}
+
+QTEST_GUILESS_MAIN(E2eWindowIdentityTest)
+#include "tst_e2e_window_identity.moc"
