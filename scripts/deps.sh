@@ -5,7 +5,7 @@ QUILLMOTE_PACKAGES=(
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev
     qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libsystemd-dev libicu-dev
     libcanberra-dev sound-theme-freedesktop libxcb1-dev
-    fonts-noto-cjk fonts-dejavu-core
+    fonts-noto-cjk fonts-dejavu-core fonts-noto-color-emoji
     dbus-daemon dbus
     socat
 )
@@ -14,6 +14,7 @@ QUILLMOTE_TEST_PACKAGES=(
     xvfb xauth dunst xdotool trayer x11-utils
     desktop-file-utils appstream libglib2.0-bin
     clang libclang-rt-14-dev
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 install_missing_packages() {

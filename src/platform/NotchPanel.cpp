@@ -68,6 +68,8 @@ NotchPanel::NotchPanel(QWidget *content, ShapedContent *shape)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // No title bar shows it; assistive technology and window lists name the panel by it.
+    setWindowTitle(QStringLiteral("Quillmote 通知"));
     setMouseTracking(true);
     content->setParent(this);
     shape->setShapeObserver([this] {

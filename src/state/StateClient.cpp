@@ -193,14 +193,20 @@ QCoro::Task<StateClient::Answer> StateClient::get(const QString &path, std::chro
 }
 
 // Off the main thread: a large document takes a while to read, and the window must not stall on it.
-QCoro::Task<std::optional<PanelState>> StateClient::decode(QByteArray body)
+QCoro::Task<StateClient::Decoded> StateClient::decode(QByteArray body, quint64 sequence)
 {
+    m_newestDecode->store(sequence);
     // No temporaries in the awaited expressions: g++ 12 may destroy them twice across the suspension.
-    auto job = [body] { return PanelState::decode(body); };
+    auto job = [body, sequence, newest = m_newestDecode]() -> Decoded {
+        // Documents come faster than they are read: one that a later answer waits behind is not read.
+        if (newest->load() != sequence)
+            return {true, std::nullopt};
+        return {false, PanelState::decode(body)};
+    };
     try {
         co_return co_await m_decoder.run(std::move(job));
     } catch (const std::system_error &) {
-        co_return PanelState::decode(body); // no thread to spare
+        co_return Decoded{false, PanelState::decode(body)}; // no thread to spare
     }
 }
 
@@ -217,7 +223,10 @@ QCoro::Task<> StateClient::refresh()
             document = m_state;
         else {
             QByteArray body = *answer.body;
-            document = co_await decode(std::move(body));
+            Decoded decoded = co_await decode(std::move(body), sequence);
+            if (decoded.superseded)
+                co_return; // the newer answer is applied instead
+            document = std::move(decoded.state);
         }
     }
     if (!self || sequence < m_newestApplied)

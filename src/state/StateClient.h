@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -109,7 +110,12 @@ private:
     // maximumBodyBytes fails too.
     QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout,
                             std::chrono::milliseconds deadline);
-    QCoro::Task<std::optional<PanelState>> decode(QByteArray body);
+    // A decoded answer, or none when a later answer came while this one waited for the worker.
+    struct Decoded {
+        bool superseded = false;
+        std::optional<PanelState> state;
+    };
+    QCoro::Task<Decoded> decode(QByteArray body, quint64 sequence);
     void readSucceeded(PanelState state, QByteArray body);
     void readFailed(const QString &description);
     QCoro::Task<> autoStart();
@@ -132,6 +138,8 @@ private:
     bool m_started = false;
     bool m_autoStartInFlight = false;
     quint64 m_revision = 0;
+    // The read whose answer was given to the decoder last.
+    std::shared_ptr<std::atomic<quint64>> m_newestDecode = std::make_shared<std::atomic<quint64>>(0);
     // Decodes every document off the main thread, one after the other on one thread.
     SerialWorker m_decoder;
     // Reads overlap: an answer to a read sent before the last one applied is dropped.
