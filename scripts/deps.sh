@@ -4,13 +4,13 @@ QUILLMOTE_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev
     qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libsystemd-dev libicu-dev
-    libcanberra-dev sound-theme-freedesktop libxcb1-dev
+    libcanberra-dev sound-theme-freedesktop libxcb1-dev libxcb-shape0-dev
     fonts-noto-cjk fonts-dejavu-core
     dbus-daemon dbus
 )
 
 QUILLMOTE_TEST_PACKAGES=(
-    xvfb xauth socat dunst xdotool trayer x11-utils
+    xvfb xauth socat dunst xdotool trayer x11-utils openbox xfwm4 xcompmgr
     desktop-file-utils appstream
 )
 

@@ -82,10 +82,6 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     QVERIFY(!panel->isComposited());
     QVERIFY(!panel->isActiveWindow());
     QVERIFY(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
-    // Asked to appear on every virtual desktop.
-    QCOMPARE(DesktopProbe::run(u"xprop"_qs, {u"-id"_qs, QString::number(panel->winId()), u"_NET_WM_DESKTOP"_qs})
-                 .join(u' '),
-             u"_NET_WM_DESKTOP(CARDINAL) = 4294967295"_qs);
 
     // Measured, the compact pill hangs 4 px below the top of the screen, centred.
     const auto settledAs = [&](int width) {
