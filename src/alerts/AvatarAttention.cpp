@@ -1,8 +1,8 @@
 #include "alerts/AvatarAttention.h"
 
 #include <QEasingCurve>
+#include <QPointF>
 #include <QVariantAnimation>
-#include <QWidget>
 
 namespace {
 
@@ -17,14 +17,14 @@ double easeInOut(double progress) {
 
 } // namespace
 
-AvatarAttention::AvatarAttention(QWidget *host)
-    : QObject(host)
+AvatarAttention::AvatarAttention(QObject *parent)
+    : QObject(parent)
     , m_clock(new QVariantAnimation(this)) {
     m_clock->setStartValue(0.0);
     m_clock->setEndValue(2.0);
     m_clock->setDuration(1500);
     m_clock->setLoopCount(-1);
-    connect(m_clock, &QVariantAnimation::valueChanged, host, qOverload<>(&QWidget::update));
+    connect(m_clock, &QVariantAnimation::valueChanged, this, &AvatarAttention::stepped);
 }
 
 void AvatarAttention::setActive(bool active) {

@@ -6,11 +6,9 @@
 #include <QEasingCurve>
 #include <QPainter>
 #include <QVariantAnimation>
-#include <QWidget>
 
-LiveDot::LiveDot(QWidget *host)
-    : QObject(host)
-    , m_host(host)
+LiveDot::LiveDot(QObject *parent)
+    : QObject(parent)
     , m_clock(new QVariantAnimation(this)) {
     QEasingCurve easeOut(QEasingCurve::BezierSpline);
     easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -19,7 +17,7 @@ LiveDot::LiveDot(QWidget *host)
     m_clock->setEndValue(1.0);
     m_clock->setDuration(2200);
     m_clock->setLoopCount(-1);
-    connect(m_clock, &QVariantAnimation::valueChanged, m_host, qOverload<>(&QWidget::update));
+    connect(m_clock, &QVariantAnimation::valueChanged, this, &LiveDot::stepped);
 }
 
 void LiveDot::start() {

@@ -8,6 +8,7 @@
 #include "app/DesignSystem.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -49,6 +50,9 @@ NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
     , m_dot(new LiveDot(this))
     , m_attention(new AvatarAttention(this)) {
     m_attention->setActive(true);
+    connect(m_dot, &LiveDot::stepped, this, [this] { repaintAround(m_layout.dot, LiveDot::reach); });
+    connect(m_attention, &AvatarAttention::stepped, this,
+            [this] { repaintAround(m_layout.avatar, AvatarAttention::reach); });
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(NotchText::compactAccessibleHint());
     for (auto signal :
@@ -59,7 +63,7 @@ NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
     modelChanged();
 }
 
-NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
+NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
     Layout layout;
     if (!m_model || !m_model->item())
         return layout;
@@ -78,10 +82,11 @@ NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
         const double leftWidth = pulse ? 60 : 190;
         Row left{13, middle, 7};
         layout.avatar = left.place(avatarSize, avatarSize);
-        if (!pulse)
-            layout.line =
-                left.place(std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, wingBudget), font)),
-                           lineHeight);
+        if (!pulse) {
+            const StyledText text = NotchText::compactLine(item, wingBudget);
+            layout.lineText = NotchPaint::layOutStyled(text, font);
+            layout.line = left.place(std::ceil(NotchPaint::styledWidth(text, font)), lineHeight);
+        }
         layout.leftWing = QRectF(0, 0, leftWidth, height);
 
         const double rightContent = (queuedSize.isEmpty() ? 0 : queuedSize.width() + 6) + LiveDot::diameter +
@@ -102,9 +107,11 @@ NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
     const double height = 8 + tallest + 8;
     Row row{13, height / 2, 8};
     layout.avatar = row.place(avatarSize, avatarSize);
-    if (!pulse)
-        layout.line = row.place(
-            std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, pillBudget), font)), lineHeight);
+    if (!pulse) {
+        const StyledText text = NotchText::compactLine(item, pillBudget);
+        layout.lineText = NotchPaint::layOutStyled(text, font);
+        layout.line = row.place(std::ceil(NotchPaint::styledWidth(text, font)), lineHeight);
+    }
     layout.queuedBadge = row.place(queuedSize.width(), queuedSize.height());
     layout.dot = row.place(LiveDot::diameter, LiveDot::diameter);
     layout.unreadBadge = row.place(unreadSize.width(), unreadSize.height());
@@ -113,7 +120,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
 }
 
 QPainterPath NotchCompactCapsule::outline() const {
-    const QRectF bounds(QPointF(), pieces().size);
+    const QRectF bounds(QPointF(), m_layout.size);
     if (m_model && m_model->hasNotch())
         return NotchShape{0, 14}.path(bounds);
     QPainterPath capsule;
@@ -126,15 +133,18 @@ double NotchCompactCapsule::contentOpacity() const {
 }
 
 QSize NotchCompactCapsule::sizeHint() const {
-    const QSizeF size = pieces().size;
+    const QSizeF size = m_layout.size;
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
-void NotchCompactCapsule::paintEvent(QPaintEvent *) {
+void NotchCompactCapsule::paintEvent(QPaintEvent *event) {
     if (!m_model || !m_model->item())
         return;
     const NotchItem &item = *m_model->item();
-    const Layout layout = pieces();
+    const Layout &layout = m_layout;
+    // Most paints are an animation's small area: pieces outside it are not drawn at all.
+    const QRegion &dirty = event->region();
+    const auto needed = [&dirty](const QRectF &piece) { return dirty.intersects(piece.toAlignedRect()); };
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(contentOpacity());
@@ -150,20 +160,20 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *) {
     painter.drawPath(shape);
     painter.restore();
 
-    NotchPaint::drawAvatar(painter, layout.avatar, item.sender, m_attention->phase());
-    if (!layout.line.isEmpty()) {
-        const int budget = m_model->hasNotch() ? wingBudget : pillBudget;
+    if (needed(layout.avatar.adjusted(-AvatarAttention::reach, -AvatarAttention::reach, AvatarAttention::reach,
+                                      AvatarAttention::reach)))
+        NotchPaint::drawAvatar(painter, layout.avatar, item.sender, m_attention->phase());
+    if (!layout.line.isEmpty() && needed(layout.line)) {
         painter.save();
         if (!layout.leftWing.isEmpty())
-            painter.setClipRect(layout.leftWing);
-        NotchPaint::drawStyled(painter, layout.line.topLeft(), NotchText::compactLine(item, budget),
-                               lineFont());
+            painter.setClipRect(layout.leftWing, Qt::IntersectClip);
+        NotchPaint::drawStyled(painter, layout.line.topLeft(), layout.lineText);
         painter.restore();
     }
-    if (!layout.queuedBadge.isEmpty())
+    if (!layout.queuedBadge.isEmpty() && needed(layout.queuedBadge))
         NotchPaint::drawBadge(painter, layout.queuedBadge, NotchText::queuedBadgeText(m_model->queued()));
     m_dot->paint(painter, layout.dot.center());
-    if (!layout.unreadBadge.isEmpty())
+    if (!layout.unreadBadge.isEmpty() && needed(layout.unreadBadge))
         NotchPaint::drawBadge(painter, layout.unreadBadge, NotchText::unreadBadgeText(m_model->unread()));
 }
 
@@ -179,7 +189,13 @@ void NotchCompactCapsule::hideEvent(QHideEvent *event) {
     QAbstractButton::hideEvent(event);
 }
 
+void NotchCompactCapsule::repaintAround(const QRectF &piece, double reach) {
+    if (!piece.isEmpty())
+        update(piece.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+}
+
 void NotchCompactCapsule::modelChanged() {
+    m_layout = layOut();
     if (m_model && m_model->item())
         setAccessibleName(
             NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alerts/NotchShape.h"
+#include "alerts/NotchPaint.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -27,8 +28,11 @@ public:
         QRectF queuedBadge;
         QRectF dot;
         QRectF unreadBadge;
+        // The preview text of `line`, shaped.
+        NotchPaint::StyledLine lineText;
     };
-    Layout pieces() const;
+    // Laid out again at each change of the model, not at each paint.
+    const Layout &pieces() const { return m_layout; }
     QPainterPath outline() const;
     double contentOpacity() const;
 
@@ -42,9 +46,13 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    Layout layOut() const;
     void modelChanged();
+    // Repaints `piece` and `reach` around it, where an animation moved something.
+    void repaintAround(const QRectF &piece, double reach);
 
     QPointer<NotchViewModel> m_model;
     LiveDot *m_dot;
     AvatarAttention *m_attention;
+    Layout m_layout;
 };

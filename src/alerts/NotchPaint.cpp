@@ -58,9 +58,14 @@ void boxBlur(QImage &image, int radius, bool vertical) {
     }
 }
 
-QImage blurredShadow(const QPainterPath &path, const QColor &color, double radius, double ratio) {
+// The box size of the three box-blur passes that approach a Gaussian blur over `radius` device pixels.
+int blurBox(double radius, double ratio) {
     const double sigma = radius / 2 * ratio;
-    const int box = std::max(0, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    return std::max(0, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+}
+
+// The shadow's coverage blurred with `box`, in opaque `color`; painting it with an opacity gives any alpha.
+QImage blurredShadow(const QPainterPath &path, const QColor &color, int box, double ratio) {
     const int margin = 3 * box + 2;
     const QRectF bounds = path.boundingRect();
     QImage alpha(QSize(static_cast<int>(std::ceil(bounds.width() * ratio)) + 2 * margin,
@@ -91,6 +96,13 @@ QImage blurredShadow(const QPainterPath &path, const QColor &color, double radiu
     return shadow;
 }
 
+// Blurred shadows by outline, blur and colour. Fades and pulses change only the opacity they are painted
+// with, and blurs come in whole box sizes, so a handful of images serve every frame of an animation.
+QCache<QString, QImage> &shadowCache() {
+    static QCache<QString, QImage> cache(8 * 1024 * 1024);
+    return cache;
+}
+
 } // namespace
 
 QFont monospace(double pixelSize, QFont::Weight weight) {
@@ -112,17 +124,19 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     if (path.isEmpty() || color.alpha() == 0)
         return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int box = blurBox(radius, ratio);
+    const QColor opaque = QColor::fromRgb(color.rgb());
     const QRectF bounds = path.boundingRect();
-    size_t hash = qHash(color.rgba()) ^ qHash(radius) ^ qHash(ratio);
+    size_t hash = qHash(opaque.rgba()) ^ qHash(box) ^ qHash(ratio);
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element element = path.elementAt(i);
         hash = hash * 31 + qHash(element.x - bounds.left()) * 7 + qHash(element.y - bounds.top());
     }
     const QString key = QString::number(hash, 16);
-    static QCache<QString, QImage> cache(16 * 1024 * 1024);
+    QCache<QString, QImage> &cache = shadowCache();
     QImage *image = cache.object(key);
     if (!image) {
-        image = new QImage(blurredShadow(path, color, radius, ratio));
+        image = new QImage(blurredShadow(path, opaque, box, ratio));
         const qsizetype cost = image->sizeInBytes();
         cache.insert(key, image, cost);
         image = cache.object(key);
@@ -130,7 +144,14 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
             return;
     }
     const QPointF origin = bounds.topLeft() + offset - QPointF(image->offset()) / ratio;
+    painter.save();
+    painter.setOpacity(painter.opacity() * color.alphaF());
     painter.drawImage(origin, *image);
+    painter.restore();
+}
+
+int cachedShadowCount() {
+    return static_cast<int>(shadowCache().count());
 }
 
 QSizeF badgeSize(const QString &text) {
@@ -212,6 +233,32 @@ void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledText &tex
         painter.setPen(run.color);
         painter.drawText(QPointF(x, baseline), run.text);
         x += metrics.horizontalAdvance(run.text);
+    }
+    painter.restore();
+}
+
+StyledLine layOutStyled(const StyledText &text, const QFont &font) {
+    const QFontMetricsF metrics(font);
+    StyledLine line;
+    line.font = font;
+    double x = 0;
+    for (const StyledRun &run : text) {
+        QStaticText shaped(run.text);
+        shaped.setTextFormat(Qt::PlainText);
+        shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped.prepare(QTransform(), font);
+        line.runs.append({shaped, run.color, x});
+        x += metrics.horizontalAdvance(run.text);
+    }
+    return line;
+}
+
+void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledLine &line) {
+    painter.save();
+    painter.setFont(line.font);
+    for (const StyledLine::Run &run : line.runs) {
+        painter.setPen(run.color);
+        painter.drawStaticText(topLeft + QPointF(run.x, 0), run.text);
     }
     painter.restore();
 }

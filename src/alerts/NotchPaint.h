@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSizeF>
+#include <QStaticText>
 
 class QPainter;
 
@@ -20,6 +21,8 @@ QFont system(double pixelSize, QFont::Weight weight = QFont::Normal);
 // A Gaussian-like shadow of `path` in `color`, blurred over `radius`, moved by `offset`.
 void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius,
                 const QPointF &offset);
+// How many blurred shadows are kept for reuse now.
+int cachedShadowCount();
 
 // The green count badges (queued and unread): size for a text, and painting into a rectangle of that size.
 QSizeF badgeSize(const QString &text);
@@ -29,6 +32,19 @@ void drawBadge(QPainter &painter, const QRectF &rect, const QString &text);
 void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention = 0);
 
 double styledWidth(const StyledText &text, const QFont &font);
+
+// Runs shaped once, for a line painted again and again.
+struct StyledLine {
+    struct Run {
+        QStaticText text;
+        QColor color;
+        double x = 0;
+    };
+    QList<Run> runs;
+    QFont font;
+};
+StyledLine layOutStyled(const StyledText &text, const QFont &font);
+void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledLine &line);
 // Draws the runs on one line whose top-left corner is `topLeft`, optionally elided to `maxWidth`.
 void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font,
                 double maxWidth = -1);
