@@ -3,6 +3,7 @@
 #include "app/DesignSystem.h"
 
 #include <QCache>
+#include <QHash>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -103,14 +104,38 @@ QCache<QString, QImage> &shadowCache() {
     return cache;
 }
 
+// Draws a short text centred in `rect`, shaped once per text and font: badges and initials repaint
+// with every frame of the animations beside them.
+void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font) {
+    static QCache<QString, QStaticText> shaped(64);
+    const QString key = font.key() + QChar(0) + text;
+    QStaticText *line = shaped.object(key);
+    if (!line) {
+        line = new QStaticText(text);
+        line->setTextFormat(Qt::PlainText);
+        line->setPerformanceHint(QStaticText::AggressiveCaching);
+        line->prepare(QTransform(), font);
+        shaped.insert(key, line);
+    }
+    const QFontMetricsF metrics(font);
+    const QPointF topLeft(rect.center().x() - line->size().width() / 2, rect.center().y() - metrics.height() / 2);
+    painter.setFont(font);
+    painter.drawStaticText(topLeft, *line);
+}
+
 } // namespace
 
 QFont monospace(double pixelSize, QFont::Weight weight) {
+    // Animations paint with the same few fonts every frame: each is resolved once.
+    static QHash<QString, QFont> fonts;
+    const QString key = QStringLiteral("%1/%2/%3").arg(pixelSize).arg(int(weight)).arg(pointsPerPixel());
+    if (const auto found = fonts.constFind(key); found != fonts.cend())
+        return *found;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setFamilies(
         {font.family(), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     font.setStyleHint(QFont::Monospace);
-    return sized(font, pixelSize, weight);
+    return *fonts.insert(key, sized(font, pixelSize, weight));
 }
 
 QFont system(double pixelSize, QFont::Weight weight) {
@@ -166,9 +191,8 @@ void drawBadge(QPainter &painter, const QRectF &rect, const QString &text) {
     painter.setPen(QPen(DS::greenBorder(), 1));
     painter.setBrush(DS::greenBg());
     painter.drawRoundedRect(frame, 6, 6);
-    painter.setFont(monospace(10, QFont::Bold));
     painter.setPen(DS::green());
-    painter.drawText(rect, Qt::AlignCenter, text);
+    drawCentred(painter, rect, text, monospace(10, QFont::Bold));
     painter.restore();
 }
 
@@ -195,9 +219,8 @@ void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, do
     painter.setPen(QPen(DS::greenBorder(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
-    painter.setFont(monospace(size * 0.48, QFont::Bold));
     painter.setPen(DS::green());
-    painter.drawText(tile, Qt::AlignCenter, NotchText::avatarInitial(handle));
+    drawCentred(painter, tile, NotchText::avatarInitial(handle), monospace(size * 0.48, QFont::Bold));
     painter.restore();
 }
 
