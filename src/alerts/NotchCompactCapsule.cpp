@@ -1,15 +1,13 @@
 #include "alerts/NotchCompactCapsule.h"
 
-#include "alerts/AvatarAttention.h"
-#include "alerts/LiveDot.h"
 #include "alerts/NotchPaint.h"
 #include "alerts/NotchText.h"
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
 
 #include <QFontMetricsF>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -47,12 +45,10 @@ struct Row {
 NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
     : QAbstractButton(parent)
     , m_model(model)
-    , m_dot(new LiveDot(this))
-    , m_attention(new AvatarAttention(this)) {
-    m_attention->setActive(true);
-    connect(m_dot, &LiveDot::stepped, this, [this] { repaintAround(m_layout.dot, LiveDot::reach); });
-    connect(m_attention, &AvatarAttention::stepped, this,
-            [this] { repaintAround(m_layout.avatar, AvatarAttention::reach); });
+    , m_frames(new QTimer(this)) {
+    m_attention.setActive(true);
+    m_frames->setInterval(frameInterval);
+    connect(m_frames, &QTimer::timeout, this, &NotchCompactCapsule::nextFrame);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(NotchText::compactAccessibleHint());
     for (auto signal :
@@ -83,9 +79,8 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
         Row left{13, middle, 7};
         layout.avatar = left.place(avatarSize, avatarSize);
         if (!pulse) {
-            const StyledText text = NotchText::compactLine(item, wingBudget);
-            layout.lineText = NotchPaint::layOutStyled(text, font);
-            layout.line = left.place(std::ceil(NotchPaint::styledWidth(text, font)), lineHeight);
+            layout.lineText = NotchText::compactLine(item, wingBudget);
+            layout.line = left.place(std::ceil(NotchPaint::styledWidth(layout.lineText, font)), lineHeight);
         }
         layout.leftWing = QRectF(0, 0, leftWidth, height);
 
@@ -108,9 +103,8 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
     Row row{13, height / 2, 8};
     layout.avatar = row.place(avatarSize, avatarSize);
     if (!pulse) {
-        const StyledText text = NotchText::compactLine(item, pillBudget);
-        layout.lineText = NotchPaint::layOutStyled(text, font);
-        layout.line = row.place(std::ceil(NotchPaint::styledWidth(text, font)), lineHeight);
+        layout.lineText = NotchText::compactLine(item, pillBudget);
+        layout.line = row.place(std::ceil(NotchPaint::styledWidth(layout.lineText, font)), lineHeight);
     }
     layout.queuedBadge = row.place(queuedSize.width(), queuedSize.height());
     layout.dot = row.place(LiveDot::diameter, LiveDot::diameter);
@@ -137,17 +131,16 @@ QSize NotchCompactCapsule::sizeHint() const {
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
-void NotchCompactCapsule::paintEvent(QPaintEvent *event) {
-    if (!m_model || !m_model->item())
-        return;
-    const NotchItem &item = *m_model->item();
+const QPixmap &NotchCompactCapsule::body() {
+    const double ratio = devicePixelRatioF();
+    if (!m_body.isNull() && m_body.devicePixelRatio() == ratio)
+        return m_body;
     const Layout &layout = m_layout;
-    // Most paints are an animation's small area: pieces outside it are not drawn at all.
-    const QRegion &dirty = event->region();
-    const auto needed = [&dirty](const QRectF &piece) { return dirty.intersects(piece.toAlignedRect()); };
-    QPainter painter(this);
+    m_body = QPixmap((QSizeF(size()) * ratio).toSize());
+    m_body.setDevicePixelRatio(ratio);
+    m_body.fill(Qt::transparent);
+    QPainter painter(&m_body);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(contentOpacity());
     const QPainterPath shape = outline();
     painter.fillPath(shape, Qt::black);
     painter.setPen(QPen(DS::line(), 1));
@@ -159,43 +152,65 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *event) {
                   (layout.size.height() - 1) / layout.size.height());
     painter.drawPath(shape);
     painter.restore();
-
-    if (needed(layout.avatar.adjusted(-AvatarAttention::reach, -AvatarAttention::reach, AvatarAttention::reach,
-                                      AvatarAttention::reach)))
-        NotchPaint::drawAvatar(painter, layout.avatar, item.sender, m_attention->phase());
-    if (!layout.line.isEmpty() && needed(layout.line)) {
+    if (!layout.line.isEmpty()) {
         painter.save();
         if (!layout.leftWing.isEmpty())
-            painter.setClipRect(layout.leftWing, Qt::IntersectClip);
-        NotchPaint::drawStyled(painter, layout.line.topLeft(), layout.lineText);
+            painter.setClipRect(layout.leftWing);
+        NotchPaint::drawStyled(painter, layout.line.topLeft(), layout.lineText, lineFont());
         painter.restore();
     }
-    if (!layout.queuedBadge.isEmpty() && needed(layout.queuedBadge))
+    if (!layout.queuedBadge.isEmpty())
         NotchPaint::drawBadge(painter, layout.queuedBadge, NotchText::queuedBadgeText(m_model->queued()));
-    m_dot->paint(painter, layout.dot.center());
-    if (!layout.unreadBadge.isEmpty() && needed(layout.unreadBadge))
+    if (!layout.unreadBadge.isEmpty())
         NotchPaint::drawBadge(painter, layout.unreadBadge, NotchText::unreadBadgeText(m_model->unread()));
+    return m_body;
+}
+
+void NotchCompactCapsule::paintEvent(QPaintEvent *) {
+    if (!m_model || !m_model->item())
+        return;
+    QPainter painter(this);
+    painter.setOpacity(contentOpacity());
+    painter.drawPixmap(0, 0, body());
+    painter.setRenderHint(QPainter::Antialiasing);
+    NotchPaint::drawAvatar(painter, m_layout.avatar, m_model->item()->sender, m_attention.phase());
+    m_dot.paint(painter, m_layout.dot.center());
 }
 
 void NotchCompactCapsule::showEvent(QShowEvent *event) {
-    m_dot->start();
-    m_attention->start();
+    m_dot.start();
+    m_attention.start();
+    if (m_dot.pulsing() || m_attention.isRunning())
+        m_frames->start();
     QAbstractButton::showEvent(event);
 }
 
 void NotchCompactCapsule::hideEvent(QHideEvent *event) {
-    m_dot->stop();
-    m_attention->stop();
+    m_frames->stop();
+    m_dot.stop();
+    m_attention.stop();
     QAbstractButton::hideEvent(event);
 }
 
-void NotchCompactCapsule::repaintAround(const QRectF &piece, double reach) {
-    if (!piece.isEmpty())
+void NotchCompactCapsule::resizeEvent(QResizeEvent *event) {
+    m_body = QPixmap();
+    QAbstractButton::resizeEvent(event);
+}
+
+void NotchCompactCapsule::nextFrame() {
+    // Two small rectangles: one region of both would be repainted as the rectangle around them.
+    const auto repaintAround = [this](const QRectF &piece, double reach) {
         update(piece.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+    };
+    if (m_dot.pulsing())
+        repaintAround(m_layout.dot, LiveDot::reach);
+    if (m_attention.isRunning())
+        repaintAround(m_layout.avatar, AvatarAttention::reach);
 }
 
 void NotchCompactCapsule::modelChanged() {
     m_layout = layOut();
+    m_body = QPixmap();
     if (m_model && m_model->item())
         setAccessibleName(
             NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));

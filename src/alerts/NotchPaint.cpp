@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QStaticText>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -99,16 +100,17 @@ QImage blurredShadow(const QPainterPath &path, const QColor &color, int box, dou
 
 // Blurred shadows by outline, blur and colour. Fades and pulses change only the opacity they are painted
 // with, and blurs come in whole box sizes, so a handful of images serve every frame of an animation.
-QCache<QString, QImage> &shadowCache() {
-    static QCache<QString, QImage> cache(8 * 1024 * 1024);
+QCache<size_t, QImage> &shadowCache() {
+    static QCache<size_t, QImage> cache(8 * 1024 * 1024);
     return cache;
 }
 
-// Draws a short text centred in `rect`, shaped once per text and font: badges and initials repaint
-// with every frame of the animations beside them.
-void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font) {
+// Draws a short text in bold monospace centred in `rect`, shaped once per text and size: badges and
+// initials repaint with every frame of the animations beside them.
+void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, double pixelSize) {
+    const QFont font = monospace(pixelSize, QFont::Bold);
     static QCache<QString, QStaticText> shaped(64);
-    const QString key = font.key() + QChar(0) + text;
+    const QString key = QString::number(pixelSize) + QChar(0) + text;
     QStaticText *line = shaped.object(key);
     if (!line) {
         line = new QStaticText(text);
@@ -127,8 +129,9 @@ void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, con
 
 QFont monospace(double pixelSize, QFont::Weight weight) {
     // Animations paint with the same few fonts every frame: each is resolved once.
-    static QHash<QString, QFont> fonts;
-    const QString key = QStringLiteral("%1/%2/%3").arg(pixelSize).arg(int(weight)).arg(pointsPerPixel());
+    static QHash<quint64, QFont> fonts;
+    const quint64 key = (quint64(std::lround(pixelSize * 100)) << 40) | (quint64(weight) << 24) |
+                        quint64(std::lround(pointsPerPixel() * 10000));
     if (const auto found = fonts.constFind(key); found != fonts.cend())
         return *found;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -157,8 +160,8 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
         const QPainterPath::Element element = path.elementAt(i);
         hash = hash * 31 + qHash(element.x - bounds.left()) * 7 + qHash(element.y - bounds.top());
     }
-    const QString key = QString::number(hash, 16);
-    QCache<QString, QImage> &cache = shadowCache();
+    QCache<size_t, QImage> &cache = shadowCache();
+    const size_t key = hash;
     QImage *image = cache.object(key);
     if (!image) {
         image = new QImage(blurredShadow(path, opaque, box, ratio));
@@ -192,35 +195,78 @@ void drawBadge(QPainter &painter, const QRectF &rect, const QString &text) {
     painter.setBrush(DS::greenBg());
     painter.drawRoundedRect(frame, 6, 6);
     painter.setPen(DS::green());
-    drawCentred(painter, rect, text, monospace(10, QFont::Bold));
+    drawCentred(painter, rect, text, 10);
     painter.restore();
 }
+
+namespace {
+
+QPainterPath tileShape(const QRectF &tile) {
+    QPainterPath shape;
+    shape.addRoundedRect(tile, tile.width() * 0.26, tile.width() * 0.26);
+    return shape;
+}
+
+// The tile with its initial, centred on the painter's origin.
+void drawTile(QPainter &painter, double size, const QString &handle) {
+    const QRectF tile(-size / 2, -size / 2, size, size);
+    const double corner = size * 0.26;
+    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
+    gradient.setColorAt(0, DS::avatarTop());
+    gradient.setColorAt(1, DS::avatarBottom());
+    painter.fillPath(tileShape(tile), gradient);
+    painter.setPen(QPen(DS::greenBorder(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
+    painter.setPen(DS::green());
+    drawCentred(painter, tile, NotchText::avatarInitial(handle), size * 0.48);
+}
+
+constexpr double largestAttentionScale = 1.12;
+
+// The tile drawn once at its largest pulse size: a pulsing tile is this image scaled down, so its
+// letter is not rasterised again at every frame's scale.
+const QPixmap &pulsingTile(double size, const QString &handle, double ratio) {
+    static QCache<QString, QPixmap> tiles(8);
+    const QString key = QStringLiteral("%1/%2/").arg(size).arg(ratio) + handle;
+    if (const QPixmap *tile = tiles.object(key))
+        return *tile;
+    const int pixels = static_cast<int>(std::ceil(size * largestAttentionScale * ratio));
+    auto *tile = new QPixmap(pixels, pixels);
+    tile->fill(Qt::transparent);
+    {
+        QPainter painter(tile);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(pixels / 2.0, pixels / 2.0);
+        painter.scale(largestAttentionScale * ratio, largestAttentionScale * ratio);
+        drawTile(painter, size, handle);
+    }
+    tiles.insert(key, tile);
+    return *tile;
+}
+
+} // namespace
 
 void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention) {
     const double size = rect.width();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center());
-    const double scale = 1 + 0.12 * attention;
+    const double scale = 1 + (largestAttentionScale - 1) * attention;
     painter.scale(scale, scale);
-    const QRectF tile(-size / 2, -size / 2, size, size);
-    const double corner = size * 0.26;
-    QPainterPath shape;
-    shape.addRoundedRect(tile, corner, corner);
-    if (attention > 0) {
-        QColor glow = DS::green();
-        glow.setAlphaF(0.65 * attention);
-        drawShadow(painter, shape, glow, 4 * attention, {});
+    if (attention <= 0) {
+        drawTile(painter, size, handle);
+        painter.restore();
+        return;
     }
-    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
-    gradient.setColorAt(0, DS::avatarTop());
-    gradient.setColorAt(1, DS::avatarBottom());
-    painter.fillPath(shape, gradient);
-    painter.setPen(QPen(DS::greenBorder(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
-    painter.setPen(DS::green());
-    drawCentred(painter, tile, NotchText::avatarInitial(handle), monospace(size * 0.48, QFont::Bold));
+    QColor glow = DS::green();
+    glow.setAlphaF(0.65 * attention);
+    drawShadow(painter, tileShape(QRectF(-size / 2, -size / 2, size, size)), glow, 4 * attention, {});
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap &tile = pulsingTile(size, handle, ratio);
+    const double drawn = tile.width() / (largestAttentionScale * ratio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRectF(-drawn / 2, -drawn / 2, drawn, drawn), tile, QRectF(tile.rect()));
     painter.restore();
 }
 
@@ -256,32 +302,6 @@ void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledText &tex
         painter.setPen(run.color);
         painter.drawText(QPointF(x, baseline), run.text);
         x += metrics.horizontalAdvance(run.text);
-    }
-    painter.restore();
-}
-
-StyledLine layOutStyled(const StyledText &text, const QFont &font) {
-    const QFontMetricsF metrics(font);
-    StyledLine line;
-    line.font = font;
-    double x = 0;
-    for (const StyledRun &run : text) {
-        QStaticText shaped(run.text);
-        shaped.setTextFormat(Qt::PlainText);
-        shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-        shaped.prepare(QTransform(), font);
-        line.runs.append({shaped, run.color, x});
-        x += metrics.horizontalAdvance(run.text);
-    }
-    return line;
-}
-
-void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledLine &line) {
-    painter.save();
-    painter.setFont(line.font);
-    for (const StyledLine::Run &run : line.runs) {
-        painter.setPen(run.color);
-        painter.drawStaticText(topLeft + QPointF(run.x, 0), run.text);
     }
     painter.restore();
 }

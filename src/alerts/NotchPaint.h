@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSizeF>
-#include <QStaticText>
 
 class QPainter;
 
@@ -33,18 +32,6 @@ void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, do
 
 double styledWidth(const StyledText &text, const QFont &font);
 
-// Runs shaped once, for a line painted again and again.
-struct StyledLine {
-    struct Run {
-        QStaticText text;
-        QColor color;
-        double x = 0;
-    };
-    QList<Run> runs;
-    QFont font;
-};
-StyledLine layOutStyled(const StyledText &text, const QFont &font);
-void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledLine &line);
 // Draws the runs on one line whose top-left corner is `topLeft`, optionally elided to `maxWidth`.
 void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font,
                 double maxWidth = -1);
