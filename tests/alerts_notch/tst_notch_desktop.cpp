@@ -7,6 +7,7 @@
 #include "alerts_tray/DesktopProbe.h"
 #include "ipc/IPCContract.h"
 #include "platform/NotchPanel.h"
+#include "platform/QtScreens.h"
 #include "platform/ScopedReducedMotion.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeEventSound.h"
@@ -122,6 +123,11 @@ void NotchDesktopTest::aGoodCitizen()
     QVERIFY(QTest::qWaitForWindowExposed(&work));
     work.activateWindow();
     QVERIFY(waitUntil([&] { return work.isActiveWindow() && activeWindow() == work.winId(); }));
+    // The desktop names the screen of the user's work and the one under the pointer.
+    const std::optional<ScreenInfo> working = QtScreens().withActiveWindow();
+    QVERIFY(working);
+    QCOMPARE(working->frame, QRect(0, 0, 1920, 1080));
+    QCOMPARE(QtScreens().underPointer(), working);
 
     NotchController::Platform platform;
     platform.sound = std::make_unique<FakeEventSound>();
