@@ -5,10 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 
 // Turns a plain banner into a message from a person: the sender's monogram and the instant-message category.
 namespace CommunicationNotification {
+
+// How many senders' monograms (by their initials) are kept drawn.
+inline constexpr std::size_t cachedMonograms = 64;
 
 // A copy of `banner` shown as a message from `sender`, or nothing when the server shows no images (then
 // the caller posts `banner` as it is). `banner` is not changed.

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QMenu>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using SettingsStore::Key;
 
@@ -19,8 +21,9 @@ namespace {
 
 constexpr qsizetype bodyLimit = 80;
 constexpr qsizetype bodyCut = 79;
-constexpr qreal bounceScale = 1.18;
-constexpr auto bounceDuration = 160ms;
+// The bounce grows the tile to its peak and shrinks it back, each way linearly in this time.
+constexpr auto bounceHalf = 160ms;
+constexpr auto bounceFrame = 20ms;
 constexpr auto blinkInterval = 600ms;
 
 QString bodyLine(const QString &body)
@@ -282,13 +285,25 @@ void MenuBarController::bounceIconOnce()
     Scheduler &scheduler = Scheduler::main();
     if (m_bounceJob)
         scheduler.cancel(*m_bounceJob);
-    m_iconScale = bounceScale;
-    updateMenuBarIcon();
-    m_bounceJob = scheduler.schedule(bounceDuration, [this] {
+    m_bounceStart = scheduler.now();
+    bounceStep();
+}
+
+void MenuBarController::bounceStep()
+{
+    Scheduler &scheduler = Scheduler::main();
+    const auto elapsed = scheduler.now() - m_bounceStart;
+    const auto left = 2 * bounceHalf - elapsed;
+    if (left <= 0ms) {
         m_bounceJob.reset();
         m_iconScale = 1.0;
         updateMenuBarIcon();
-    }, this);
+        return;
+    }
+    const auto fromRest = std::min(elapsed, left);
+    m_iconScale = 1.0 + (TrayTile::peakScale - 1.0) * qreal(fromRest.count()) / qreal(bounceHalf.count());
+    updateMenuBarIcon();
+    m_bounceJob = scheduler.schedule(std::min(bounceFrame, left), [this] { bounceStep(); }, this);
 }
 
 void MenuBarController::blinkStep()

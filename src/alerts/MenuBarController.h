@@ -72,6 +72,7 @@ private:
     void startIconAttention();
     void stopIconAttention();
     void bounceIconOnce();
+    void bounceStep();
     void blinkStep();
 
     std::unique_ptr<TrayIcon> m_tray;
@@ -82,6 +83,7 @@ private:
     std::optional<Scheduler::JobId> m_blinkJob;
     std::optional<QString> m_lastSender;
     std::optional<Scheduler::JobId> m_bounceJob;
+    Scheduler::Duration m_bounceStart{0};
     qreal m_iconOpacity = 1.0;
     qreal m_iconScale = 1.0;
 };

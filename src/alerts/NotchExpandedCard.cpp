@@ -6,10 +6,10 @@
 #include "alerts/NotchPaint.h"
 #include "alerts/NotchReplyRow.h"
 #include "alerts/NotchShape.h"
-#include "alerts/NotchTextBlock.h"
 #include "alerts/NotchTitleBar.h"
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
+#include "ui/NotchTextBlock.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -62,7 +62,9 @@ void NotificationController::askServer()
         if (question != m_question)
             return;
         m_asking = false;
+        m_mustAsk = false;
         if (answer.ok()) {
+            m_owner = answer.owner;
             m_capabilities = answer.capabilities;
             Log::notify().debug(QStringLiteral("notifications: server ") + answer.name + u' ' + answer.version
                                 + QStringLiteral(" (") + answer.vendor + QStringLiteral("), capabilities: ")
@@ -80,17 +82,25 @@ void NotificationController::askServer()
 void NotificationController::handleOwnerChanged(const QString &owner)
 {
     // The ids of banners handed out by an earlier owner name nothing now, or someone else's banner later.
-    ++m_ownerGeneration;
+    m_owner = owner;
     m_serverIds.clear();
     m_banners.clear();
-    if (!owner.isEmpty() && m_question > 0)
+    m_capabilities.clear();
+    m_mustAsk = true;
+    // An answer on its way speaks of the owner before.
+    if (std::exchange(m_asking, false))
+        ++m_question;
+    // A server that has gone is asked for again only by a banner, which starts it through activation.
+    if ((!owner.isEmpty() && m_question > 0) || !m_waiting.isEmpty())
         askServer();
 }
 
 void NotificationController::present(const NotifyFrame &frame)
 {
-    if (m_asking) {
+    if (m_asking || m_mustAsk) {
         m_waiting.append(frame);
+        if (!m_asking)
+            askServer();
         return;
     }
     post(frame);
@@ -124,13 +134,12 @@ void NotificationController::postNow(const NotifyFrame &frame)
             request = std::move(*enriched);
     }
 
-    const quint64 generation = m_ownerGeneration;
     ++m_postsInFlight;
-    m_service->post(request, this, [this, banner, previousId, generation](const NotificationPostAnswer &answer) {
+    m_service->post(request, this, [this, banner, previousId](const NotificationPostAnswer &answer) {
         --m_postsInFlight;
         if (!answer.ok())
             log(QStringLiteral("notifications: add failed: ") + answer.error);
-        else if (generation == m_ownerGeneration)
+        else if (isCurrentOwner(answer.owner))
             remember(banner, previousId, answer.id);
         if (banner.msgId.isEmpty())
             return;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BannerReplyWindow;
 
@@ -31,7 +32,7 @@ public:
     std::function<void(const QString &line)> onLog;
 
     // Asks the server what it can do and logs whether it answered. Called once; the server is asked again
-    // whenever the service gets a new owner.
+    // whenever the service gets a new owner, and before the next banner once the owner has gone.
     void bootstrap();
     // Posts one banner for the frame; returns at once. Frames that arrive while the server is being asked
     // wait for its answer, so every banner follows the abilities of the server that shows it.
@@ -59,6 +60,7 @@ private:
     void handleAction(quint32 id, const QString &actionKey);
     void handleReplied(quint32 id, const QString &text);
     void handleOwnerChanged(const QString &owner);
+    bool isCurrentOwner(const QString &owner) const { return !m_owner || *m_owner == owner; }
     void openReplyWindow(const Banner &banner);
     void reply(const QString &sender, const QString &msgId, const QString &text);
     void open(const QString &sender);
@@ -69,9 +71,12 @@ private:
     // Counts the questions to the server; only the newest one's answer counts.
     quint64 m_question = 0;
     bool m_asking = false;
+    // Set when the owner that answered has gone: its capabilities say nothing of the next server.
+    bool m_mustAsk = false;
     QList<NotifyFrame> m_waiting;
-    // Counts the server's owners: an id that an owner since gone answers with names nothing now.
-    quint64 m_ownerGeneration = 0;
+    // The bus name of the server whose ids the kept banners carry; unset until one answered or the bus
+    // named an owner. A Notify answer from any other owner names a banner of a server since gone.
+    std::optional<QString> m_owner;
     int m_postsInFlight = 0;
     // Request identifiers whose Notify is on its way → frames with the same identifier that wait for its id.
     QHash<QString, QList<NotifyFrame>> m_posting;

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <functional>
+
 namespace {
 
 const QColor tileFill(18, 48, 31);
@@ -25,6 +27,17 @@ QFont fontOfPixelSize(QFont font, qreal pixels, const QPaintDevice *device)
     return font;
 }
 
+// A transparent square image of `size` device-independent pixels with what `paint` draws into it.
+QImage render(int size, qreal devicePixelRatio, const std::function<void(QPainter &, qreal)> &paint)
+{
+    QImage image(QSize(size, size) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter, size);
+    return image;
+}
+
 class TileEngine final : public QIconEngine {
 public:
     explicit TileEngine(TrayTile tile) : m_tile(std::move(tile)) {}
@@ -34,7 +47,7 @@ public:
         const qreal size = qMin(rect.width(), rect.height());
         painter->save();
         painter->translate(rect.x() + (rect.width() - size) / 2.0, rect.y() + (rect.height() - size) / 2.0);
-        m_tile.paint(*painter, size);
+        m_tile.paintAsIcon(*painter, size);
         painter->restore();
     }
 
@@ -47,7 +60,10 @@ public:
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode, QIcon::State, qreal scale) override
     {
         const qreal ratio = scale > 0 ? scale : 1.0;
-        return QPixmap::fromImage(m_tile.image(qRound(qMin(size.width(), size.height()) / ratio), ratio));
+        const int side = qRound(qMin(size.width(), size.height()) / ratio);
+        return QPixmap::fromImage(render(side, ratio, [this](QPainter &painter, qreal at) {
+            m_tile.paintAsIcon(painter, at);
+        }));
     }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
@@ -120,14 +136,19 @@ void TrayTile::paint(QPainter &painter, qreal size) const
     painter.restore();
 }
 
+void TrayTile::paintAsIcon(QPainter &painter, qreal size) const
+{
+    const qreal tileSize = size / peakScale;
+    const qreal inset = (size - tileSize) / 2.0;
+    painter.save();
+    painter.translate(inset, inset);
+    paint(painter, tileSize);
+    painter.restore();
+}
+
 QImage TrayTile::image(int size, qreal devicePixelRatio) const
 {
-    QImage image(QSize(size, size) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paint(painter, size);
-    return image;
+    return render(size, devicePixelRatio, [this](QPainter &painter, qreal at) { paint(painter, at); });
 }
 
 QIcon TrayTile::icon() const { return QIcon(new TileEngine(*this)); }

@@ -78,6 +78,8 @@ AppController::AppController(Platform platform)
                                  : std::function<void(const QUrl &)>([](const QUrl &url) { QDesktopServices::openUrl(url); }))
     , m_executablePath(platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
                                                          : platform.executablePath)
+    , m_installedExecutablePath(platform.installedExecutablePath.isEmpty() ? LoginItem::installedExecutable()
+                                                                           : platform.installedExecutablePath)
 {
 }
 
@@ -139,6 +141,8 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
 
     m_notifications->bootstrap();
     m_socket->start();
+    // Qt's session-bus connection holds incoming calls until the event loop runs: registered here, the
+    // objects answer also the call that started the notifier through D-Bus activation.
     m_actionHost = std::make_unique<ActionHost>();
     if (!m_actionHost->registerOn(QDBusConnection::sessionBus()))
         Log::intents().error(QStringLiteral("actions: cannot serve the actions on the session bus"));
@@ -157,8 +161,20 @@ void AppController::applicationWillTerminate() { m_socket->stop(); }
 
 void AppController::registerLoginItem()
 {
-    if (LoginItem::status() == LoginItem::Status::registered)
+    const std::optional<LoginItem::AutostartEntry> entry = LoginItem::readAutostartEntry();
+    switch (LoginItem::plan(entry, m_executablePath, m_installedExecutablePath)) {
+    case LoginItem::Plan::keep:
         return;
+    case LoginItem::Plan::keepSwitchedOff:
+        Log::lifecycle().info(QStringLiteral("login-item: switched off in ") + LoginItem::autostartFile()
+                              + QStringLiteral(" — left as the user chose"));
+        return;
+    case LoginItem::Plan::write:
+        break;
+    }
+    if (entry)
+        Log::lifecycle().info(QStringLiteral("login-item: replacing the autostart entry for ")
+                              + (entry->program.isEmpty() ? QStringLiteral("<none>") : entry->program));
     const LoginItem::RegisterResult result = LoginItem::registerApp(m_executablePath);
     if (result.ok)
         Log::lifecycle().info(QStringLiteral("login-item: registered via XDG autostart"));

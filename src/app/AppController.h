@@ -45,6 +45,7 @@ public:
         QString socketPath;                       // empty: IPCPath::socketPath()
         std::function<void(const QUrl &)> openUrl; // empty: QDesktopServices::openUrl
         QString executablePath;                    // empty: the running executable
+        QString installedExecutablePath;           // empty: where this build installs it
     };
 
     explicit AppController(Platform platform = {});
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<ShortcutRunner> m_shortcutRunner;
     std::function<void(const QUrl &)> m_openUrl;
     QString m_executablePath;
+    QString m_installedExecutablePath;
 };
 
 // "quillmote://open?sender=" + the sender encoded with the URL-query-allowed set.

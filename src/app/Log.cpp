@@ -1,5 +1,6 @@
 #include "app/Log.h"
 
+#include "common/Text.h"
 #include "platform/SystemLog.h"
 
 #include <QMutexLocker>
@@ -19,6 +20,13 @@ std::shared_ptr<LogSink> currentSink()
     return g_sink;
 }
 
+QString bounded(const QString &message)
+{
+    if (message.size() <= Log::maximumMessageLength)
+        return message;
+    return Text::leadingCodeUnits(message, Log::maximumMessageLength) + Text::ellipsis;
+}
+
 } // namespace
 
 void Logger::debug(const QString &message) const { write(LogLevel::Debug, message); }
@@ -27,7 +35,7 @@ void Logger::error(const QString &message) const { write(LogLevel::Error, messag
 
 void Logger::write(LogLevel level, const QString &message) const
 {
-    currentSink()->write(LogEntry{category(), level, message});
+    currentSink()->write(LogEntry{category(), level, bounded(message)});
 }
 
 namespace Log {

@@ -40,6 +40,9 @@ private:
 namespace Log {
 
 inline constexpr const char *subsystem = "com.quillmote.notifier";
+// A longer message is cut to this many UTF-16 code units and ends with "…", so outside text (a link, a
+// frame) cannot make one line of any size.
+inline constexpr qsizetype maximumMessageLength = 4096;
 
 const Logger &lifecycle();
 const Logger &socket();

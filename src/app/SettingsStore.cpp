@@ -56,13 +56,12 @@ bool flag(Key key, bool defaultValue)
     return defaults.value(storageKey).toBool();
 }
 
-void set(Key key, bool value) { UserDefaults::standard().setValue(rawValue(key), value); }
+bool set(Key key, bool value) { return UserDefaults::standard().setValue(rawValue(key), value); }
 
 bool toggle(Key key, bool defaultValue)
 {
     const bool next = !flag(key, defaultValue);
-    set(key, next);
-    return next;
+    return set(key, next) ? next : !next;
 }
 
 } // namespace SettingsStore

@@ -29,8 +29,9 @@ bool defaultValue(Key key);
 
 // The stored value, or `defaultValue` when the key was never written.
 bool flag(Key key, bool defaultValue);
-void set(Key key, bool value);
-// Stores and returns the negation of flag(key, defaultValue).
+// False when the value could not be stored (logged); the stored value then stays.
+bool set(Key key, bool value);
+// Stores the negation of flag(key, defaultValue) and returns the value now stored.
 bool toggle(Key key, bool defaultValue);
 
 } // namespace SettingsStore

@@ -1,6 +1,8 @@
 #include "app/AppController.h"
+#include "app/CommandLine.h"
 #include "app/Log.h"
 #include "intents/ActionCommandLine.h"
+#include "platform/ApplicationIcon.h"
 #include "platform/ApplicationService.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
@@ -27,17 +29,27 @@ int main(int argc, char *argv[])
         std::_Exit(status);
     }
 
+    // Options are read before Qt needs a display: --help answers without one and without the bus.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments += QString::fromLocal8Bit(argv[i]);
+    const CommandLine::Request request = CommandLine::parse(arguments);
+    const auto *launch = std::get_if<CommandLine::Launch>(&request);
+    if (!launch)
+        return CommandLine::answer(request);
+
     DisplayPlatform::preferXcbOnWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmote-notifier"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMOTE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("com.quillmote.Notifier"));
+    QApplication::setWindowIcon(ApplicationIcon::icon());
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Everything after the program name is a link (the desktop file passes %u).
-    const QStringList urls = QApplication::arguments().mid(1);
+    // Every argument that is no option is a link (the desktop file passes %u).
+    const QStringList urls = launch->links;
     ApplicationService service;
-    switch (service.claim(urls)) {
+    switch (service.claim(urls, launch->action)) {
     case ApplicationService::Claim::forwarded:
         return 0;
     case ApplicationService::Claim::unanswered:
@@ -65,9 +77,13 @@ int main(int argc, char *argv[])
             QCoreApplication::quit();
     };
 
-    UnixSignals::quitOn({SIGINT, SIGTERM});
+    UnixSignals::quitOn({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
                      [&controller] { controller.applicationWillTerminate(); });
     controller.applicationDidFinishLaunching(urls);
+    // A launcher action given on this instance's own command line runs once launching has finished.
+    if (!launch->action.isEmpty())
+        QMetaObject::invokeMethod(&app, [&service, action = launch->action] { service.onAction(action); },
+                                  Qt::QueuedConnection);
     return QApplication::exec();
 }

@@ -19,8 +19,20 @@ QByteArray encode(const nlohmann::json &value)
 
 std::optional<nlohmann::json> parse(const QByteArray &bytes)
 {
-    nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (value.is_discarded())
+    // nlohmann's reader takes a NUL for the end of its input and would accept whatever follows it.
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    bool tooDeep = false;
+    const nlohmann::json::parser_callback_t refuseDeep = [&tooDeep](int depth, nlohmann::json::parse_event_t event,
+                                                                    nlohmann::json &) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start
+                           || event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= maximumDepth)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), refuseDeep, false);
+    if (tooDeep || value.is_discarded())
         return std::nullopt;
     return value;
 }

@@ -12,7 +12,11 @@ namespace Json {
 // "/" written as "\/".
 QByteArray encode(const nlohmann::json &value);
 
-// Parses one JSON document; nullopt for anything that is not exactly one valid document.
+// Containers nested deeper than this make a text unreadable, for every reader of outside JSON.
+inline constexpr int maximumDepth = 512;
+
+// Parses one JSON document; nullopt for anything that is not exactly one valid document (a NUL anywhere
+// and anything but white space after the value included) or that nests deeper than `maximumDepth`.
 std::optional<nlohmann::json> parse(const QByteArray &bytes);
 
 inline std::string toStd(const QString &text) { return text.toStdString(); }

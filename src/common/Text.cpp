@@ -1,5 +1,7 @@
 #include "common/Text.h"
 
+#include <algorithm>
+
 #include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
@@ -103,6 +105,16 @@ bool canonicallyEqual(const QString &a, const QString &b)
 }
 
 QString canonicalForm(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
+
+QString leadingCodeUnits(const QString &text, qsizetype maximumLength)
+{
+    if (text.size() <= maximumLength)
+        return text;
+    qsizetype cut = std::max<qsizetype>(maximumLength, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.first(cut);
+}
 
 QString fromUtf8Lossy(const QByteArray &bytes) { return QString::fromUtf8(bytes); }
 

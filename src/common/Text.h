@@ -33,6 +33,12 @@ bool canonicallyEqual(const QString &a, const QString &b);
 // The NFC form: equal for canonically equivalent texts, so it can key a map.
 QString canonicalForm(const QString &text);
 
+// "…": ends a text that was cut.
+inline constexpr QChar ellipsis = u'\u2026';
+// The first `maximumLength` UTF-16 code units (the whole text when it has no more), one fewer where the
+// cut would split a surrogate pair.
+QString leadingCodeUnits(const QString &text, qsizetype maximumLength);
+
 // Decodes UTF-8, replacing every ill-formed sequence with U+FFFD.
 QString fromUtf8Lossy(const QByteArray &bytes);
 

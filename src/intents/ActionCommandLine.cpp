@@ -1,5 +1,6 @@
 #include "intents/ActionCommandLine.h"
 
+#include "common/Console.h"
 #include "common/Json.h"
 #include "intents/ActionHost.h"
 #include "platform/ApplicationService.h"
@@ -14,17 +15,29 @@ namespace {
 
 constexpr int noTimeout = std::numeric_limits<int>::max();
 
-void write(std::FILE *stream, const QString &text)
+using Console::write;
+
+const QString usageText = QStringLiteral("用法：quillmote-notifier action list\n"
+                                         "      quillmote-notifier action run <type> [name=value …]\n");
+
+const QString runUsageText =
+    QStringLiteral("用法：quillmote-notifier action run <type> [name=value …]\n"
+                   "\n"
+                   "由正在运行的 Quillmote Notifier 运行动作 <type>，打印它的回答；有值时下一行是值的 JSON。\n"
+                   "动作和它们的参数见 quillmote-notifier action list，[name:type] 为可选参数。\n"
+                   "每个值是第一个“=”之后的文本：bool 写 true 或 false，int 写十进制整数，\n"
+                   "FriendEntity 写好友的 handle，string 原样使用。\n"
+                   "\n"
+                   "退出状态：0 成功，1 动作失败，2 参数无效或没有实例在运行。\n");
+
+bool asksForHelp(const QString &argument)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
 }
 
 int usage()
 {
-    write(stderr, QStringLiteral("用法：quillmote-notifier action list\n"
-                                 "      quillmote-notifier action run <type> [name=value …]\n"));
+    write(stderr, usageText);
     return ActionCommandLine::invalid;
 }
 
@@ -42,9 +55,15 @@ bool meansNoInstance(const QString &errorName)
         QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
         QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
         QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
-        QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
     };
     return names.contains(errorName);
+}
+
+// The errors that mean the instance went away before it answered.
+bool meansInstanceGone(const QString &errorName)
+{
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+           || errorName == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
 }
 
 // Calls the host and answers its JSON text, or writes the failure and sets `status`.
@@ -67,6 +86,9 @@ std::optional<nlohmann::json> call(const QString &method, const QVariantList &ar
         const QString name = reply.errorName();
         if (meansNoInstance(name)) {
             write(stderr, noInstanceText());
+            status = ActionCommandLine::invalid;
+        } else if (meansInstanceGone(name)) {
+            write(stderr, QStringLiteral("Quillmote Notifier 在回答前退出了。\n"));
             status = ActionCommandLine::invalid;
         } else {
             write(stderr, reply.errorMessage() + u'\n');
@@ -99,7 +121,7 @@ int list()
         return status;
     QString lines;
     for (const nlohmann::json &action : actions->is_array() ? *actions : nlohmann::json::array())
-        lines += textOf(action, "type") + u'\t' + textOf(action, "title") + u'\n';
+        lines += ActionCommandLine::listLine(action) + u'\n';
     write(stdout, lines);
     return ActionCommandLine::succeeded;
 }
@@ -144,6 +166,21 @@ int runAction(const QString &type, const QStringList &assignments)
 
 } // namespace
 
+QString ActionCommandLine::listLine(const nlohmann::json &declaration)
+{
+    QStringList parameters;
+    const auto found = declaration.find("parameters");
+    if (found != declaration.end() && found->is_array()) {
+        for (const nlohmann::json &parameter : *found) {
+            const QString text = textOf(parameter, "name") + u':' + textOf(parameter, "type");
+            const auto optional = parameter.find("optional");
+            const bool isOptional = optional != parameter.end() && optional->is_boolean() && optional->get<bool>();
+            parameters += isOptional ? u'[' + text + u']' : text;
+        }
+    }
+    return textOf(declaration, "type") + u'\t' + textOf(declaration, "title") + u'\t' + parameters.join(u' ');
+}
+
 std::variant<nlohmann::json, QString> ActionCommandLine::parametersObject(const nlohmann::json &declaration,
                                                                           const QStringList &assignments)
 {
@@ -185,6 +222,14 @@ std::variant<nlohmann::json, QString> ActionCommandLine::parametersObject(const 
 
 int ActionCommandLine::run(const QStringList &arguments)
 {
+    if (arguments.size() == 1 && asksForHelp(arguments.at(0))) {
+        write(stdout, usageText);
+        return succeeded;
+    }
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("run") && asksForHelp(arguments.at(1))) {
+        write(stdout, runUsageText);
+        return succeeded;
+    }
     if (arguments.value(0) == QLatin1String("list") && arguments.size() == 1)
         return list();
     if (arguments.value(0) == QLatin1String("run") && arguments.size() >= 2)

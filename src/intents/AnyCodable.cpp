@@ -7,9 +7,6 @@
 
 namespace {
 
-// The nesting a JSON reader of the platform accepts; deeper documents are refused rather than read.
-constexpr int maximumDepth = 512;
-
 AnyCodable number(double value)
 {
     // An integral number in range is an integer however it is spelt (7, 7.0, 7e0).
@@ -43,7 +40,7 @@ std::optional<AnyCodable> AnyCodable::fromJson(const nlohmann::json &json, int d
         return AnyCodable(Json::toQt(json.get_ref<const std::string &>()));
     case Type::array:
     case Type::object: {
-        if (depth >= maximumDepth)
+        if (depth >= Json::maximumDepth)
             return std::nullopt;
         if (json.is_array()) {
             Array array;

@@ -78,8 +78,13 @@ QString QuillmoteShortcuts::normalized(const QString &text)
 
 QList<ShortcutMatch> QuillmoteShortcuts::match(const QString &query)
 {
-    const QString wanted = normalized(query);
-    if (wanted.isEmpty())
+    // Blanks before the query say nothing. Blanks after it are a query still being typed: they count
+    // towards the beginning of a phrase, and never against a whole one.
+    QString wanted = normalized(query);
+    if (wanted.startsWith(u' '))
+        wanted.remove(0, 1);
+    const QString whole = wanted.endsWith(u' ') ? wanted.chopped(1) : wanted;
+    if (whole.isEmpty())
         return {};
     const bool prefixCounts = Text::graphemeCount(wanted) >= 2;
 
@@ -89,7 +94,7 @@ QList<ShortcutMatch> QuillmoteShortcuts::match(const QString &query)
         for (const QString &phrase : shortcut.phrases) {
             const QString text = phraseText(phrase);
             const QString candidate = normalized(text);
-            const double relevance = candidate == wanted                            ? 1.0
+            const double relevance = candidate == whole                             ? 1.0
                                      : prefixCounts && candidate.startsWith(wanted) ? 0.7
                                                                                     : 0.0;
             if (relevance > 0.0 && (!best || relevance > best->relevance))

@@ -1,12 +1,14 @@
 #include "ipc/SocketServer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -33,6 +35,32 @@ void onMainThread(const std::weak_ptr<SocketServer> &weak, std::function<void(So
 }
 
 QString errnoText(int error) { return QString::number(error); }
+
+// Creates `directory` for the owner alone (0700), its missing parents as the umask says; true when it
+// exists afterwards. errno tells why not.
+bool makePrivateDirectory(const QString &directory)
+{
+    if (QFileInfo(directory).isDir())
+        return true;
+    const QString parent = QFileInfo(directory).path();
+    if (!QDir().mkpath(parent))
+        return false;
+    return ::mkdir(directory.toUtf8().constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Why the socket may not live in `directory`: another user owns it or others may write to it, and could
+// then replace the socket with one of their own. Empty when it is sound.
+QString directoryFault(const QString &directory)
+{
+    struct stat info {};
+    if (::stat(directory.toUtf8().constData(), &info) != 0)
+        return QStringLiteral("stat() failed, errno ") + errnoText(errno);
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("owned by uid ") + QString::number(info.st_uid);
+    if (info.st_mode & S_IWOTH)
+        return QStringLiteral("writable by others, mode ") + QString::number(info.st_mode & 07777, 8);
+    return {};
+}
 
 } // namespace
 
@@ -77,9 +105,26 @@ void SocketServer::start()
 void SocketServer::bindAndListen()
 {
     const QString directory = QFileInfo(m_path).path();
-    if (!QDir().mkpath(directory)) {
+    if (!makePrivateDirectory(directory)) {
         log(QStringLiteral("socket: cannot create dir ") + directory + QStringLiteral(": ")
             + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" — IPC disabled, app still runs"));
+        return;
+    }
+    if (const QString fault = directoryFault(directory); !fault.isEmpty()) {
+        log(QStringLiteral("socket: refusing dir ") + directory + QStringLiteral(" (") + fault
+            + QStringLiteral(") — IPC disabled, app still runs"));
+        return;
+    }
+    SocketLock::Refusal refusal;
+    std::optional<SocketLock> claim = SocketLock::acquire(m_path, &refusal);
+    if (!claim) {
+        if (refusal.error != 0)
+            log(QStringLiteral("socket: cannot lock ") + SocketLock::lockPath(m_path) + QStringLiteral(" (errno ")
+                + errnoText(refusal.error) + QStringLiteral(") — IPC disabled, app still runs"));
+        else
+            log(QStringLiteral("socket: another instance (pid ")
+                + (refusal.holder ? QString::number(*refusal.holder) : QStringLiteral("unknown"))
+                + QStringLiteral(") holds ") + m_path + QStringLiteral(" — IPC disabled, app still runs"));
         return;
     }
     const QByteArray pathBytes = m_path.toUtf8();
@@ -127,6 +172,7 @@ void SocketServer::bindAndListen()
         }
         m_listenFD.store(fd);
         m_running = true;
+        m_claim = std::move(claim);
     }
     log(QStringLiteral("socket: listening at ") + m_path);
     acceptLoop();
@@ -172,18 +218,75 @@ void SocketServer::serveClient(int fd)
         if (count <= 0)
             break;
         pending.append(buffer, count);
+        Read read{fd, {}};
         qsizetype start = 0;
         for (qsizetype newline; (newline = pending.indexOf('\n', start)) != -1; start = newline + 1) {
             if (newline > start)
-                handleLine(pending.sliced(start, newline - start));
+                handleLine(pending.sliced(start, newline - start), read);
         }
         pending.remove(0, start);
-        if (pending.size() > maxPendingBytes) {
-            log(QStringLiteral("socket: dropped client (no line feed within %1 bytes)").arg(maxPendingBytes));
+        const bool overflow = pending.size() > maxPendingBytes;
+        if (overflow)
+            read.deliveries.emplace_back(
+                QStringLiteral("socket: dropped client (no line feed within %1 bytes)").arg(maxPendingBytes));
+        if (!read.deliveries.empty())
+            queueRead(std::move(read));
+        if (overflow)
             break;
-        }
     }
     removeClient(fd);
+}
+
+void SocketServer::queueRead(Read read)
+{
+    std::unique_lock lock(m_readsLock);
+    m_readTaken.wait(lock, [this, fd = read.fd] {
+        return m_readsClosed || m_queuedReads[fd] < maxQueuedReadsPerClient;
+    });
+    if (m_readsClosed)
+        return;
+    ++m_queuedReads[read.fd];
+    m_reads.push_back(std::move(read));
+    if (!std::exchange(m_handOutPosted, true))
+        onMainThread(weak_from_this(), [](SocketServer &server) { server.handOutReads(); });
+}
+
+void SocketServer::handOutReads()
+{
+    // Posted events that came in meanwhile (a bus call, a click) wait at most one slice.
+    const QDeadlineTimer slice(handOutSlice, Qt::PreciseTimer);
+    for (;;) {
+        Read read;
+        {
+            std::lock_guard lock(m_readsLock);
+            if (m_reads.empty()) {
+                m_handOutPosted = false;
+                return;
+            }
+            read = std::move(m_reads.front());
+            m_reads.pop_front();
+            if (const auto queued = m_queuedReads.find(read.fd); queued != m_queuedReads.end() && --queued->second <= 0)
+                m_queuedReads.erase(queued);
+        }
+        m_readTaken.notify_all();
+        deliver(read);
+        if (slice.hasExpired()) {
+            onMainThread(weak_from_this(), [](SocketServer &server) { server.handOutReads(); });
+            return;
+        }
+    }
+}
+
+void SocketServer::deliver(const Read &read)
+{
+    for (const Delivery &delivery : read.deliveries) {
+        if (const auto *frame = std::get_if<NotifyFrame>(&delivery)) {
+            if (onNotify)
+                onNotify(*frame);
+        } else if (onLog) {
+            onLog(std::get<QString>(delivery));
+        }
+    }
 }
 
 void SocketServer::removeClient(int fd)
@@ -198,20 +301,16 @@ void SocketServer::removeClient(int fd)
         ::close(fd);
 }
 
-void SocketServer::handleLine(const QByteArray &line)
+void SocketServer::handleLine(const QByteArray &line, Read &read) const
 {
     auto frame = NotifyFrame::decode(line);
     if (!frame) {
-        log(QStringLiteral("socket: ignored unparseable frame (") + QString::number(line.size())
-            + QStringLiteral(" bytes)"));
+        read.deliveries.emplace_back(QStringLiteral("socket: ignored unparseable frame (") + QString::number(line.size())
+                                     + QStringLiteral(" bytes)"));
         return;
     }
-    if (frame->type != QLatin1String("notify"))
-        return;
-    onMainThread(weak_from_this(), [frame = std::move(*frame)](SocketServer &server) {
-        if (server.onNotify)
-            server.onNotify(frame);
-    });
+    if (frame->type == QLatin1String("notify"))
+        read.deliveries.emplace_back(std::move(*frame));
 }
 
 bool SocketServer::broadcast(const ReplyFrame &frame) { return broadcastLine(frame.encode()); }
@@ -267,11 +366,20 @@ bool SocketServer::writeAll(int fd, const QByteArray &line)
 
 void SocketServer::stop()
 {
+    std::optional<SocketLock> claim;
     {
         std::lock_guard lock(m_stateLock);
         m_running = false;
         m_stopped = true;
+        claim = std::move(m_claim);
+        m_claim.reset();
     }
+    {
+        // Readers waiting for room give up; what is queued is still handed out.
+        std::lock_guard lock(m_readsLock);
+        m_readsClosed = true;
+    }
+    m_readTaken.notify_all();
     if (const int fd = m_listenFD.exchange(-1); fd >= 0) {
         // shutdown wakes the thread blocked in accept; close alone would not on Linux.
         ::shutdown(fd, SHUT_RDWR);
@@ -285,5 +393,8 @@ void SocketServer::stop()
         }
         m_clientFDs.clear();
     }
-    ::unlink(m_path.toUtf8().constData());
+    // Only the holder of the claim may remove the socket: without it the file belongs to another
+    // instance, or to a setup that has not finished and cleans up after itself.
+    if (claim)
+        ::unlink(m_path.toUtf8().constData());
 }

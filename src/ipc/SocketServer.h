@@ -1,16 +1,23 @@
 #pragma once
 
 #include "ipc/IPCContract.h"
+#include "ipc/SocketLock.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <unordered_map>
+#include <variant>
+#include <vector>
 
 // Owns the Unix-domain socket the tool's processes connect to: accepts clients, decodes their notify
 // frames line by line and writes reply and fill frames to all of them. Create it with make().
@@ -22,6 +29,11 @@ public:
     static constexpr std::chrono::milliseconds writeTimeout{200};
     // The longest socket path, in UTF-8 bytes, that fits the address with its NUL.
     static constexpr qsizetype maxPathBytes = 103;
+    // A client's reader waits while this many of its reads are still queued for the main thread, so a
+    // flood waits in the client's socket instead of in memory, ahead of everyone else.
+    static constexpr int maxQueuedReadsPerClient = 16;
+    // The main thread hands out queued reads for about this long, then lets the event loop run.
+    static constexpr std::chrono::milliseconds handOutSlice{4};
 
     static std::shared_ptr<SocketServer> make(const QString &path);
     ~SocketServer();
@@ -34,7 +46,8 @@ public:
 
     // Sets up the socket and accepts clients on a thread of its own; returns at once.
     void start();
-    // Closes every descriptor and removes the socket file. There is no restart.
+    // Closes every descriptor and, when this server claimed the socket, removes the socket file. There
+    // is no restart.
     void stop();
     // Writes one line to every client; true when at least one took all of it.
     bool broadcast(const ReplyFrame &frame);
@@ -45,12 +58,25 @@ public:
     std::size_t clientCount() const;
 
 private:
+    // What one read of a client yields for the main thread, in the order of its lines: notify frames,
+    // and the log lines about lines that were not.
+    using Delivery = std::variant<NotifyFrame, QString>;
+    struct Read {
+        int fd = -1;
+        std::vector<Delivery> deliveries;
+    };
+
     explicit SocketServer(const QString &path);
     bool broadcastLine(QByteArray line);
     void bindAndListen();
     void acceptLoop();
     void serveClient(int fd);
-    void handleLine(const QByteArray &line);
+    void handleLine(const QByteArray &line, Read &read) const;
+    // Queues the read for the main thread; waits while the client has too many queued already.
+    void queueRead(Read read);
+    // On the main thread: delivers queued reads, oldest first, for one slice of time.
+    void handOutReads();
+    void deliver(const Read &read);
     void removeClient(int fd);
     void log(const QString &message);
     bool writeAll(int fd, const QByteArray &line);
@@ -62,4 +88,13 @@ private:
     mutable std::mutex m_stateLock;
     bool m_running = false;
     bool m_stopped = false;
+    std::optional<SocketLock> m_claim; // held while listening
+
+    // Reads waiting for the main thread, across all clients in the order they were read.
+    std::mutex m_readsLock;
+    std::condition_variable m_readTaken;
+    std::deque<Read> m_reads;
+    std::unordered_map<int, int> m_queuedReads;
+    bool m_handOutPosted = false;
+    bool m_readsClosed = false;
 };

@@ -6,7 +6,7 @@
 
 ApplicationService::ApplicationService(QObject *parent) : QObject(parent) {}
 
-ApplicationService::Claim ApplicationService::claim(const QStringList &urls)
+ApplicationService::Claim ApplicationService::claim(const QStringList &urls, const QString &action)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -19,16 +19,20 @@ ApplicationService::Claim ApplicationService::claim(const QStringList &urls)
         return Claim::primary;
     bus.unregisterObject(QLatin1String(objectPath));
 
-    const bool withUrls = !urls.isEmpty();
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
-                                                       QStringLiteral("org.freedesktop.Application"),
-                                                       withUrls ? QStringLiteral("Open") : QStringLiteral("Activate"));
-    if (withUrls)
-        call << urls << QVariantMap();
-    else
-        call << QVariantMap();
-    const QDBusMessage answer = bus.call(call, QDBus::Block, 10000);
-    return answer.type() == QDBusMessage::ErrorMessage ? Claim::unanswered : Claim::forwarded;
+    const auto forward = [&bus](const QString &method, const QVariantList &arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
+                                                           QStringLiteral("org.freedesktop.Application"), method);
+        call.setArguments(arguments);
+        return bus.call(call, QDBus::Block, 10000).type() != QDBusMessage::ErrorMessage;
+    };
+    bool answered = true;
+    if (!urls.isEmpty())
+        answered = forward(QStringLiteral("Open"), {urls, QVariantMap()});
+    if (!action.isEmpty())
+        answered = answered && forward(QStringLiteral("ActivateAction"), {action, QVariantList(), QVariantMap()});
+    if (urls.isEmpty() && action.isEmpty())
+        answered = forward(QStringLiteral("Activate"), {QVariantMap()});
+    return answered ? Claim::forwarded : Claim::unanswered;
 }
 
 void ApplicationService::Activate(const QVariantMap &)

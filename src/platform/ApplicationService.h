@@ -26,8 +26,9 @@ public:
 
     explicit ApplicationService(QObject *parent = nullptr);
 
-    // Owns the name, or hands `urls` (Open) or a plain activation (Activate) to the instance that does.
-    Claim claim(const QStringList &urls);
+    // Owns the name, or hands `urls` (Open) and `action` (ActivateAction), or else a plain activation
+    // (Activate), to the instance that does.
+    Claim claim(const QStringList &urls, const QString &action = {});
 
     std::function<void(const QStringList &)> onOpen;
     std::function<void()> onActivate;

@@ -136,9 +136,10 @@ void FreedesktopNotificationService::post(const NotificationRequest &request, co
                  [done = std::move(done)](QDBusPendingCallWatcher &watcher) {
                      const QDBusPendingReply<uint> reply = watcher;
                      NotificationPostAnswer answer;
-                     if (reply.isValid())
+                     if (reply.isValid()) {
                          answer.id = reply.value();
-                     else
+                         answer.owner = watcher.reply().service();
+                     } else
                          answer.error = describe(reply.error());
                      done(answer);
                  });

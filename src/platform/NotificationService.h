@@ -51,10 +51,12 @@ struct NotificationServerAnswer {
     bool ok() const { return error.isEmpty(); }
 };
 
-// The server's id for a posted banner, or the error text of a refused one.
+// The server's id for a posted banner, or the error text of a refused one; `owner` is the bus name of the
+// server that answered, whose ids the id belongs to.
 struct NotificationPostAnswer {
     QString error;
     quint32 id = 0;
+    QString owner;
     bool ok() const { return error.isEmpty(); }
 };
 

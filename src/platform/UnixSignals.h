@@ -4,7 +4,8 @@
 
 #include <initializer_list>
 
-// Turns SIGINT and SIGTERM into a normal quit of the application's event loop.
+// Turns termination signals (SIGINT, SIGTERM, SIGHUP) into a normal quit of the application's event loop,
+// so the usual clean-up (the socket file among it) runs.
 namespace UnixSignals {
 
 // Installs handlers for `signals` that make QCoreApplication quit. Call once, after the application exists.

@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "app/Log.h"
+
 #include <QDir>
 #include <QMutexLocker>
 #include <QStandardPaths>
@@ -48,16 +50,54 @@ QVariant UserDefaults::value(const QString &key) const
     return m_settings->value(key);
 }
 
-void UserDefaults::setValue(const QString &key, const QVariant &value)
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&m_mutex);
+    renewAfterFailure();
+    const std::optional<QVariant> stored = storedValue(key);
     m_settings->setValue(key, value);
-    m_settings->sync();
+    return commit(key, stored);
 }
 
-void UserDefaults::remove(const QString &key)
+bool UserDefaults::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
+    renewAfterFailure();
+    const std::optional<QVariant> stored = storedValue(key);
     m_settings->remove(key);
+    return commit(key, stored);
+}
+
+std::optional<QVariant> UserDefaults::storedValue(const QString &key) const
+{
+    if (!m_settings->contains(key))
+        return std::nullopt;
+    return m_settings->value(key);
+}
+
+void UserDefaults::renewAfterFailure()
+{
+    // A QSettings keeps the first error it met for good; a new one over the same file starts clean, so
+    // the next write can tell whether it reached the file.
+    if (m_settings->status() != QSettings::AccessError)
+        return;
+    const QString file = m_settings->fileName();
+    m_settings.reset();
+    m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+bool UserDefaults::commit(const QString &key, const std::optional<QVariant> &stored)
+{
     m_settings->sync();
+    if (m_settings->status() != QSettings::AccessError)
+        return true;
+    // The file keeps its old content (QSettings replaces it whole or not at all), but QSettings keeps the
+    // change in memory and would show it until the next start: put the stored value back.
+    Log::lifecycle().error(QStringLiteral("settings: cannot write ") + m_settings->fileName()
+                           + QStringLiteral(" — the change is not kept"));
+    if (stored)
+        m_settings->setValue(key, *stored);
+    else
+        m_settings->remove(key);
+    return false;
 }

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 SettingToggle::SettingToggle(SettingsStore::Key key, const QString &title, const QString &description, bool isOn,
@@ -36,7 +37,13 @@ SettingToggle::SettingToggle(SettingsStore::Key key, const QString &title, const
     m_switch->setChecked(isOn);
     m_switch->setAccessibleName(title);
     m_switch->setAccessibleDescription(description);
-    connect(m_switch, &ToggleSwitch::toggled, this, [this](bool on) { SettingsStore::set(m_key, on); });
+    connect(m_switch, &ToggleSwitch::toggled, this, [this](bool on) {
+        // A value that could not be stored must not look stored.
+        if (!SettingsStore::set(m_key, on)) {
+            const QSignalBlocker quiet(m_switch);
+            m_switch->setChecked(SettingsStore::flag(m_key, SettingsStore::defaultValue(m_key)));
+        }
+    });
 }
 
 QString SettingToggle::title() const { return m_title->text(); }

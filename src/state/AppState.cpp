@@ -35,8 +35,15 @@ void AppState::setSelection(std::optional<DetailSelection> selection)
 {
     m_selection = std::move(selection);
     Q_EMIT changed();
-    if (m_selection && m_selection->kind == DetailSelection::Kind::conversation)
-        m_unread.markRead(m_selection->handle, conversation(m_selection->handle));
+    markSelectionRead();
+}
+
+void AppState::markSelectionRead()
+{
+    if (!m_selection || m_selection->kind != DetailSelection::Kind::conversation)
+        return;
+    if (const std::optional<double> newest = index().newestTime(m_selection->handle))
+        m_unread.markReadUpTo(m_selection->handle, *newest);
 }
 
 void AppState::setSearchText(const QString &text)
@@ -70,6 +77,11 @@ QList<Message> AppState::conversation(const QString &peer) const
     return index().conversation(peer);
 }
 
+int AppState::unreadCount(const QString &peer) const
+{
+    return index().countNewerThan(peer, m_unread.threshold(peer));
+}
+
 std::optional<Contact> AppState::contact(const QString &handle) const
 {
     return index().contact(handle);
@@ -85,6 +97,5 @@ void AppState::reconcileSelection()
         setSelection(DetailSelection::conversation(current.sessions().first().peer));
         return;
     }
-    if (m_selection && m_selection->kind == DetailSelection::Kind::conversation)
-        m_unread.markRead(m_selection->handle, conversation(m_selection->handle));
+    markSelectionRead();
 }

@@ -56,6 +56,8 @@ public:
     QList<Session> filteredSessions() const;
     // The peer's messages, oldest first.
     QList<Message> conversation(const QString &peer) const;
+    // The peer's messages newer than its read mark, from the times read once per document.
+    int unreadCount(const QString &peer) const;
     std::optional<Contact> contact(const QString &handle) const;
 
 Q_SIGNALS:
@@ -65,6 +67,7 @@ Q_SIGNALS:
 private:
     const ConversationIndex &index() const;
     void reconcileSelection();
+    void markSelectionRead();
 
     StateClient m_client;
     std::optional<DetailSelection> m_selection;

@@ -1,5 +1,7 @@
 #include "state/ContentNormalizer.h"
 
+#include "common/Text.h"
+
 #include <QStringList>
 
 #include <clocale>
@@ -268,11 +270,18 @@ QString preview(const QString &type, const JSONValue &content)
 QString searchText(const JSONValue &content)
 {
     QStringList texts;
-    walkParts(content, [&texts](const ContentPart &part) {
+    qsizetype length = -1; // of the texts joined, each after a space but the first
+    walkParts(content, [&](const ContentPart &part) {
+        const qsizetype before = texts.size();
         appendSearchTexts(part, texts);
-        return false;
+        for (qsizetype i = before; i < texts.size(); ++i)
+            length += texts.at(i).size() + 1;
+        return length > searchTextMaximumLength;
     });
-    return texts.join(u' ').toLower();
+    const QString joined = texts.join(u' ');
+    if (joined.size() > searchTextMaximumLength)
+        return (Text::leadingCodeUnits(joined, searchTextMaximumLength) + Text::ellipsis).toLower();
+    return joined.toLower();
 }
 
 } // namespace ContentNormalizer

@@ -73,8 +73,11 @@ QList<ContentPart> parts(const JSONValue &content);
 // The sidebar's one-line text: from the family's title keys when the type has a family, else from the
 // first part that has something to show; "{ } structured data" when nothing has.
 QString preview(const QString &type, const JSONValue &content);
-// The searchable texts of all parts, joined with single spaces and lower-cased.
+// The searchable texts of all parts, joined with single spaces and lower-cased. A longer text than
+// `searchTextMaximumLength` UTF-16 code units is cut there and ends in "…"; the parts after the cut are
+// not read.
 QString searchText(const JSONValue &content);
+inline constexpr qsizetype searchTextMaximumLength = 65536;
 // The first of `keys` whose value is a string of at least one character, in a non-empty object; the
 // reading of a family's title keys.
 std::optional<QString> firstNonEmpty(const JSONValue &content, std::initializer_list<QStringView> keys);

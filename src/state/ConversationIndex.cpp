@@ -71,12 +71,34 @@ QString ConversationIndex::query(const QString &searchText)
     return Text::trimWhitespaceAndNewlines(searchText).toLower();
 }
 
+const std::vector<qsizetype> &ConversationIndex::threadOf(const QString &peer) const
+{
+    static const std::vector<qsizetype> none;
+    const auto session = m_sessionOfPeer.find(key(peer));
+    return session == m_sessionOfPeer.cend() ? none : m_threads[session->second];
+}
+
+int ConversationIndex::countNewerThan(const QString &peer, double millis) const
+{
+    // The thread is in time order: the later messages are its end.
+    const std::vector<qsizetype> &thread = threadOf(peer);
+    const auto firstNewer = std::upper_bound(thread.cbegin(), thread.cend(), millis, [this](double time, qsizetype message) {
+        return time < m_times[static_cast<std::size_t>(message)];
+    });
+    return static_cast<int>(thread.cend() - firstNewer);
+}
+
+std::optional<double> ConversationIndex::newestTime(const QString &peer) const
+{
+    const std::vector<qsizetype> &thread = threadOf(peer);
+    if (thread.empty())
+        return std::nullopt;
+    return m_times[static_cast<std::size_t>(thread.back())];
+}
+
 QList<Message> ConversationIndex::conversation(const QString &peer) const
 {
-    const auto session = m_sessionOfPeer.find(key(peer));
-    if (session == m_sessionOfPeer.cend())
-        return {};
-    const std::vector<qsizetype> &thread = m_threads[session->second];
+    const std::vector<qsizetype> &thread = threadOf(peer);
     QList<Message> messages;
     messages.reserve(static_cast<qsizetype>(thread.size()));
     for (const qsizetype message : thread)

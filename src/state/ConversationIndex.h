@@ -31,6 +31,9 @@ public:
     bool hasSession(const QString &peer) const { return m_sessionOfPeer.contains(key(peer)); }
     // That peer's messages by time, oldest first; messages of equal time keep the document's order.
     QList<Message> conversation(const QString &peer) const;
+    // How many of the peer's messages are later than `millis`; the time of its newest message.
+    int countNewerThan(const QString &peer, double millis) const;
+    std::optional<double> newestTime(const QString &peer) const;
     // The first contact bearing the handle.
     std::optional<Contact> contact(const QString &handle) const;
 
@@ -46,6 +49,8 @@ private:
     static QString query(const QString &searchText);
     static QString key(const QString &handle);
     std::optional<Contact> contactFor(const QString &handleKey) const;
+    // The peer's messages, oldest first; none for an unknown peer.
+    const std::vector<qsizetype> &threadOf(const QString &peer) const;
     template<typename Keep> QList<Session> keep(const QString &searchText, Keep matches) const;
     const QString &searchTextOf(qsizetype message) const;
 

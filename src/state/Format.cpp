@@ -1,6 +1,7 @@
 #include "state/Format.h"
 
 #include <QDate>
+#include <QHash>
 
 #include <cmath>
 
@@ -135,41 +136,99 @@ std::optional<MessageTime> readMessageTime(const QString &text)
 
 const Format::Environment *s_environment = nullptr;
 
-// The clock, zone and locale of one call, read afresh unless a test fixed them.
-class Context {
-public:
-    Context()
-    {
-        if (s_environment) {
-            m_zone = s_environment->timeZone;
-            m_locale = s_environment->locale;
-            if (s_environment->now)
-                m_now = local(*s_environment->now);
-        }
-        if (!m_now.isValid())
-            m_now = local(QDateTime::currentDateTimeUtc());
-    }
+qint64 millisOf(const MessageTime &time)
+{
+    return time.seconds * 1000 + static_cast<qint64>(std::floor(time.fraction * 1000));
+}
 
-    QDateTime local(const QDateTime &moment) const
-    {
-        return m_zone ? moment.toTimeZone(*m_zone) : moment.toLocalTime();
-    }
-    QDateTime local(const MessageTime &time) const
-    {
-        const qint64 millis = time.seconds * 1000 + static_cast<qint64>(std::floor(time.fraction * 1000));
-        return m_zone ? QDateTime::fromMSecsSinceEpoch(millis, *m_zone)
-                      : QDateTime::fromMSecsSinceEpoch(millis);
-    }
-    QDate today() const { return m_now.date(); }
-    QLocale locale() const { return m_locale.value_or(QLocale::system()); }
+QString keyOf(const QDate &date)
+{
+    return QString::number(date.year()) + u'-' + QString::number(date.month()) + u'-' + QString::number(date.day());
+}
 
-private:
-    std::optional<QTimeZone> m_zone;
-    std::optional<QLocale> m_locale;
-    QDateTime m_now;
-};
+// A quarter hour of UTC time: every zone's offset, and every change of it, falls on one today.
+constexpr qint64 quarterHourSeconds = 15 * 60;
 
 } // namespace
+
+namespace Format {
+
+Calendar::Calendar()
+{
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (s_environment) {
+        m_zone = s_environment->timeZone;
+        m_locale = s_environment->locale;
+        if (s_environment->now)
+            now = s_environment->now->toMSecsSinceEpoch();
+    }
+    m_today = local(now).date();
+}
+
+QDateTime Calendar::local(qint64 millis) const
+{
+    return m_zone ? QDateTime::fromMSecsSinceEpoch(millis, *m_zone) : QDateTime::fromMSecsSinceEpoch(millis);
+}
+
+QDate Calendar::localDate(qint64 seconds, qint64 millis) const
+{
+    // Converting to local time is the expensive part; a thread has many messages per quarter hour.
+    const qint64 quarter = seconds >= 0 ? seconds / quarterHourSeconds : (seconds + 1) / quarterHourSeconds - 1;
+    if (const auto known = m_dates.constFind(quarter); known != m_dates.cend())
+        return *known;
+    const QDate first = local(quarter * quarterHourSeconds * 1000).date();
+    const QDate last = local(((quarter + 1) * quarterHourSeconds - 1) * 1000 + 999).date();
+    if (first != last) // a zone whose midnight is off the quarter hours
+        return local(millis).date();
+    m_dates.insert(quarter, first);
+    return first;
+}
+
+std::optional<QDate> Calendar::dateOf(const QString &createdAt) const
+{
+    const std::optional<MessageTime> time = readMessageTime(createdAt);
+    if (!time)
+        return std::nullopt;
+    return localDate(time->seconds, millisOf(*time));
+}
+
+QString Calendar::dayKey(const QString &createdAt) const
+{
+    const std::optional<QDate> date = dateOf(createdAt);
+    return date ? keyOf(*date) : createdAt;
+}
+
+QString Calendar::daySeparator(const QString &createdAt) const
+{
+    const std::optional<QDate> date = dateOf(createdAt);
+    if (!date)
+        return createdAt;
+    if (*date == m_today)
+        return QStringLiteral("今天");
+    if (*date == m_today.addDays(-1))
+        return QStringLiteral("昨天");
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    return chinese.toString(*date, date->year() == m_today.year() ? u"M月d日" : u"yyyy年M月d日");
+}
+
+QString Calendar::listTime(const QString &createdAt) const
+{
+    const std::optional<MessageTime> time = readMessageTime(createdAt);
+    if (!time)
+        return {};
+    const QLocale locale = m_locale.value_or(QLocale::system());
+    if (localDate(time->seconds, millisOf(*time)) == m_today)
+        return locale.toString(local(millisOf(*time)).time(), u"HH:mm");
+    return locale.toString(localDate(time->seconds, millisOf(*time)), u"M/d");
+}
+
+QDateTime Calendar::nextMidnight() const
+{
+    const QDate tomorrow = m_today.addDays(1);
+    return m_zone ? QDateTime(tomorrow, QTime(0, 0), *m_zone) : QDateTime(tomorrow, QTime(0, 0));
+}
+
+} // namespace Format
 
 double messageTimeMillis(const QString &createdAt)
 {
@@ -195,40 +254,17 @@ ScopedEnvironment::~ScopedEnvironment()
 
 QString dayKey(const QString &createdAt)
 {
-    const std::optional<MessageTime> time = readMessageTime(createdAt);
-    if (!time)
-        return createdAt;
-    const QDate date = Context().local(*time).date();
-    return QString::number(date.year()) + u'-' + QString::number(date.month()) + u'-' +
-           QString::number(date.day());
+    return Calendar().dayKey(createdAt);
 }
 
 QString daySeparator(const QString &createdAt)
 {
-    const std::optional<MessageTime> time = readMessageTime(createdAt);
-    if (!time)
-        return createdAt;
-    const Context context;
-    const QDate date = context.local(*time).date();
-    const QDate today = context.today();
-    if (date == today)
-        return QStringLiteral("今天");
-    if (date == today.addDays(-1))
-        return QStringLiteral("昨天");
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    return chinese.toString(date, date.year() == today.year() ? u"M月d日" : u"yyyy年M月d日");
+    return Calendar().daySeparator(createdAt);
 }
 
 QString listTime(const QString &createdAt)
 {
-    const std::optional<MessageTime> time = readMessageTime(createdAt);
-    if (!time)
-        return {};
-    const Context context;
-    const QDateTime local = context.local(*time);
-    if (local.date() == context.today())
-        return context.locale().toString(local.time(), u"HH:mm");
-    return context.locale().toString(local.date(), u"M/d");
+    return Calendar().listTime(createdAt);
 }
 
 QString bytes(std::optional<double> bytes)

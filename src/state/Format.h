@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
@@ -33,6 +35,30 @@ public:
 private:
     Environment m_environment;
     const Environment *m_previous;
+};
+
+// The clock, the time zone and the locale read once, for the many message times of one view: a thread's
+// day headers, the sidebar's times. Each quarter hour of time is converted to a local date only once.
+class Calendar {
+public:
+    Calendar();
+
+    // As the functions of the same names below.
+    QString dayKey(const QString &createdAt) const;
+    QString daySeparator(const QString &createdAt) const;
+    QString listTime(const QString &createdAt) const;
+    // The start of the day after the calendar's today, when "今天" and the sidebar's times change.
+    QDateTime nextMidnight() const;
+
+private:
+    QDateTime local(qint64 millis) const;
+    QDate localDate(qint64 seconds, qint64 millis) const;
+    std::optional<QDate> dateOf(const QString &createdAt) const;
+
+    std::optional<QTimeZone> m_zone;
+    std::optional<QLocale> m_locale;
+    QDate m_today;
+    mutable QHash<qint64, QDate> m_dates; // by quarter hour since 1970
 };
 
 // Groups a thread into local days: "2025-3-1" (no leading zeros); the raw text when it does not read.

@@ -1,7 +1,6 @@
 #include "state/StateClient.h"
 
 #include "app/Log.h"
-#include "cli/WorkerThread.h"
 #include "common/Text.h"
 #include "state/DaemonManager.h"
 
@@ -166,7 +165,7 @@ QCoro::Task<std::optional<PanelState>> StateClient::decode(QByteArray body)
     // No temporaries in the awaited expressions: g++ 12 may destroy them twice across the suspension.
     auto job = [body] { return PanelState::decode(body); };
     try {
-        co_return co_await WorkerThread::run(std::move(job));
+        co_return co_await m_decoder.run(std::move(job));
     } catch (const std::system_error &) {
         co_return PanelState::decode(body); // no thread to spare
     }

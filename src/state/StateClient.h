@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Scheduler.h"
+#include "common/SerialWorker.h"
 #include "state/StateModels.h"
 
 #include <QByteArray>
@@ -119,6 +120,8 @@ private:
     bool m_started = false;
     bool m_autoStartInFlight = false;
     quint64 m_revision = 0;
+    // Decodes every document off the main thread, one after the other on one thread.
+    SerialWorker m_decoder;
     // Reads overlap: an answer to a read sent before the last one applied is dropped.
     quint64 m_readsSent = 0;
     quint64 m_newestApplied = 0;

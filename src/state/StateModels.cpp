@@ -1,5 +1,7 @@
 #include "state/StateModels.h"
 
+#include "common/Text.h"
+
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
@@ -340,13 +342,22 @@ JSONValue fromJsonAt(const NlohmannJson &json, int depth)
 }
 
 // Pretty text in the layout of the platform's serialiser: 2-space indent, " : " after keys, "/" written
-// as "\/", empty containers as an opening and a closing line with an empty line between.
+// as "\/", empty containers as an opening and a closing line with an empty line between. Bounded (see
+// JSONValue::pretty): a container deeper than the depth bound shows as "[…]" or "{…}", and the text stops
+// at the length bound, ending in "…".
 class PrettyWriter {
 public:
-    QString take() { return std::move(m_out); }
+    QString take()
+    {
+        if (m_cut)
+            return Text::leadingCodeUnits(m_out, JSONValue::prettyMaximumLength) + Text::ellipsis;
+        return std::move(m_out);
+    }
 
     void write(const JSONValue &value, int level)
     {
+        if (stopped())
+            return;
         switch (value.type()) {
         case JSONValue::Type::String:
             writeString(value.toString());
@@ -361,24 +372,34 @@ public:
             m_out += u"null";
             break;
         case JSONValue::Type::Array: {
+            if (level >= JSONValue::prettyMaximumDepth) {
+                m_out += u"[\u2026]";
+                break;
+            }
             m_out += u"[\n";
             bool first = true;
             for (const JSONValue &element : value.toArray()) {
+                if (stopped())
+                    return;
                 if (!first)
                     m_out += u",\n";
                 first = false;
                 indent(level + 1);
                 write(element, level + 1);
             }
-            m_out += u'\n';
-            indent(level);
-            m_out += u']';
+            closeLine(level, u']');
             break;
         }
         case JSONValue::Type::Object: {
+            if (level >= JSONValue::prettyMaximumDepth) {
+                m_out += u"{\u2026}";
+                break;
+            }
             m_out += u"{\n";
             bool first = true;
             for (const auto &[key, member] : value.toObject()) {
+                if (stopped())
+                    return;
                 if (!first)
                     m_out += u",\n";
                 first = false;
@@ -387,9 +408,7 @@ public:
                 m_out += u" : ";
                 write(member, level + 1);
             }
-            m_out += u'\n';
-            indent(level);
-            m_out += u'}';
+            closeLine(level, u'}');
             break;
         }
         }
@@ -411,7 +430,24 @@ public:
     }
 
 private:
+    // Once the text has reached its length bound nothing more is written: what was left out is cut.
+    bool stopped()
+    {
+        if (m_out.size() >= JSONValue::prettyMaximumLength)
+            m_cut = true;
+        return m_cut;
+    }
+
     void indent(int level) { m_out += QString(level * 2, u' '); }
+
+    void closeLine(int level, char16_t bracket)
+    {
+        if (stopped())
+            return;
+        m_out += u'\n';
+        indent(level);
+        m_out += bracket;
+    }
 
     void writeNumber(double number) { m_out += numberText(number); }
 
@@ -420,6 +456,8 @@ private:
         static constexpr char16_t hex[] = u"0123456789abcdef";
         m_out += u'"';
         for (const QChar c : text) {
+            if (stopped())
+                return;
             const char16_t u = c.unicode();
             switch (u) {
             case u'"':
@@ -460,6 +498,7 @@ private:
     }
 
     QString m_out;
+    bool m_cut = false;
 };
 
 // The reading rules of the state document, written once for two kinds of JSON value: a JSONValue tree
@@ -711,6 +750,8 @@ JSONValue JSONValue::fromJson(const nlohmann::json &json)
 
 std::optional<JSONValue> JSONValue::parse(const QByteArray &bytes)
 {
+    if (bytes.contains('\0'))
+        return std::nullopt;
     DomReader reader;
     if (const std::optional<DomReader::Value> value = reader.parse(bytes))
         return value->tree();
@@ -816,6 +857,9 @@ const PanelState &PanelState::empty()
 
 std::optional<PanelState> PanelState::decode(const QByteArray &json)
 {
+    // nlohmann's reader takes a NUL for the end of its input and would accept whatever follows it.
+    if (json.contains('\0'))
+        return std::nullopt;
     JSONValue::DomReader reader;
     if (const std::optional<JSONValue::DomReader::Value> document = reader.parse(json))
         return readState(*document);

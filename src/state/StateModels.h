@@ -27,7 +27,9 @@ public:
     // Containers nested deeper than this make a text unreadable, as with the platform's reader.
     static constexpr int maximumDepth = 512;
 
-    JSONValue() = default; // null
+    // Null. Written out: clang does not count a defaulted constructor whose member has a default
+    // initializer as usable by `Member`, which holds a JSONValue, so `Member` would not be default-constructible.
+    JSONValue() noexcept : m_value(std::monostate{}) {}
     JSONValue(const JSONValue &) = default;
     JSONValue(JSONValue &&) noexcept = default;
     // Copies first, so assigning a value that lives inside this one's own tree is safe.
@@ -74,8 +76,13 @@ public:
     bool isNonEmptyObject() const { return isObject() && !toObject().empty(); }
 
     // Pretty-printed JSON with sorted keys, 2-space indent and " : " after keys; a scalar is shown as
-    // the object {"value": scalar}; a top-level null is "<null>".
+    // the object {"value": scalar}; a top-level null is "<null>". Bounded, so that content of any shape
+    // costs work linear in its size (indentation grows with depth, so nesting would otherwise multiply
+    // it): a container nested `prettyMaximumDepth` deep shows as "[…]" or "{…}", and a text that would
+    // be longer than `prettyMaximumLength` UTF-16 code units stops there and ends in "…".
     QString pretty() const;
+    static constexpr int prettyMaximumDepth = 64;
+    static constexpr qsizetype prettyMaximumLength = 65536;
 
     friend bool operator==(const JSONValue &a, const JSONValue &b);
 
@@ -96,8 +103,7 @@ private:
     static JSONValue arrayFrom(std::span<JSONValue> elements);
 
     // Alternatives in the order of Type.
-    std::variant<QString, double, bool, Shared<Member>, Shared<JSONValue>, std::monostate> m_value{
-        std::monostate{}};
+    std::variant<QString, double, bool, Shared<Member>, Shared<JSONValue>, std::monostate> m_value;
 };
 
 // The user's own account.

@@ -28,12 +28,17 @@ UnreadTracker::UnreadTracker(UserDefaults &defaults, QObject *parent)
     m_lastReadMillis = std::move(loaded);
 }
 
-int UnreadTracker::unreadCount(const QString &peer, const QList<Message> &messages) const
+double UnreadTracker::threshold(const QString &peer) const
 {
     const auto mark = m_lastReadMillis.constFind(Text::canonicalForm(peer));
-    const double threshold = mark != m_lastReadMillis.cend() ? mark->millis : std::numeric_limits<double>::lowest();
-    return static_cast<int>(std::count_if(messages.cbegin(), messages.cend(), [threshold](const Message &message) {
-        return messageTimeMillis(message.createdAt) > threshold;
+    return mark != m_lastReadMillis.cend() ? mark->millis : std::numeric_limits<double>::lowest();
+}
+
+int UnreadTracker::unreadCount(const QString &peer, const QList<Message> &messages) const
+{
+    const double after = threshold(peer);
+    return static_cast<int>(std::count_if(messages.cbegin(), messages.cend(), [after](const Message &message) {
+        return messageTimeMillis(message.createdAt) > after;
     }));
 }
 
@@ -44,6 +49,11 @@ void UnreadTracker::markRead(const QString &peer, const QList<Message> &messages
     double newest = std::numeric_limits<double>::lowest();
     for (const Message &message : messages)
         newest = std::max(newest, messageTimeMillis(message.createdAt));
+    markReadUpTo(peer, newest);
+}
+
+void UnreadTracker::markReadUpTo(const QString &peer, double newest)
+{
     const QString key = Text::canonicalForm(peer);
     const auto mark = m_lastReadMillis.find(key);
     if (mark != m_lastReadMillis.end()) {

@@ -24,9 +24,13 @@ public:
 
     // The messages of either direction newer than the peer's mark; all of them when it has none.
     int unreadCount(const QString &peer, const QList<Message> &messages) const;
+    // The time of the peer's mark: messages after it are unread. The lowest double when it has none.
+    double threshold(const QString &peer) const;
     // Moves the peer's mark up to its newest message and stores the marks; nothing for an empty list or
     // when no message is newer than the mark.
     void markRead(const QString &peer, const QList<Message> &messages);
+    // The same for a thread whose newest message has the time `newestMillis`.
+    void markReadUpTo(const QString &peer, double newestMillis);
 
 Q_SIGNALS:
     // After a mark has moved.

@@ -2,8 +2,8 @@
 
 #include "alerts/NotchPaint.h"
 #include "state/AppState.h"
+#include "ui/SelectableText.h"
 #include "windows/HandleLabel.h"
-#include "windows/SelectableText.h"
 #include "windows/SharedUI.h"
 #include "windows/WindowStyle.h"
 

@@ -2,20 +2,67 @@
 
 #include "support/TestSupport.h"
 
-#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QJsonDocument>
 
 namespace {
 const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
+} // namespace
 
-QString currentOwner()
+NotificationServerControl::NotificationServerControl(const QDBusConnection &bus)
+    : m_bus(bus)
 {
-    const auto reply = QDBusConnection::sessionBus().interface()->serviceOwner(serviceName);
+}
+
+QString NotificationServerControl::currentOwner() const
+{
+    const auto reply = m_bus.interface()->serviceOwner(serviceName);
     return reply.isValid() ? reply.value() : QString();
 }
-} // namespace
+
+// A server the bus started on demand is found by asking who owns the service.
+QString NotificationServerControl::target() const
+{
+    return m_uniqueName.isEmpty() ? currentOwner() : m_uniqueName;
+}
+
+QJsonArray NotificationServerControl::calls() const
+{
+    const QString server = target();
+    if (server.isEmpty())
+        return {};
+    auto call = QDBusMessage::createMethodCall(server, QStringLiteral("/control"),
+                                               QStringLiteral("com.quillmote.FakeNotifications"),
+                                               QStringLiteral("Calls"));
+    const QDBusMessage answer = m_bus.call(call);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return {};
+    return QJsonDocument::fromJson(answer.arguments().constFirst().toString().toUtf8()).array();
+}
+
+void NotificationServerControl::invokeAction(uint id, const QString &actionKey) const
+{
+    control(QStringLiteral("InvokeAction"), {id, actionKey});
+}
+
+void NotificationServerControl::reply(uint id, const QString &text) const
+{
+    control(QStringLiteral("Reply"), {id, text});
+}
+
+void NotificationServerControl::close(uint id, uint reason) const
+{
+    control(QStringLiteral("Close"), {id, reason});
+}
+
+void NotificationServerControl::control(const QString &method, const QVariantList &arguments) const
+{
+    auto call = QDBusMessage::createMethodCall(target(), QStringLiteral("/control"),
+                                               QStringLiteral("com.quillmote.FakeNotifications"), method);
+    call.setArguments(arguments);
+    m_bus.call(call);
+}
 
 NotificationServerFixture::~NotificationServerFixture()
 {
@@ -39,39 +86,5 @@ void NotificationServerFixture::stop()
         return;
     m_process.terminate();
     m_process.waitForFinished(5000);
-    TestSupport::waitUntil([] { return currentOwner().isEmpty(); });
-}
-
-QJsonArray NotificationServerFixture::calls() const
-{
-    auto call = QDBusMessage::createMethodCall(m_uniqueName, QStringLiteral("/control"),
-                                               QStringLiteral("com.quillmote.FakeNotifications"),
-                                               QStringLiteral("Calls"));
-    const QDBusMessage answer = QDBusConnection::sessionBus().call(call);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
-        return {};
-    return QJsonDocument::fromJson(answer.arguments().constFirst().toString().toUtf8()).array();
-}
-
-void NotificationServerFixture::invokeAction(uint id, const QString &actionKey) const
-{
-    control(QStringLiteral("InvokeAction"), {id, actionKey});
-}
-
-void NotificationServerFixture::reply(uint id, const QString &text) const
-{
-    control(QStringLiteral("Reply"), {id, text});
-}
-
-void NotificationServerFixture::close(uint id, uint reason) const
-{
-    control(QStringLiteral("Close"), {id, reason});
-}
-
-void NotificationServerFixture::control(const QString &method, const QVariantList &arguments) const
-{
-    auto call = QDBusMessage::createMethodCall(m_uniqueName, QStringLiteral("/control"),
-                                               QStringLiteral("com.quillmote.FakeNotifications"), method);
-    call.setArguments(arguments);
-    QDBusConnection::sessionBus().call(call);
+    TestSupport::waitUntil([this] { return currentOwner().isEmpty(); });
 }

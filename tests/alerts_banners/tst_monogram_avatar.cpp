@@ -1,3 +1,4 @@
+#include "alerts/CommunicationNotification.h"
 #include "alerts/MonogramAvatar.h"
 
 #include <QImage>
@@ -10,7 +11,24 @@ private Q_SLOTS:
     void initials();
     void pngIsAGreenDiscWithWhiteLetters_data();
     void pngIsAGreenDiscWithWhiteLetters();
+    void bannersOfOneSenderShareOneDrawing();
+    void leastRecentlyUsedMonogramIsDrawnAgain();
 };
+
+namespace {
+
+const QStringList showsImages = {QStringLiteral("icon-static")};
+
+NotificationImage monogramOf(const QString &sender)
+{
+    const auto enriched = CommunicationNotification::enrich(NotificationRequest{}, sender, showsImages);
+    return enriched ? enriched->hints.value(QStringLiteral("image-data")).value<NotificationImage>() : NotificationImage{};
+}
+
+// A handle of its own initials for each number.
+QString otherSender(int number) { return QStringLiteral("%1.%2").arg(QChar(u'a' + number / 26)).arg(QChar(u'a' + number % 26)); }
+
+} // namespace
 
 void MonogramAvatarTest::initials_data()
 {
@@ -70,6 +88,33 @@ void MonogramAvatarTest::pngIsAGreenDiscWithWhiteLetters()
     QVERIFY2(white > 40, qPrintable(QString::number(white)));
     image.save(QStringLiteral(QUILLMOTE_ARTIFACTS_DIR "/monogram-")
                + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+}
+
+
+void MonogramAvatarTest::bannersOfOneSenderShareOneDrawing()
+{
+    const NotificationImage first = monogramOf(QStringLiteral("alice"));
+    QCOMPARE(first.data.size(), MonogramAvatar::pixelSize * MonogramAvatar::pixelSize * 4);
+    // The same initials are the same picture: no banner holds pixels of its own.
+    for (const QString &sender : {QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("al")})
+        QCOMPARE(monogramOf(sender).data.constData(), first.data.constData());
+    QVERIFY(monogramOf(QStringLiteral("bob")).data.constData() != first.data.constData());
+}
+
+void MonogramAvatarTest::leastRecentlyUsedMonogramIsDrawnAgain()
+{
+    const NotificationImage kept = monogramOf(QStringLiteral("zoe"));
+    const NotificationImage dropped = monogramOf(QStringLiteral("yan"));
+    const int others = static_cast<int>(CommunicationNotification::cachedMonograms) - 1;
+    for (int i = 0; i < others; ++i) {
+        monogramOf(otherSender(i));
+        // Used all along, so never the least recently used.
+        QCOMPARE(monogramOf(QStringLiteral("zoe")).data.constData(), kept.data.constData());
+    }
+    // `dropped` still holds its pixels, so a new drawing cannot land at the same address.
+    const NotificationImage redrawn = monogramOf(QStringLiteral("yan"));
+    QVERIFY(redrawn.data.constData() != dropped.data.constData());
+    QCOMPARE(redrawn.data, dropped.data);
 }
 
 QTEST_MAIN(MonogramAvatarTest)

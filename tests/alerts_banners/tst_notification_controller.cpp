@@ -5,6 +5,9 @@
 #include "alerts/NotificationController.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
+#include "platform/FreedesktopNotificationService.h"
+#include "support/FakeNotificationService.h"
+#include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -36,7 +39,8 @@ struct Wired {
     QStringList opens;
     QStringList lines;
 
-    Wired()
+    explicit Wired(std::unique_ptr<NotificationService> service = {})
+        : controller(std::move(service))
     {
         controller.onReply = [this](const ReplyFrame &reply) { replies.append(reply); };
         controller.onOpen = [this](const QString &sender) { opens.append(sender); };
@@ -86,6 +90,8 @@ private Q_SLOTS:
     void closedBannerIsForgotten();
     void framesWaitForTheServersAnswer();
     void restartedServerIsAskedAgain();
+    void answerOfTheNewOwnerCounts();
+    void serverStartedByTheNextBanner();
     void refusedBannerIsLogged();
     void absentServer();
     void init();
@@ -531,6 +537,69 @@ void NotificationControllerTest::restartedServerIsAskedAgain()
                          QStringLiteral("default"));
     QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
     QCOMPARE(wired.opens, QStringList{QStringLiteral("new")});
+}
+
+void NotificationControllerTest::answerOfTheNewOwnerCounts()
+{
+    // A Notify sent just as the server went away starts the next one, whose name the bus announces
+    // before that server's answer arrives.
+    auto service = std::make_unique<FakeNotificationService>();
+    FakeNotificationService &fake = *service;
+    Wired wired(std::move(service));
+    QVERIFY(wired.bootstrapped());
+    fake.holdPosts = true;
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
+    Q_EMIT fake.ownerChanged(QString());
+    fake.owner = QStringLiteral(":1.7");
+    Q_EMIT fake.ownerChanged(fake.owner);
+    fake.releasePosts();
+    QVERIFY(!wired.controller.isPosting());
+    Q_EMIT fake.actionInvoked(1, QStringLiteral("default"));
+    QCOMPARE(wired.opens, QStringList{QStringLiteral("bob")});
+
+    // An answer of the owner before names a banner that no longer exists.
+    wired.controller.present(frame(R"({"type":"notify","sender":"carol","body":"b"})"));
+    fake.owner = QStringLiteral(":1.1");
+    fake.releasePosts();
+    Q_EMIT fake.actionInvoked(2, QStringLiteral("default"));
+    QCOMPARE(wired.opens, QStringList{QStringLiteral("bob")});
+}
+
+void NotificationControllerTest::serverStartedByTheNextBanner()
+{
+    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+    const QString server = TestSupport::fixture(QStringLiteral("notification-server"));
+    PrivateBus bus;
+    QVERIFY(bus.addService(notifications, server, {QStringLiteral("--capabilities"), QStringLiteral("actions")}));
+    QVERIFY(!bus.start().isEmpty());
+    Wired wired(std::make_unique<FreedesktopNotificationService>(bus.connection()));
+    QVERIFY(wired.bootstrapped());
+    QCOMPARE(wired.lines, QStringList{granted});
+    QCOMPARE(wired.controller.serverCapabilities(), QStringList{QStringLiteral("actions")});
+
+    // The server exits; the next one the bus starts can reply in the banner.
+    QVERIFY(bus.stopService(notifications));
+    QVERIFY(bus.addService(notifications, server,
+                           {QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply")}));
+    QVERIFY(waitUntil([&] { return wired.controller.serverCapabilities().isEmpty(); }));
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b","msgId":"m1"})"));
+    const NotificationServerControl started(bus.connection());
+    QVERIFY(waitUntil([&] { return started.calls().size() == 1; }));
+    QVERIFY(wired.answered());
+    const QJsonObject call = started.calls().at(0).toObject();
+    QVERIFY(call.value(QStringLiteral("actions"))
+                .toVariant()
+                .toStringList()
+                .contains(QStringLiteral("inline-reply")));
+
+    const auto id = static_cast<uint>(call.value(QStringLiteral("id")).toInt());
+    started.invokeAction(id, QStringLiteral("default"));
+    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QCOMPARE(wired.opens, QStringList{QStringLiteral("bob")});
+    started.reply(id, QStringLiteral("hi"));
+    QVERIFY(waitUntil([&] { return !wired.replies.isEmpty(); }));
+    QCOMPARE(wired.replies.at(0).text, QStringLiteral("hi"));
+    QCOMPARE(wired.replies.at(0).msgId.value_or(QString()), QStringLiteral("m1"));
 }
 
 void NotificationControllerTest::refusedBannerIsLogged()

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void quickSwitchWritesItsKey();
     void foreignItemWritesNothing();
     void menuIsRebuiltBeforeShowing();
+    void bounceGoesUpAndBack_data();
+    void bounceGoesUpAndBack();
     void bounceAndBlinkFollowUnread();
     void screenshotOfOpenMenu();
 
@@ -195,13 +197,17 @@ void MenuBarTest::aboveNinetyNineShowsNinetyNinePlus()
         controller->addMessage(QStringLiteral("zoe"), QStringLiteral("@zoe"), QStringLiteral("b"));
     QCOMPARE(controller->menu()->actions().at(2)->text(), QStringLiteral("最近消息 · 99+ 未读"));
 
-    // The badge drawn in the tray is the widest one.
+    // The badge drawn in the tray is the widest one, 62 % of the tile, which rests with room for its bounce.
     const QImage image = m_tray->icons.last().pixmap(QSize(100, 100), 1.0).toImage();
-    const int row = 21;
+    const qreal tile = 100 / TrayTile::peakScale;
+    const int row = qRound((100 - tile) / 2 + 0.21 * tile);
     int left = 0;
     while (left < 100 && !isRed(image.pixelColor(left, row)))
         ++left;
-    QVERIFY2(qAbs((100 - left) - 62) <= 2, qPrintable(QString::number(100 - left)));
+    int right = 99;
+    while (right > left && !isRed(image.pixelColor(right, row)))
+        --right;
+    QVERIFY2(qAbs((right + 1 - left) - 0.62 * tile) <= 2, qPrintable(QString::number(right + 1 - left)));
 }
 
 void MenuBarTest::markReadMarksNewestUnreadOfSender()
@@ -432,31 +438,57 @@ void MenuBarTest::menuIsRebuiltBeforeShowing()
     QVERIFY(find(quickSwitches(controller->menu()), QStringLiteral("按好友配专注打断"))->isChecked());
 }
 
+void MenuBarTest::bounceGoesUpAndBack_data()
+{
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("starts at rest") << 0 << 1.0;
+    QTest::newRow("halfway up") << 80 << 1.09;
+    QTest::newRow("peak") << 160 << 1.18;
+    QTest::newRow("halfway down") << 240 << 1.09;
+    QTest::newRow("back at rest") << 320 << 1.0;
+    QTest::newRow("stays at rest") << 1000 << 1.0;
+}
+
+void MenuBarTest::bounceGoesUpAndBack()
+{
+    QFETCH(int, elapsedMs);
+    QFETCH(qreal, scale);
+    ScopedVirtualTime time;
+    const auto controller = makeController();
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("x"));
+    time->advance(std::chrono::milliseconds(elapsedMs));
+    QVERIFY2(qAbs(controller->iconScale() - scale) < 1e-9, qPrintable(QString::number(controller->iconScale())));
+    // The tray is given every step of the way.
+    QVERIFY(m_tray->icons.size() >= 1 + qMin(elapsedMs, 320) / 20);
+}
+
 void MenuBarTest::bounceAndBlinkFollowUnread()
 {
     ScopedVirtualTime time;
     const auto controller = makeController();
     controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("x"));
-    QCOMPARE(controller->iconScale(), 1.18);
     QCOMPARE(controller->iconOpacity(), 1.0);
     QVERIFY(controller->isBlinking());
 
     time->runDue();
     QCOMPARE(controller->iconOpacity(), 0.4);
     time->advance(160ms);
-    QCOMPARE(controller->iconScale(), 1.0);
+    QCOMPARE(controller->iconScale(), 1.18);
     QCOMPARE(controller->iconOpacity(), 0.4);
-    time->advance(440ms);
+    time->advance(160ms);
+    QCOMPARE(controller->iconScale(), 1.0);
+    time->advance(280ms);
     QCOMPARE(controller->iconOpacity(), 1.0);
     time->advance(600ms);
     QCOMPARE(controller->iconOpacity(), 0.4);
 
     // Every message bounces; the running blink keeps its beat.
     controller->addMessage(QStringLiteral("bob"), QStringLiteral("@bob"), QStringLiteral("x"));
+    time->advance(160ms);
     QCOMPARE(controller->iconScale(), 1.18);
-    time->advance(100ms);
     QCOMPARE(controller->iconOpacity(), 0.4);
-    time->advance(500ms);
+    time->advance(440ms);
     QCOMPARE(controller->iconOpacity(), 1.0);
     QCOMPARE(controller->iconScale(), 1.0);
 

@@ -83,13 +83,15 @@ void TrayXEmbedTest::iconDocksAndClickOpensMenu()
         QRect(frame.value(QStringLiteral("X")).toInt() - 120, 0, 140, 40));
     QVERIFY(panel.save(TestSupport::artifactsDir() + QStringLiteral("/tray-xembed-docked.png")));
 
+    // The menu is the window the click maps: the capsule of the message above is visible too.
+    const QStringList shownBeforeClick = DesktopProbe::visibleWindows();
     DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                                   QString::number(x), QString::number(y), QStringLiteral("click"),
                                                   QStringLiteral("1")});
     QString menu;
     QVERIFY(TestSupport::waitUntil([&] {
         for (const QString &window : DesktopProbe::visibleWindows()) {
-            if (window != icon)
+            if (!shownBeforeClick.contains(window))
                 menu = window;
         }
         return !menu.isEmpty();

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 bool isRed(const QColor &colour) { return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110; }
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void badgeWidthFollowsCharacters();
     void tileHasGreenInitialAndRedBadgeCorner();
     void paintsForPixelRatio();
+    void peakOfTheBounceFitsTheIcon();
     void screenshots();
 };
 
@@ -99,7 +102,34 @@ void TrayTileTest::paintsForPixelRatio()
     QCOMPARE(crisp.devicePixelRatio(), 2.0);
     const QPixmap fromIcon = tile.icon().pixmap(QSize(22, 22), 2.0);
     QCOMPARE(fromIcon.size(), QSize(44, 44));
-    QVERIFY(isRed(fromIcon.toImage().pixelColor(41, 9)));
+    QVERIFY(isRed(fromIcon.toImage().pixelColor(38, 11)));
+}
+
+void TrayTileTest::peakOfTheBounceFitsTheIcon()
+{
+    const auto drawn = [](qreal scale) {
+        return TrayTile{QStringLiteral("W"), 100, scale}.icon().pixmap(QSize(100, 100), 1.0).toImage();
+    };
+    const auto count = [](const QImage &image, const std::function<bool(const QColor &)> &test) {
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                pixels += test(image.pixelColor(x, y)) ? 1 : 0;
+        }
+        return pixels;
+    };
+    const QImage rest = drawn(1.0);
+    const QImage peak = drawn(TrayTile::peakScale);
+    // Grown by the scale in both directions, nothing cut: the tile and its badge.
+    const qreal area = TrayTile::peakScale * TrayTile::peakScale;
+    const auto opaque = [](const QColor &colour) { return colour.alpha() > 128; };
+    const qreal tileGrowth = qreal(count(peak, opaque)) / count(rest, opaque);
+    const qreal badgeGrowth = qreal(count(peak, isRed)) / count(rest, isRed);
+    QVERIFY2(qAbs(tileGrowth - area) < 0.05, qPrintable(QString::number(tileGrowth)));
+    QVERIFY2(qAbs(badgeGrowth - area) < 0.08, qPrintable(QString::number(badgeGrowth)));
+    // At rest, room all round.
+    QCOMPARE(rest.pixelColor(50, 2).alpha(), 0);
+    QCOMPARE(rest.pixelColor(97, 8).alpha(), 0);
 }
 
 void TrayTileTest::screenshots()

@@ -376,7 +376,9 @@ void AppControllerTest::loginItemWrittenOnce()
     {
         Harness h;
         h.launch();
-        QVERIFY(!h.log->messages(u"lifecycle"_qs).join(u'\n').contains(u"login-item"_qs));
+        const QStringList lines = h.log->messages(u"lifecycle"_qs).filter(u"login-item"_qs);
+        QCOMPARE(lines, QStringList{u"login-item: switched off in "_qs + LoginItem::autostartFile()
+                                    + u" — left as the user chose"_qs});
     }
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QCOMPARE(entry.readAll(), QByteArray("[Desktop Entry]\nHidden=true\n"));

@@ -1,10 +1,13 @@
 #include "app/AppMenu.h"
+#include "ui/NotchTextBlock.h"
+#include "ui/SelectableText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -14,7 +17,25 @@ private Q_SLOTS:
     void titlesAndShortcuts();
     void commandsReachEveryWindow();
     void editCommandsGoToTheFocusedField();
+    void selectableTextsTakeTheEditKeys_data();
+    void selectableTextsTakeTheEditKeys();
 };
+
+namespace {
+
+using MakeText = std::function<SelectableText *(const QString &)>;
+
+void triggerCommand(const AppMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            action->trigger();
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MakeText)
 
 void AppMenuTest::titlesAndShortcuts()
 {
@@ -64,6 +85,58 @@ void AppMenuTest::editCommandsGoToTheFocusedField()
     QCOMPARE(field->text(), QString());
     trigger(u"粘贴"_qs);
     QCOMPARE(field->text(), u"hello"_qs);
+}
+
+void AppMenuTest::selectableTextsTakeTheEditKeys_data()
+{
+    QTest::addColumn<MakeText>("make");
+    QTest::newRow("conversation window text") << MakeText([](const QString &text) {
+        return new SelectableText(text, QFont());
+    });
+    QTest::newRow("capsule card text") << MakeText([](const QString &text) {
+        auto *block = new NotchTextBlock(QFont(), Qt::white, 2.5, 8);
+        block->setText(text);
+        return block;
+    });
+}
+
+// In a window that carries the menu's shortcuts, Ctrl+A and Ctrl+C pressed on the focused text select
+// and copy it; the menu's own commands do the same.
+void AppMenuTest::selectableTextsTakeTheEditKeys()
+{
+    QFETCH(MakeText, make);
+    QTest::failOnWarning(QRegularExpression(u"No such method"_qs));
+    AppMenu menu({});
+    QWidget window;
+    const QString shown = u"quillmote web --port 4599\n第二行"_qs;
+    SelectableText *text = make(shown);
+    text->setSelectable(true);
+    auto *other = new QLineEdit(u"elsewhere"_qs);
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(text);
+    column->addWidget(other);
+    window.resize(400, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.actions().size() >= menu.actions().size());
+    window.activateWindow();
+    text->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), text);
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(text->selectedText(), shown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), shown);
+    QCOMPARE(other->text(), u"elsewhere"_qs);
+
+    text->select(0, 9);
+    QApplication::clipboard()->clear();
+    triggerCommand(menu, u"拷贝"_qs);
+    QCOMPARE(QApplication::clipboard()->text(), u"quillmote"_qs);
+    text->select(0, 0);
+    triggerCommand(menu, u"全选"_qs);
+    QCOMPARE(text->selectedText(), shown);
 }
 
 QTEST_MAIN(AppMenuTest)

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void emitLevel();
     void channels();
     void stderrFormat();
+    void longMessagesAreCut_data();
+    void longMessagesAreCut();
 };
 
 void LogTest::emitLevel_data()
@@ -70,6 +72,33 @@ void LogTest::stderrFormat()
     QVERIFY2(text.contains(u"[socket] info: socket: listening at /h/notifier.sock\n"_qs), qPrintable(text));
     QVERIFY2(text.contains(u"[reply] error: reply: <private>\n"_qs), qPrintable(text));
     QVERIFY(!text.contains(u"hidden"_qs));
+}
+
+void LogTest::longMessagesAreCut_data()
+{
+    const qsizetype limit = Log::maximumMessageLength;
+    const QString ellipsis(QChar(0x2026));
+    const QString emoji = u"\U0001F600"_qs; // a surrogate pair
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("written");
+    const QString full(limit, u'a');
+    QTest::newRow("at the bound") << full << full;
+    QTest::newRow("one past") << full + u'b' << full + ellipsis;
+    const QString url = u"quillmote://open?peer="_qs + QString(16 * 1024 * 1024, u'x');
+    QTest::newRow("a 16 MB link") << url << url.first(limit) + ellipsis;
+    // The cut falls between the halves of the pair: the whole pair goes.
+    const QString split = QString(limit - 1, u'a') + emoji + u'z';
+    QTest::newRow("pair at the cut") << split << QString(limit - 1, u'a') + ellipsis;
+}
+
+void LogTest::longMessagesAreCut()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, written);
+    ScopedLogCapture capture;
+    Log::intents().info(message);
+    QCOMPARE(capture->entries().size(), 1);
+    QCOMPARE(capture->entries().first().message, written);
 }
 
 QTEST_GUILESS_MAIN(LogTest)

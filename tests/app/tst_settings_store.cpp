@@ -1,5 +1,7 @@
+#include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "platform/UserDefaults.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@ private Q_SLOTS:
     void setAndToggleWriteAtOnce();
     void rawValueLookup_data();
     void rawValueLookup();
+    void failedWriteKeepsTheStoredValue();
 
 private:
     QTemporaryDir m_dir;
@@ -97,6 +100,34 @@ void SettingsStoreTest::rawValueLookup()
     QFETCH(QString, raw);
     QFETCH(bool, found);
     QCOMPARE(SettingsStore::keyFromRawValue(raw).has_value(), found);
+}
+
+
+void SettingsStoreTest::failedWriteKeepsTheStoredValue()
+{
+    QVERIFY(SettingsStore::set(Key::sound, false));
+    const QString file = m_dir.filePath(u"notifier.conf"_qs);
+    QFile raw(file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray stored = raw.readAll();
+    raw.close();
+
+    ScopedLogCapture capture;
+    {
+        const TestSupport::ScopedFileSizeLimit fullDisk(1);
+        QVERIFY(!SettingsStore::set(Key::sound, true));
+        QCOMPARE(SettingsStore::toggle(Key::quietWhenFocused, false), false);
+    }
+    QVERIFY(!SettingsStore::flag(Key::sound, true));
+    QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(Key::quietWhenFocused)));
+    const LogEntry failure{u"lifecycle"_qs, LogLevel::Error, u"settings: cannot write "_qs + file + u" — the change is not kept"_qs};
+    QCOMPARE(capture->entries(), (QList<LogEntry>{failure, failure}));
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QCOMPARE(raw.readAll(), stored);
+
+    // Once the disk has room again, writes go through.
+    QVERIFY(SettingsStore::set(Key::sound, true));
+    QVERIFY(SettingsStore::flag(Key::sound, false));
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

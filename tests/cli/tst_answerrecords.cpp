@@ -234,13 +234,15 @@ void AnswerRecordsTest::anyCodableEncoding()
 
 void AnswerRecordsTest::anyCodableDepth()
 {
-    // Nesting a JSON reader refuses fails the value instead of exhausting the stack.
+    // Nesting past the readers' limit fails the value instead of exhausting the stack, also for a
+    // document that some other reader let through.
     const QByteArray shallow = QByteArray(500, '[') + QByteArray(500, ']');
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     QVERIFY(AnyCodable::fromJson(*Json::parse(shallow)));
-    QVERIFY(!AnyCodable::fromJson(*Json::parse(deep)));
+    QVERIFY(!Json::parse(deep));
+    QVERIFY(!AnyCodable::fromJson(nlohmann::json::parse(deep.constData())));
     const QByteArray inbox = R"([{"sender":{"handle":"a"},"message":{"content":{"x":)" + deep + "}}}]";
-    QVERIFY(!JsonDecode<ListInboxIntent::InboxAnswer>::decode(*Json::parse(inbox)));
+    QVERIFY(!JsonDecode<ListInboxIntent::InboxAnswer>::decode(nlohmann::json::parse(inbox.constData())));
 }
 
 QTEST_GUILESS_MAIN(AnswerRecordsTest)

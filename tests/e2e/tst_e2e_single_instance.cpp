@@ -39,9 +39,10 @@ public:
     {
         return waitUntil([&] { return m_log.contains(line + u'\n'); }, std::chrono::seconds(10));
     }
-    int terminate()
+    qint64 pid() const { return m_process.processId(); }
+    int terminate(int signal = SIGTERM)
     {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        ::kill(static_cast<pid_t>(m_process.processId()), signal);
         m_process.waitForFinished(10000);
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
@@ -69,6 +70,7 @@ class E2eSingleInstanceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void laterStartsHandTheirLinksOver();
+    void secondStartWithoutBusLeavesTheSocketAlone();
 };
 
 void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
@@ -102,6 +104,38 @@ void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
     QVERIFY(again.start());
     QVERIFY(!again.log().contains(u"login-item"_qs));
     QCOMPARE(again.terminate(), 0);
+}
+
+void E2eSingleInstanceTest::secondStartWithoutBusLeavesTheSocketAlone()
+{
+    QTemporaryDir home;
+    const QString socketPath = home.path() + u"/notifier.sock"_qs;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QUILLMOTE_HOME"_qs, home.path());
+    environment.insert(u"QUILLMOTE_LOG_STDERR"_qs, u"1"_qs);
+    Notifier first(environment);
+    QVERIFY2(first.start(), qPrintable(first.log()));
+    QVERIFY(first.logged(u"[socket] info: socket: listening at "_qs + socketPath));
+
+    // Without a session bus the second start cannot hand over and runs on its own, without the socket.
+    QProcessEnvironment noBus = environment;
+    noBus.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path="_qs + home.path() + u"/no-bus"_qs);
+    Notifier second(noBus);
+    QVERIFY2(second.start(), qPrintable(second.log()));
+    QVERIFY2(second.logged(u"[socket] error: socket: another instance (pid "_qs + QString::number(first.pid())
+                           + u") holds "_qs + socketPath + u" — IPC disabled, app still runs"_qs),
+             qPrintable(second.log()));
+    // A hang-up ends it as SIGTERM does.
+    QCOMPARE(second.terminate(SIGHUP), 0);
+
+    QVERIFY(QFileInfo::exists(socketPath));
+    TestSupport::UnixClient client;
+    QVERIFY(client.connectTo(socketPath));
+    QVERIFY(client.send(R"({"type":"notify","sender":"alice","body":"hi","msgId":"m1"})"
+                        "\n"));
+    QVERIFY2(first.logged(u"[notify] info: socket: onNotify m1 from @alice"_qs), qPrintable(first.log()));
+    QCOMPARE(first.terminate(SIGHUP), 0);
+    QVERIFY(!QFileInfo::exists(socketPath));
 }
 
 QTEST_GUILESS_MAIN(E2eSingleInstanceTest)

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void runConfirmedInTheDialog();
     void runThatFails();
     void runDeclinedInTheDialog();
+    void notifierQuitsDuringARun();
 
 private:
     void startNotifier();
@@ -169,9 +170,10 @@ void ActionCliE2eTest::listsTheActions()
     startNotifier();
     const FrontResult result = front({u"list"_qs});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.standardOutput.startsWith(u"SendMessageIntent\t发送消息\n"_qs), qPrintable(result.standardOutput));
+    QVERIFY2(result.standardOutput.startsWith(u"SendMessageIntent\t发送消息\tfriend:FriendEntity text:string\n"_qs),
+             qPrintable(result.standardOutput));
     for (const QString &line : result.standardOutput.split(u'\n', Qt::SkipEmptyParts))
-        QCOMPARE(line.count(u'\t'), 1);
+        QCOMPARE(line.count(u'\t'), 2);
 }
 
 void ActionCliE2eTest::unknownAction()
@@ -215,6 +217,23 @@ void ActionCliE2eTest::runDeclinedInTheDialog()
         frontConfirmingWith(u"Escape"_qs, {u"run"_qs, u"SendMessageIntent"_qs, u"friend=bob"_qs, u"text=hi"_qs});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.standardError, u"已取消。\n"_qs);
+    QVERIFY(runs().isEmpty());
+}
+
+void ActionCliE2eTest::notifierQuitsDuringARun()
+{
+    startNotifier();
+    setScenario(R"({"send": {"stdout": "sent\n"}})");
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(TestSupport::notifierBinary(),
+                  {u"action"_qs, u"run"_qs, u"SendMessageIntent"_qs, u"friend=bob"_qs, u"text=hi"_qs});
+    QVERIFY(!confirmationWindow().isEmpty());
+    ::kill(static_cast<pid_t>(m_notifier.processId()), SIGTERM);
+    QVERIFY(m_notifier.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), u"Quillmote Notifier 在回答前退出了。\n"_qs);
     QVERIFY(runs().isEmpty());
 }
 

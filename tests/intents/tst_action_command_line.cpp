@@ -21,6 +21,8 @@ class ActionCommandLineTest : public QObject {
 private Q_SLOTS:
     void parameters_data();
     void parameters();
+    void listLine_data();
+    void listLine();
 };
 
 void ActionCommandLineTest::parameters_data()
@@ -56,6 +58,27 @@ void ActionCommandLineTest::parameters()
         QCOMPARE(QString::fromStdString(object->dump()), result);
     else
         QCOMPARE(std::get<QString>(parsed), result);
+}
+
+void ActionCommandLineTest::listLine_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("every kind") << QByteArray(declaration.dump().c_str())
+                                << u"SampleIntent\t\tfriend:FriendEntity text:string enabled:bool [days:int]"_qs;
+    QTest::newRow("no parameters") << QByteArray(R"({"type": "DoctorIntent", "title": "诊断", "parameters": []})")
+                                   << u"DoctorIntent\t诊断\t"_qs;
+    QTest::newRow("parameters missing") << QByteArray(R"({"type": "X", "title": "Y"})") << u"X\tY\t"_qs;
+    QTest::newRow("optional not a boolean")
+        << QByteArray(R"({"type": "X", "title": "Y", "parameters": [{"name": "a", "type": "int", "optional": "yes"}]})")
+        << u"X\tY\ta:int"_qs;
+}
+
+void ActionCommandLineTest::listLine()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(QString, line);
+    QCOMPARE(ActionCommandLine::listLine(nlohmann::json::parse(action.toStdString())), line);
 }
 
 QTEST_GUILESS_MAIN(ActionCommandLineTest)

@@ -86,6 +86,10 @@ void AppShortcutsTest::matching_data()
     QTest::newRow("chinese phrase") << u"查看 Quillmote 收件箱"_s << inbox;
     QTest::newRow("letter case and runs of blanks") << u"SHOW  my\t QuillMote   INBOX"_s << inbox;
     QTest::newRow("ideographic spaces") << u"查看\u3000QUILLMOTE\u3000收件箱"_s << inbox;
+    QTest::newRow("blanks before and after") << u"  show my quillmote inbox \t"_s << inbox;
+    QTest::newRow("ideographic blanks before and after") << u"\u3000查看 Quillmote 收件箱\u3000"_s << inbox;
+    QTest::newRow("a beginning after blanks")
+        << u" \tshow my"_s << Expected{{u"ListInboxIntent"_s, 0.7}, {u"ContactsIntent"_s, 0.7}};
     QTest::newRow("phrase ending in the name")
         << u"show friend requests in quillmote"_s << Expected{{u"RequestsIntent"_s, 1.0}};
     QTest::newRow("beginning shared by two entries")

@@ -1,5 +1,5 @@
 // The owner gate against a polkit authority stand-in on a private system bus.
-#include "PrivateBus.h"
+#include "support/PrivateBus.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "intents/BiometricGate.h"

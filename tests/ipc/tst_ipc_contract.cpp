@@ -81,6 +81,15 @@ void IpcContractTest::decode_data()
     QTest::newRow("truncated") << QByteArray(R"({"type":"notify","sender":"a","bo)") << false;
     QTest::newRow("invalid utf-8") << QByteArray("{\"type\":\"notify\",\"sender\":\"\xff\",\"body\":\"b\"}") << false;
     QTest::newRow("binary") << QByteArray("\x00\x01\x02", 3) << false;
+    const QByteArray minimal = R"({"type":"notify","sender":"a","body":"b"})";
+    QTest::newRow("NUL and junk after the frame") << minimal + QByteArray("\0junk", 5) << false;
+    QTest::newRow("NUL after the frame") << minimal + QByteArray(1, '\0') << false;
+    QTest::newRow("nested 512 deep") << QByteArray(R"({"type":"notify","sender":"a","body":"b","x":)")
+                                            + QByteArray(511, '[') + QByteArray(511, ']') + '}'
+                                     << true;
+    QTest::newRow("nested 513 deep") << QByteArray(R"({"type":"notify","sender":"a","body":"b","x":)")
+                                            + QByteArray(512, '[') + QByteArray(512, ']') + '}'
+                                     << false;
 }
 
 void IpcContractTest::decode()

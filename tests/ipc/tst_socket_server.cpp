@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <memory>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -61,6 +63,28 @@ struct Harness {
     }
 };
 
+QByteArray numberedFrames(const QString &sender, int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += u"{\"type\":\"notify\",\"sender\":\"%1\",\"body\":\"%2\"}\n"_qs.arg(sender).arg(i).toUtf8();
+    return bytes;
+}
+
+// Counts the queued calls the main thread is handed.
+class QueuedCallCounter : public QObject {
+public:
+    QueuedCallCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::MetaCall ? 1 : 0;
+        return false;
+    }
+};
+
 int openDescriptorCount() { return static_cast<int>(QDir(u"/proc/self/fd"_qs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
 
 } // namespace
@@ -72,6 +96,8 @@ private Q_SLOTS:
     void listensWithOwnerOnlyMode();
     void framing_data();
     void framing();
+    void framesOfOneReadArriveAsOneBatch();
+    void floodingClientDoesNotHoldBackOthers();
     void unparseableLineIsLoggedAndConnectionStays();
     void unfinishedLastLineIsIgnored();
     void pathLength_data();
@@ -83,6 +109,10 @@ private Q_SLOTS:
     void slowClientIsDroppedOthersServed();
     void pendingBytesAreBounded();
     void stopClosesEverything();
+    void secondServerLeavesTheLiveSocketAlone();
+    void directoryIsCreatedForTheOwnerOnly();
+    void unsafeDirectoryIsRefused_data();
+    void unsafeDirectoryIsRefused();
 };
 
 void SocketServerTest::listensWithOwnerOnlyMode()
@@ -130,6 +160,47 @@ void SocketServerTest::framing()
     QTest::qWait(50);
     QCOMPARE(harness.senders(), senders);
     QCOMPARE(harness.logs.size(), 1); // only "listening at"
+}
+
+void SocketServerTest::framesOfOneReadArriveAsOneBatch()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient client;
+    QVERIFY(harness.connect(client));
+    const QByteArray frames = numberedFrames(u"a"_qs, 40);
+    QVERIFY(frames.size() < 4096);
+    QueuedCallCounter calls;
+    QVERIFY(client.send(frames));
+    QVERIFY(waitUntil([&] { return harness.frames.size() == 40; }));
+    QCOMPARE(calls.count, 1);
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(harness.frames.at(i).body, QString::number(i));
+}
+
+void SocketServerTest::floodingClientDoesNotHoldBackOthers()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient flooder;
+    UnixClient other;
+    QVERIFY(harness.connect(flooder));
+    QVERIFY(harness.connect(other));
+    constexpr int flood = 10000;
+    std::thread writer([&flooder, bytes = numberedFrames(u"flood"_qs, flood)] { flooder.send(bytes); });
+    // The main thread is busy meanwhile: the flood can only pile up in front of the other client.
+    QThread::msleep(500);
+    QVERIFY(other.send(frameB + '\n'));
+    QThread::msleep(100);
+    QVERIFY(waitUntil([&] { return harness.senders().contains(u"b"_qs); }));
+    const qsizetype aheadOfOther = harness.senders().indexOf(u"b"_qs);
+    QVERIFY(waitUntil([&] { return harness.frames.size() == flood + 1; }, 30s));
+    writer.join();
+    QVERIFY2(aheadOfOther < flood / 4, qPrintable(QString::number(aheadOfOther)));
+    // The flood itself arrives whole and in its order.
+    harness.frames.removeAt(aheadOfOther);
+    for (int i = 0; i < flood; ++i)
+        QCOMPARE(harness.frames.at(i).body, QString::number(i));
 }
 
 void SocketServerTest::unparseableLineIsLoggedAndConnectionStays()
@@ -302,6 +373,83 @@ void SocketServerTest::stopClosesEverything()
     two.close();
     QVERIFY(waitUntil([&] { return openDescriptorCount() == before; }));
     QVERIFY(!harness.server->broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}));
+}
+
+void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
+{
+    Harness first;
+    QVERIFY(first.startListening());
+    Harness second(first.socketPath());
+    second.server->start();
+    QVERIFY(waitUntil([&] { return !second.logs.isEmpty(); }));
+    QCOMPARE(second.logs, QStringList{u"socket: another instance (pid "_qs + QString::number(::getpid())
+                                      + u") holds "_qs + first.socketPath() + u" — IPC disabled, app still runs"_qs});
+    QVERIFY(!second.server->isRunning());
+    second.server->stop();
+
+    // The first server's socket is still there and still served.
+    QVERIFY(QFileInfo::exists(first.socketPath()));
+    UnixClient client;
+    QVERIFY(first.connect(client));
+    QVERIFY(client.send(frameA + '\n'));
+    QVERIFY(waitUntil([&] { return first.frames.size() == 1; }));
+    QVERIFY(second.frames.isEmpty());
+
+    // Once the holder stops, the path is free for the next one.
+    first.server->stop();
+    QVERIFY(!QFileInfo::exists(first.socketPath()));
+    Harness third(first.socketPath());
+    QVERIFY(third.startListening());
+}
+
+void SocketServerTest::directoryIsCreatedForTheOwnerOnly()
+{
+    QTemporaryDir dir;
+    const QString directory = dir.path() + u"/parent/.quillmote"_qs;
+    const mode_t umask = ::umask(0);
+    Harness harness(directory + u"/notifier.sock"_qs);
+    const bool listening = harness.startListening();
+    ::umask(umask);
+    QVERIFY2(listening, qPrintable(harness.logs.join(u'\n')));
+    QCOMPARE(QFileInfo(directory).permissions() & 0x7777,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                 | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+void SocketServerTest::unsafeDirectoryIsRefused_data()
+{
+    QTest::addColumn<bool>("foreign");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("writable by others") << false << u"writable by others, mode 777"_qs;
+    QTest::newRow("another user's") << true << u"owned by uid 65534"_qs;
+}
+
+void SocketServerTest::unsafeDirectoryIsRefused()
+{
+    QFETCH(bool, foreign);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString directory = dir.path() + u"/shared"_qs;
+    QVERIFY(QDir().mkdir(directory));
+    if (foreign) {
+        if (::chown(directory.toUtf8().constData(), 65534, 65534) != 0)
+            QSKIP("changing a directory's owner needs root");
+    } else {
+        QVERIFY(::chmod(directory.toUtf8().constData(), 0777) == 0);
+    }
+    // What another user left there stays as it is.
+    QFile planted(directory + u"/notifier.sock"_qs);
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.close();
+
+    Harness harness(directory + u"/notifier.sock"_qs);
+    harness.server->start();
+    QVERIFY(waitUntil([&] { return !harness.logs.isEmpty(); }));
+    QCOMPARE(harness.logs, QStringList{u"socket: refusing dir "_qs + directory + u" ("_qs + reason
+                                       + u") — IPC disabled, app still runs"_qs});
+    QVERIFY(!harness.server->isRunning());
+    QVERIFY(QFileInfo(directory + u"/notifier.sock"_qs).isFile());
+    QVERIFY(!QFileInfo::exists(directory + u"/notifier.sock.lock"_qs));
 }
 
 QTEST_GUILESS_MAIN(SocketServerTest)

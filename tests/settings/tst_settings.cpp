@@ -1,6 +1,7 @@
 #include "support/FakeTrayIcon.h"
 
 #include "alerts/MenuBarController.h"
+#include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/AboutPane.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void eachRowWritesItsKeyAtOnce_data();
     void eachRowWritesItsKeyAtOnce();
     void rowReloadsWhenPaneShowsAgain();
+    void failedWriteShowsTheStoredValue();
     void menuSwitchIsSeenAfterPaneChange();
     void versionLineFallsBackPerString_data();
     void versionLineFallsBackPerString();
@@ -160,6 +162,31 @@ void SettingsTest::eachRowWritesItsKeyAtOnce()
     }
     QTest::mouseClick(toggle->toggle(), Qt::LeftButton);
     QCOMPARE(SettingsStore::flag(key, !byDefault), byDefault);
+}
+
+void SettingsTest::failedWriteShowsTheStoredValue()
+{
+    PreferencesWindowController controller;
+    controller.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    SettingToggle *sound = row(controller.window(), Key::sound);
+    QVERIFY(sound->isOn());
+
+    ScopedLogCapture capture;
+    {
+        const TestSupport::ScopedFileSizeLimit fullDisk(1);
+        QTest::mouseClick(sound->toggle(), Qt::LeftButton);
+    }
+    QVERIFY(sound->isOn());
+    QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(Key::sound)));
+    QVERIFY(capture->contains(u"lifecycle"_qs, LogLevel::Error,
+                              u"settings: cannot write "_qs + UserDefaults::standard().fileName()
+                                  + u" — the change is not kept"_qs));
+    QCOMPARE(capture->entries().size(), 1);
+
+    QTest::mouseClick(sound->toggle(), Qt::LeftButton);
+    QVERIFY(!sound->isOn());
+    QVERIFY(!SettingsStore::flag(Key::sound, true));
 }
 
 void SettingsTest::rowReloadsWhenPaneShowsAgain()

@@ -1,5 +1,8 @@
+#include "common/Text.h"
 #include "state/ContentNormalizer.h"
+#include "support/DeepContent.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
 
@@ -117,6 +120,11 @@ private Q_SLOTS:
     void pretty_data();
     void pretty();
     void prettyOfBuiltValues();
+    void prettyIsBounded_data();
+    void prettyIsBounded();
+    void prettyStopsAtItsDepth();
+    void searchTextIsBounded_data();
+    void searchTextIsBounded();
 };
 
 void ContentNormalizerTest::parts_data()
@@ -425,6 +433,74 @@ void ContentNormalizerTest::prettyOfBuiltValues()
     QCOMPARE(JSONValue::fromNumber(std::nan("")).pretty(), QStringLiteral("nan"));
     QCOMPARE(JSONValue::fromNumber(-INFINITY).pretty(), QStringLiteral("-inf"));
     QCOMPARE(JSONValue::fromArray({JSONValue::fromNumber(INFINITY)}).pretty(), QStringLiteral("[\n  inf\n]"));
+}
+
+void ContentNormalizerTest::prettyIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("cut");
+    // Found by fuzzing: 94 nested empty arrays, whose indentation grew with the square of the depth.
+    QTest::newRow("94 nested arrays") << QByteArray(94, '[') + QByteArray(94, ']') << false;
+    QTest::newRow("41 KB, 500 deep") << DeepContent::nestedNumbers(500, 40) << true;
+    QTest::newRow("401 KB, 500 deep") << DeepContent::nestedNumbers(500, 400) << true;
+    QTest::newRow("one long string") << '"' + QByteArray(200000, 'x') + '"' << true;
+    QTest::newRow("a wide flat array") << '[' + QByteArray("1,").repeated(100000) + "1]" << true;
+}
+
+void ContentNormalizerTest::prettyIsBounded()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, cut);
+    const JSONValue json = parsed(value);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString text = json.pretty();
+    QVERIFY2(elapsed.elapsed() < 10000, "pretty text must end within 10 s");
+    QVERIFY2(text.size() <= JSONValue::prettyMaximumLength + 1, qPrintable(QString::number(text.size())));
+    QCOMPARE(text.endsWith(Text::ellipsis), cut);
+    if (cut)
+        QCOMPARE(text.size(), JSONValue::prettyMaximumLength + 1);
+}
+
+void ContentNormalizerTest::prettyStopsAtItsDepth()
+{
+    // Levels 0 to 63 are written out; the containers below them show as a marker.
+    const int depth = JSONValue::prettyMaximumDepth;
+    const QString arrays = parsed(QByteArray(depth + 1, '[') + QByteArray(depth + 1, ']')).pretty();
+    QVERIFY(arrays.contains(QString(depth * 2, u' ') + u"[\u2026]"_qs));
+    QCOMPARE(arrays.count(u'['), depth + 1);
+    QVERIFY(!arrays.endsWith(Text::ellipsis));
+    const QString objects = parsed(QByteArray("{\"a\":").repeated(depth + 1) + "{}" + QByteArray(depth + 1, '}')).pretty();
+    QVERIFY(objects.contains(u"\"a\" : {\u2026}"_qs));
+    // One level less is written whole.
+    QVERIFY(!parsed(QByteArray(depth, '[') + QByteArray(depth, ']')).pretty().contains(Text::ellipsis));
+}
+
+void ContentNormalizerTest::searchTextIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("401 KB, 500 deep") << DeepContent::nestedNumbers(500, 400) << true;
+    QTest::newRow("a long text") << R"({"text":")" + QByteArray(100000, 'A') + R"("})" << true;
+    QTest::newRow("many parts")
+        << R"({"parts":[)" + QByteArray(R"({"kind":"text","text":"abcdefghij"},)").repeated(20000) + R"({"kind":"text","text":"end"}]})"
+        << true;
+    QTest::newRow("a text at the bound")
+        << R"({"text":")" + QByteArray(ContentNormalizer::searchTextMaximumLength, 'A') + R"("})" << false;
+}
+
+void ContentNormalizerTest::searchTextIsBounded()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, cut);
+    const JSONValue json = parsed(content);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString text = ContentNormalizer::searchText(json);
+    QVERIFY2(elapsed.elapsed() < 10000, "search text must end within 10 s");
+    QCOMPARE(text.endsWith(Text::ellipsis), cut);
+    QCOMPARE(text.size(), ContentNormalizer::searchTextMaximumLength + (cut ? 1 : 0));
+    QCOMPARE(text, text.toLower());
 }
 
 QTEST_GUILESS_MAIN(ContentNormalizerTest)

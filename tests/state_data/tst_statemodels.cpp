@@ -1,3 +1,4 @@
+#include "common/Json.h"
 #include "state/StateModels.h"
 
 #include <QTest>
@@ -217,8 +218,9 @@ void StateModelsTest::decodeTextEdges_data()
     QTest::newRow("byte order mark first") << QByteArray("\xEF\xBB\xBF{\"handle\": \"me\"}") << true << me;
     QTest::newRow("two byte order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}") << false << QString();
     QTest::newRow("byte order mark after a space") << QByteArray(" \xEF\xBB\xBF{}") << false << QString();
-    // nlohmann's reader stops at a NUL byte as at the end of the text.
-    QTest::newRow("NUL byte after the document") << QByteArray("{\"handle\": \"me\"}\0 x", 19) << true << me;
+    // A NUL is no JSON white space: what follows the document makes it unreadable.
+    QTest::newRow("NUL byte after the document") << QByteArray("{\"handle\": \"me\"}\0 x", 19) << false << QString();
+    QTest::newRow("NUL byte at the end") << QByteArray("{\"handle\": \"me\"}\0", 17) << false << QString();
     QTest::newRow("NUL byte inside the document") << QByteArray("{\"handle\": \"me\"\0}", 17) << false << QString();
     QTest::newRow("NUL byte inside a text") << QByteArray("{\"handle\": \"m\0e\"}", 17) << false << QString();
     QTest::newRow("repeated key, last one good") << document(R"("handle": 7, "handle": "me")") << true << me;
@@ -480,15 +482,16 @@ private:
 
 void StateModelsTest::decodeAgreesWithNlohmann()
 {
-    // nlohmann's own tree, read by the public conversions, answers as the decoder must.
+    // nlohmann's own tree, read by the public conversions, answers as the decoder must; through the
+    // shared reader, which refuses a NUL that nlohmann alone would take for the end of the text.
     DocumentGenerator generator;
     int decoded = 0;
     int withMessages = 0;
     for (int i = 0; i < 3000; ++i) {
         const QByteArray json = generator.next();
-        const nlohmann::json tree = nlohmann::json::parse(json.cbegin(), json.cend(), nullptr, false);
+        const std::optional<nlohmann::json> tree = Json::parse(json);
         const std::optional<JSONValue> expectedValue =
-            tree.is_discarded() ? std::nullopt : std::optional<JSONValue>(JSONValue::fromJson(tree));
+            tree ? std::optional<JSONValue>(JSONValue::fromJson(*tree)) : std::nullopt;
         const std::optional<PanelState> expected =
             expectedValue ? PanelState::fromJson(*expectedValue) : std::optional<PanelState>();
         const std::optional<JSONValue> value = JSONValue::parse(json);

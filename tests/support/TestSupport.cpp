@@ -7,7 +7,10 @@
 #include <cstring>
 #include <optional>
 
+#include <csignal>
+
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -90,6 +93,27 @@ void UnixClient::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(long bytes)
+{
+    // The write then fails with EFBIG instead of the signal ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_softLimit = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    rlimit limit{};
+    if (!m_set || ::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    limit.rlim_cur = static_cast<rlim_t>(m_softLimit);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 } // namespace TestSupport

@@ -48,4 +48,18 @@ private:
     QByteArray m_pending;
 };
 
+// Lets no file of this process grow past `bytes` while it lives, as a full disk would (a write past it
+// fails with EFBIG, even for root); restores the limit after.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(long bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
+
+private:
+    unsigned long long m_softLimit = 0;
+    bool m_set = false;
+};
+
 } // namespace TestSupport

@@ -1,11 +1,15 @@
+#include "common/Text.h"
+#include "support/DeepContent.h"
+#include "ui/SelectableText.h"
 #include "windows/Native/DeliveryStatus.h"
 #include "windows/Native/NativeMessageBubble.h"
-#include "windows/SelectableText.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -82,6 +86,11 @@ private Q_SLOTS:
     void statusLine();
     void showsPartsAsPlainTextInOrder();
     void textWrapsAndIsCopied();
+    void deeplyNestedContentOpensCut_data();
+    void deeplyNestedContentOpensCut();
+    void longTextIsShownWhole();
+    void longTextsShowWhole_data();
+    void longTextsShowWhole();
 };
 
 void BubbleTest::deliveryStatus_data()
@@ -320,6 +329,127 @@ void BubbleTest::textWrapsAndIsCopied()
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(natural / 2, 3));
     QVERIFY(!view.selectedText().isEmpty());
     QVERIFY(u"short line"_qs.startsWith(view.selectedText()));
+}
+
+void BubbleTest::deeplyNestedContentOpensCut_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("41 KB, 500 deep") << DeepContent::nestedNumbers(500, 40) << true;
+    QTest::newRow("401 KB, 500 deep") << DeepContent::nestedNumbers(500, 400) << true;
+    QTest::newRow("fuzz case, 94 deep") << QByteArray(94, '[') + QByteArray(94, ']') << false;
+}
+
+void BubbleTest::deeplyNestedContentOpensCut()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, cut);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::optional<PanelState> state = PanelState::decode(DeepContent::stateDocument(content));
+    QVERIFY(state && state->messages.size() == 1);
+    NativeMessageBubble bubble(state->messages.first());
+    bubble.resize(600, 400);
+    bubble.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+    bubble.grab();
+    QVERIFY2(elapsed.elapsed() < 10000, "opening the message must end within 10 s");
+
+    // The data block's caption, then its text.
+    const QStringList texts = shownTexts(bubble);
+    QCOMPARE(texts.size(), 2);
+    const QString shown = texts.last();
+    QVERIFY(shown.size() <= JSONValue::prettyMaximumLength + 1);
+    QCOMPARE(shown.endsWith(Text::ellipsis), cut);
+    QVERIFY(shown.contains(u"[\u2026]"_qs) || cut);
+}
+
+void BubbleTest::longTextIsShownWhole()
+{
+    // Text and code are the message itself: they have no bound.
+    const QString text(3 * JSONValue::prettyMaximumLength, u'w');
+    const QString code(2 * JSONValue::prettyMaximumLength, u'c');
+    const QByteArray content = R"({"parts":[{"kind":"text","text":")" + text.toUtf8() + R"("},{"kind":"code","code":")"
+                               + code.toUtf8() + R"("}]})";
+    NativeMessageBubble bubble(message(u"in"_qs, u"chat"_qs, json(content.constData())));
+    QCOMPARE(shownTexts(bubble), (QStringList{text, code}));
+}
+
+void BubbleTest::longTextsShowWhole_data()
+{
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<JSONValue>("content");
+    const QString latin = QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(12);
+    const QString cjk = QStringLiteral("构建已经完成，所有测试都通过了，请在合并之前再看一眼日志。").repeated(8);
+    const QString code = QStringLiteral("const auto result = std::accumulate(values.begin(), values.end(), 0); // sum ")
+                             .repeated(4);
+    const auto text = [](const QString &value) {
+        return JSONValue::fromObject({{QStringLiteral("text"), JSONValue::fromString(value)}});
+    };
+    const auto codePart = [](const QString &value) {
+        return JSONValue::fromObject({{QStringLiteral("parts"),
+                                       JSONValue::fromArray({JSONValue::fromObject(
+                                           {{QStringLiteral("kind"), JSONValue::fromString(QStringLiteral("code"))},
+                                            {QStringLiteral("lang"), JSONValue::fromString(QStringLiteral("cpp"))},
+                                            {QStringLiteral("code"), JSONValue::fromString(value)}})})}});
+    };
+    for (const QString &direction : {u"in"_qs, u"out"_qs}) {
+        QTest::addRow("%s, Latin", qPrintable(direction)) << direction << u"chat"_qs << text(latin);
+        QTest::addRow("%s, CJK", qPrintable(direction)) << direction << u"chat"_qs << text(cjk);
+        QTest::addRow("%s, code", qPrintable(direction)) << direction << u"chat"_qs << codePart(code);
+        QTest::addRow("%s, family title", qPrintable(direction))
+            << direction << u"agent.finding"_qs
+            << JSONValue::fromObject({{QStringLiteral("title"), JSONValue::fromString(latin)},
+                                      {QStringLiteral("text"), JSONValue::fromString(cjk)}});
+    }
+}
+
+// In a window, at a narrow and a wide width: every text gets the height its lines need at the width it
+// got, inside its bubble, and the far side keeps its room.
+void BubbleTest::longTextsShowWhole()
+{
+    QFETCH(QString, direction);
+    QFETCH(QString, type);
+    QFETCH(JSONValue, content);
+    for (const int width : {360, 980}) {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *row = new NativeMessageBubble(message(direction, type, content));
+        column->addWidget(row);
+        column->addStretch(1);
+        window.resize(width, 1400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents();
+
+        const QWidget *bubble = row->findChild<QWidget *>(u"bubble"_qs);
+        const QRect inRow = bubble->geometry();
+        constexpr int farSide = 56;
+        if (direction == u"out")
+            QVERIFY2(inRow.left() >= farSide, qPrintable(QString::number(inRow.left())));
+        else
+            QVERIFY2(inRow.right() < row->width() - farSide, qPrintable(QString::number(inRow.right())));
+        const QList<SelectableText *> texts = bubble->findChildren<SelectableText *>();
+        QVERIFY(!texts.isEmpty());
+        bool wrapped = false;
+        for (const SelectableText *text : texts) {
+            const QString what = QStringLiteral("%1… at %2: %3 × %4, needs %5 high")
+                                     .arg(text->text().left(20))
+                                     .arg(width)
+                                     .arg(text->width())
+                                     .arg(text->height())
+                                     .arg(text->heightForWidth(text->width()));
+            QVERIFY2(text->height() >= text->heightForWidth(text->width()), qPrintable(what));
+            const QRect inBubble(text->mapTo(bubble, QPoint(0, 0)), text->size());
+            QVERIFY2(QRect(QPoint(0, 0), bubble->size()).contains(inBubble), qPrintable(what));
+            wrapped = wrapped || text->height() > text->sizeHint().height();
+        }
+        // The narrow window is too narrow for any of these texts on one line.
+        if (width == 360)
+            QVERIFY(wrapped);
+    }
 }
 
 QTEST_MAIN(BubbleTest)

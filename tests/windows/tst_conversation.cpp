@@ -5,6 +5,7 @@
 #include "state/Format.h"
 #include "support/TestSupport.h"
 #include "windows/HandleLabel.h"
+#include "windows/LazyStack.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeConversationView.h"
 #include "windows/Native/NativeMessageBubble.h"
@@ -55,17 +56,20 @@ QStringList ids(const QList<Message> &messages)
     return result;
 }
 
-// The thread as it stands: "day header text" and "#message id", top to bottom.
+// The thread as it stands: "day header text" and "#message id", top to bottom; "?" for a row that has
+// no widget now.
 QStringList threadOutline(const NativeConversationView &view)
 {
     QStringList outline;
-    const QLayout *stack = view.thread()->widget()->layout();
-    for (int i = 0; i < stack->count(); ++i) {
-        const QWidget *widget = stack->itemAt(i)->widget();
+    const LazyStack &stack = *view.thread();
+    for (int row = 0; row < stack.rowCount(); ++row) {
+        const QWidget *widget = stack.widget(row);
         if (const auto *bubble = qobject_cast<const NativeMessageBubble *>(widget))
             outline << u'#' + bubble->message().id;
         else if (const auto *header = qobject_cast<const QLabel *>(widget))
             outline << header->text();
+        else
+            outline << u"?"_qs;
     }
     return outline;
 }
@@ -74,8 +78,10 @@ QStringList threadOutline(const NativeConversationView &view)
 int bottomOf(const NativeConversationView &view, const QString &messageID)
 {
     const QScrollBar *bar = view.thread()->verticalScrollBar();
-    const int bottom = view.bubble(messageID)->geometry().bottom() + 1;
-    return std::clamp(bottom - view.thread()->viewport()->height(), bar->minimum(), bar->maximum());
+    const QWidget *bubble = view.bubble(messageID);
+    const int bottomInView = bubble->mapTo(view.thread()->viewport(), QPoint(0, bubble->height())).y();
+    return std::clamp(bar->value() + bottomInView - view.thread()->viewport()->height(), bar->minimum(),
+                      bar->maximum());
 }
 
 QList<Message> longThread(const QString &peer, int count)

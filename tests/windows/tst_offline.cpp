@@ -5,8 +5,8 @@
 #include "state/DaemonManager.h"
 #include "state/StandInWeb.h"
 #include "support/TestSupport.h"
+#include "ui/SelectableText.h"
 #include "windows/MainWindowView.h"
-#include "windows/SelectableText.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -4,13 +4,13 @@
 #include "state/AppState.h"
 #include "state/StandInWeb.h"
 #include "support/TestSupport.h"
+#include "ui/SelectableText.h"
 #include "windows/ContentUnavailableView.h"
 #include "windows/HandleLabel.h"
 #include "windows/MiddleElidedText.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeProfileView.h"
 #include "windows/Native/NativeSampleData.h"
-#include "windows/SelectableText.h"
 #include "windows/SharedUI.h"
 
 #include <QJsonArray>

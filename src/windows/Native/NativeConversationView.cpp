@@ -2,16 +2,18 @@
 
 #include "state/Format.h"
 #include "windows/HandleLabel.h"
+#include "windows/LazyStack.h"
 #include "windows/Native/NativeMessageBubble.h"
 #include "windows/SharedUI.h"
+#include "windows/ShownRefresh.h"
 #include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVariantAnimation>
@@ -75,10 +77,9 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     , m_handle(new HandleLabel(handleText(peer, QFont::DemiBold), WindowStyle::font(WindowStyle::TextStyle::headline)))
     , m_toolbarTitle(new QVBoxLayout)
     , m_fingerprint(new QLabel)
-    , m_scroll(new QScrollArea)
-    , m_content(new QWidget)
-    , m_stack(new QVBoxLayout(m_content))
+    , m_thread(new LazyStack)
     , m_scrollAnimation(new QVariantAnimation(this))
+    , m_refresh(new ShownRefresh(*this, [this] { refresh(); }))
 {
     m_toolbar->setObjectName(QStringLiteral("toolbar"));
     auto *toolbarRow = new QHBoxLayout(m_toolbar);
@@ -98,14 +99,11 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     toolbarRow->addLayout(m_toolbarTitle);
     toolbarRow->addStretch(1);
 
-    m_stack->setContentsMargins(16, 12, 16, 12);
-    m_stack->setSpacing(10);
-    m_scroll->setWidget(m_content);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
+    m_thread->setContentMargins(QMargins(16, 12, 16, 12));
+    m_thread->setSpacing(10);
+    m_thread->setFrameShape(QFrame::NoFrame);
+    m_thread->viewport()->setAutoFillBackground(false);
+    m_thread->setFactory([this](int row) { return makeRow(row); });
 
     QLabel *footerHint = captionLine(QStringLiteral("在 CLI 回复 · App 仅查看"));
     footerHint->setObjectName(QStringLiteral("footerHint"));
@@ -116,18 +114,18 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(m_toolbar);
-    body->addWidget(m_scroll, 1);
+    body->addWidget(m_thread, 1);
     body->addWidget(new Divider);
     body->addWidget(footerHint);
 
     m_scrollAnimation->setDuration(glideMilliseconds);
     m_scrollAnimation->setEasingCurve(easeOut());
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
+            [this](const QVariant &value) { m_thread->verticalScrollBar()->setValue(value.toInt()); });
 
     // Both sources are watched; only the one `isLive` picks is read.
-    connect(&m_app, &AppState::changed, this, &NativeConversationView::refresh);
-    connect(&m_model, &NativeChatModel::changed, this, &NativeConversationView::refresh);
+    connect(&m_app, &AppState::changed, m_refresh, &ShownRefresh::request);
+    connect(&m_model, &NativeChatModel::changed, m_refresh, &ShownRefresh::request);
     m_lastMessageID = lastMessageID();
     refresh();
 }
@@ -144,14 +142,17 @@ void NativeConversationView::setPeer(const QString &peer)
 
 QList<NativeDayGroup> NativeConversationView::groups(const QList<Message> &messages)
 {
+    const Format::Calendar calendar;
     QList<NativeDayGroup> days;
+    QHash<QString, qsizetype> dayOfKey;
     for (const Message &message : messages) {
-        const QString key = Format::dayKey(message.createdAt);
-        const auto day = std::find_if(days.begin(), days.end(), [&](const NativeDayGroup &g) { return g.key == key; });
-        if (day != days.end())
-            day->messages.append(message);
-        else
-            days.append(NativeDayGroup{key, Format::daySeparator(message.createdAt), {message}});
+        QString key = calendar.dayKey(message.createdAt);
+        if (const auto day = dayOfKey.constFind(key); day != dayOfKey.cend()) {
+            days[*day].messages.append(message);
+            continue;
+        }
+        dayOfKey.insert(key, days.size());
+        days.append(NativeDayGroup{std::move(key), calendar.daySeparator(message.createdAt), {message}});
     }
     return days;
 }
@@ -166,7 +167,12 @@ std::optional<QString> NativeConversationView::lastMessageID() const
 
 NativeMessageBubble *NativeConversationView::bubble(const QString &messageID) const
 {
-    return m_bubbles.value(messageID);
+    for (const int row : m_thread->realizedRows()) {
+        auto *bubble = qobject_cast<NativeMessageBubble *>(m_thread->widget(row));
+        if (bubble && bubble->message().id == messageID)
+            return bubble;
+    }
+    return nullptr;
 }
 
 QList<Message> NativeConversationView::messages() const
@@ -179,10 +185,20 @@ std::optional<Contact> NativeConversationView::contact() const
     return m_isLive ? m_app.contact(m_peer) : m_model.contact(m_peer);
 }
 
+NativeConversationView::Source NativeConversationView::source() const
+{
+    // The preview's model never changes its messages.
+    return {m_peer, m_isLive ? m_app.client().revision() : 0};
+}
+
 void NativeConversationView::refresh()
 {
+    // Most announcements of the source (every poll of the server) bring the document it had.
+    if (m_shownSource == source())
+        return refreshDayLabels();
+    m_shownSource = source();
     const QList<Message> thread = messages();
-    rebuildThread(groups(thread));
+    rebuildThread(thread);
     updateToolbar();
     const std::optional<QString> last = thread.isEmpty() ? std::nullopt : std::optional(thread.last().id);
     if (last != m_lastMessageID) {
@@ -191,52 +207,91 @@ void NativeConversationView::refresh()
     }
 }
 
-void NativeConversationView::rebuildThread(const QList<NativeDayGroup> &days)
-{
-    // Most changes of the source (every poll of the server) leave the thread as it was.
-    if (days == m_days)
-        return;
-    m_days = days;
-    QMultiHash<QString, NativeMessageBubble *> previous = std::exchange(m_bubbles, {});
-    QHash<QString, QLabel *> previousHeaders = std::exchange(m_dayHeaders, {});
-    while (QLayoutItem *item = m_stack->takeAt(0))
-        delete item;
-    m_lastBubble = nullptr;
+namespace {
 
-    // An unchanged message keeps its bubble; a new or changed one gets a new bubble.
-    const auto bubbleFor = [&](const Message &message) {
-        for (auto it = previous.find(message.id); it != previous.end() && it.key() == message.id; ++it) {
-            if ((*it)->message() == message) {
-                NativeMessageBubble *kept = *it;
-                previous.erase(it);
-                return kept;
-            }
-        }
-        auto *created = new NativeMessageBubble(message, m_content);
-        created->show();
-        return created;
+QString rowKey(const NativeDayGroup &day)
+{
+    return u'd' + day.key;
+}
+
+QString rowKey(const Message &message)
+{
+    return u'm' + message.id;
+}
+
+} // namespace
+
+void NativeConversationView::rebuildThread(const QList<Message> &thread)
+{
+    QList<NativeDayGroup> days = groups(thread);
+    // Only rows that have a widget need a look at whether their content changed: the others are made
+    // from the new content when they come into view.
+    QHash<QString, int> shownRows;
+    for (const int row : m_thread->realizedRows())
+        shownRows.insert(m_thread->key(row), row);
+    const auto changed = [&](const QString &key, auto sameContent) {
+        const auto shown = shownRows.constFind(key);
+        return shown != shownRows.cend() && !sameContent(m_rows[static_cast<std::size_t>(*shown)]);
     };
-    for (const NativeDayGroup &day : days) {
-        QLabel *header = previousHeaders.take(day.key);
-        if (!header) {
-            header = captionLine({}, m_content);
-            header->setContentsMargins(0, 8, 0, 0);
-            header->show();
-        }
-        header->setText(day.label);
-        m_stack->addWidget(header);
-        m_dayHeaders.insert(day.key, header);
-        for (const Message &message : day.messages) {
-            NativeMessageBubble *bubble = bubbleFor(message);
-            m_stack->addWidget(bubble);
-            m_bubbles.insert(message.id, bubble);
-            m_lastBubble = bubble;
+
+    std::vector<Row> rows;
+    rows.reserve(static_cast<std::size_t>(thread.size() + days.size()));
+    QStringList keys;
+    keys.reserve(static_cast<qsizetype>(rows.capacity()));
+    QList<int> renewed;
+    for (int d = 0; d < days.size(); ++d) {
+        const NativeDayGroup &day = days[d];
+        keys << rowKey(day);
+        if (changed(keys.last(), [&](const Row &old) { return old.message < 0 && m_days[old.day].label == day.label; }))
+            renewed << static_cast<int>(rows.size());
+        rows.push_back({d, -1});
+        for (int m = 0; m < day.messages.size(); ++m) {
+            keys << rowKey(day.messages[m]);
+            if (changed(keys.last(), [&](const Row &old) {
+                    return old.message >= 0 && m_days[old.day].messages[old.message] == day.messages[m];
+                }))
+                renewed << static_cast<int>(rows.size());
+            rows.push_back({d, m});
         }
     }
-    // A short thread stays at the top.
-    m_stack->addStretch(1);
-    qDeleteAll(previous);
-    qDeleteAll(previousHeaders);
+    // The thread's last message ends its day's group.
+    m_lastRow = -1;
+    if (!thread.isEmpty()) {
+        int row = 0;
+        const QString lastKey = Format::Calendar().dayKey(thread.last().createdAt);
+        for (const NativeDayGroup &day : std::as_const(days)) {
+            row += 1 + static_cast<int>(day.messages.size());
+            if (day.key == lastKey)
+                break;
+        }
+        m_lastRow = row - 1;
+    }
+    m_days = std::move(days);
+    m_rows = std::move(rows);
+    m_thread->setRows(keys, renewed);
+}
+
+QWidget *NativeConversationView::makeRow(int row)
+{
+    const Row &entry = m_rows[static_cast<std::size_t>(row)];
+    const NativeDayGroup &day = m_days[entry.day];
+    if (entry.message >= 0)
+        return new NativeMessageBubble(day.messages[entry.message]);
+    QLabel *header = captionLine(day.label);
+    header->setContentsMargins(0, 8, 0, 0);
+    return header;
+}
+
+void NativeConversationView::refreshDayLabels()
+{
+    const Format::Calendar calendar;
+    for (NativeDayGroup &day : m_days)
+        day.label = calendar.daySeparator(day.messages.first().createdAt);
+    for (const int row : m_thread->realizedRows()) {
+        const Row &entry = m_rows[static_cast<std::size_t>(row)];
+        if (auto *header = qobject_cast<QLabel *>(m_thread->widget(row)); header && entry.message < 0)
+            header->setText(m_days[entry.day].label);
+    }
 }
 
 void NativeConversationView::updateToolbar()
@@ -256,28 +311,14 @@ void NativeConversationView::showEvent(QShowEvent *event)
         scrollToBottom(false);
 }
 
-void NativeConversationView::settleThread()
-{
-    // The scroll area sizes the thread when its posted layout requests run; the scroll target is needed
-    // now. A second pass follows a scroll bar that came or went and changed the width.
-    for (int pass = 0; pass < 2; ++pass) {
-        const QSize viewport = m_scroll->viewport()->size();
-        const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(viewport.width())
-                                                          : m_content->sizeHint().height();
-        m_content->resize(viewport.width(), std::max(wanted, viewport.height()));
-    }
-}
-
 void NativeConversationView::scrollToBottom(bool animated)
 {
     m_scrollAnimation->stop();
     // Hidden, there is nothing to move: coming on screen scrolls to the newest message.
-    if (!m_lastMessageID || !m_lastBubble || !isVisible())
+    if (!m_lastMessageID || m_lastRow < 0 || !isVisible())
         return;
-    settleThread();
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    const int bottom = m_lastBubble->geometry().bottom() + 1;
-    const int target = std::clamp(bottom - m_scroll->viewport()->height(), bar->minimum(), bar->maximum());
+    QScrollBar *bar = m_thread->verticalScrollBar();
+    const int target = m_thread->scrollTargetForBottomOf(m_lastRow);
     if (!animated) {
         bar->setValue(target);
         return;

@@ -3,26 +3,28 @@
 #include "state/AppState.h"
 #include "windows/Native/NativeChatModel.h"
 
-#include <QHash>
 #include <QList>
-#include <QMultiHash>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class AgentAvatar;
 class HandleLabel;
+class LazyStack;
 class NativeMessageBubble;
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 class QVariantAnimation;
+class ShownRefresh;
 
 // The detail column's conversation with one peer: a read-only thread split into days, oldest at the
 // top, that opens at its newest message and glides to each new last message; under it a hint that
 // replies are made in the command-line tool, above it who the conversation is with. Reads `app` when
-// `isLive`, else `model`, and writes to neither. Main thread only.
+// `isLive`, else `model`, and writes to neither. Only the bubbles in and near view exist, so a thread
+// of any length opens at once; an announcement of the source that brought no new document refreshes
+// only the day headers' words. Main thread only.
 class NativeConversationView final : public QWidget {
     Q_OBJECT
 
@@ -43,22 +45,36 @@ public:
     // The title row at the top of the view: the peer's avatar and handle, and the contact's fingerprint
     // when there is one.
     QWidget *toolbarContent() const { return m_toolbar; }
-    QScrollArea *thread() const { return m_scroll; }
-    // The bubble of a message now in the thread, or none.
+    LazyStack *thread() const { return m_thread; }
+    // The bubble of a message now in the thread, or none (also while it is far from view).
     NativeMessageBubble *bubble(const QString &messageID) const;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // One row of the thread: a day's header (`message` -1) or one of its messages.
+    struct Row {
+        int day;
+        int message;
+    };
+    // What the thread was built from: the peer, and the source's document.
+    struct Source {
+        QString peer;
+        quint64 revision;
+        friend bool operator==(const Source &, const Source &) = default;
+    };
+
     QList<Message> messages() const;
     std::optional<Contact> contact() const;
-    // Recomputes everything from the source; glides to a new last message.
+    Source source() const;
+    // Recomputes everything from the source when it has another document or peer; glides to a new last
+    // message. Otherwise only the day headers' words, which change with the day.
     void refresh();
-    void rebuildThread(const QList<NativeDayGroup> &days);
+    void rebuildThread(const QList<Message> &thread);
+    void refreshDayLabels();
+    QWidget *makeRow(int row);
     void updateToolbar();
-    // Sizes the thread to the viewport now, so that its bubbles' places are current.
-    void settleThread();
     // Brings the last message's bottom to the bottom of the view, gliding when `animated`.
     void scrollToBottom(bool animated);
 
@@ -73,14 +89,12 @@ private:
     HandleLabel *m_handle;
     QVBoxLayout *m_toolbarTitle;
     QLabel *m_fingerprint;
-    QScrollArea *m_scroll;
-    QWidget *m_content;
-    QVBoxLayout *m_stack;
+    LazyStack *m_thread;
     QVariantAnimation *m_scrollAnimation;
-    // What the thread shows now, kept from one refresh to the next so that unchanged messages keep
-    // their bubble (and a selection in it).
+    ShownRefresh *m_refresh;
+    // What the thread shows now; unchanged messages keep their bubble (and a selection in it).
+    std::optional<Source> m_shownSource;
     QList<NativeDayGroup> m_days;
-    QMultiHash<QString, NativeMessageBubble *> m_bubbles; // by message id
-    QHash<QString, QLabel *> m_dayHeaders;                // by day key
-    NativeMessageBubble *m_lastBubble = nullptr;
+    std::vector<Row> m_rows;
+    int m_lastRow = -1; // the row of the last message
 };

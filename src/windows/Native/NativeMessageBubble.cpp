@@ -2,7 +2,7 @@
 
 #include "alerts/NotchPaint.h"
 #include "state/Format.h"
-#include "windows/SelectableText.h"
+#include "ui/SelectableText.h"
 #include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
@@ -56,8 +56,9 @@ QColor windowBackground(const QPalette &palette)
 }
 
 // A system symbol beside a title, as a label of the platform's shows them; the icon takes the text's
-// colour and sits on the first line.
-QWidget *iconLabel(const QString &symbol, const QString &title, const QFont &font, const QColor &color)
+// colour and sits on the first line. On the trailing side the pair keeps together at the far edge.
+QWidget *iconLabel(const QString &symbol, const QString &title, const QFont &font, const QColor &color,
+                   Qt::Alignment side)
 {
     auto *label = new QWidget;
     label->setPalette(withForeground(label->palette(), color));
@@ -66,19 +67,24 @@ QWidget *iconLabel(const QString &symbol, const QString &title, const QFont &fon
     row->setSpacing(5);
     const QFontMetricsF metrics(font);
     auto *icon = new QLabel;
-    const double side = std::round(metrics.height() * 0.8);
-    icon->setPixmap(NotchPaint::icon(symbol, side, color, label->devicePixelRatioF()));
-    icon->setFixedSize(static_cast<int>(side), static_cast<int>(std::ceil(metrics.height())));
+    const double iconSide = std::round(metrics.height() * 0.8);
+    icon->setPixmap(NotchPaint::icon(symbol, iconSide, color, label->devicePixelRatioF()));
+    icon->setFixedSize(static_cast<int>(iconSide), static_cast<int>(std::ceil(metrics.height())));
     icon->setAlignment(Qt::AlignCenter);
+    const bool trailing = side & Qt::AlignRight;
+    if (trailing)
+        row->addStretch(1);
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(new SelectableText(title, font), 1);
+    row->addWidget(new SelectableText(title, font), trailing ? 0 : 1);
     return label;
 }
 
-SelectableText *selectableText(const QString &text, const QFont &font)
+// A text of the bubble: as wide as the bubble, so that it wraps there, and drawn on the bubble's side.
+SelectableText *selectableText(const QString &text, const QFont &font, Qt::Alignment side)
 {
     auto *view = new SelectableText(text, font);
     view->setSelectable(true);
+    view->setBlockAlignment(side);
     return view;
 }
 
@@ -152,14 +158,13 @@ NativeMessageBubble::NativeMessageBubble(const Message &message, QWidget *parent
     auto *stack = new QVBoxLayout(bubble);
     stack->setContentsMargins(12, 8, 12, 8);
     stack->setSpacing(4);
-    const Qt::Alignment side = m_outgoing ? Qt::AlignRight : Qt::AlignLeft;
     // A block of unlimited width widens the bubble, as far as the far side's room allows.
     bool unlimited = false;
     QStringList spoken;
     for (const Block &block : blocks(message)) {
         const bool fullWidth = block.kind == Block::Kind::code || block.kind == Block::Kind::data;
         unlimited = unlimited || fullWidth;
-        stack->addWidget(partView(block, palette), 0, fullWidth ? Qt::Alignment() : side);
+        stack->addWidget(partView(block, palette));
         for (const QString &text : {block.caption, block.text})
             if (!text.isEmpty())
                 spoken << text;
@@ -177,15 +182,21 @@ NativeMessageBubble::NativeMessageBubble(const Message &message, QWidget *parent
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *farSide = new QSpacerItem(farSideMinimum, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // The far side never gives up its minimum, however long the message.
+    auto *farSide = new QSpacerItem(farSideMinimum, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     if (m_outgoing)
         row->addItem(farSide);
-    row->addWidget(bubble, 0, Qt::AlignBottom);
+    row->addWidget(bubble);
     if (!m_outgoing)
         row->addItem(farSide);
 
     // The row is read out as one element.
     setAccessibleName(spoken.join(u'\n'));
+}
+
+Qt::Alignment NativeMessageBubble::side() const
+{
+    return m_outgoing ? Qt::AlignRight : Qt::AlignLeft;
 }
 
 bool NativeMessageBubble::isOutgoing(const Message &message)
@@ -280,13 +291,13 @@ QWidget *NativeMessageBubble::partView(const Block &block, const QPalette &palet
 {
     switch (block.kind) {
     case Block::Kind::text:
-        return selectableText(block.text, WindowStyle::font(WindowStyle::TextStyle::body));
+        return selectableText(block.text, WindowStyle::font(WindowStyle::TextStyle::body), side());
     case Block::Kind::header:
         return iconLabel(block.symbol, block.caption, WindowStyle::font(WindowStyle::TextStyle::headline),
-                         foreground(palette));
+                         foreground(palette), side());
     case Block::Kind::label:
         return iconLabel(block.symbol, block.caption, WindowStyle::font(WindowStyle::TextStyle::callout),
-                         foreground(palette));
+                         foreground(palette), side());
     case Block::Kind::code:
     case Block::Kind::data:
         return codeBlock(block, palette);
@@ -297,8 +308,9 @@ QWidget *NativeMessageBubble::partView(const Block &block, const QPalette &palet
         stack->setSpacing(2);
         auto *kind = new SelectableText(block.caption, WindowStyle::font(WindowStyle::TextStyle::caption));
         kind->setPalette(withForeground(palette, WindowStyle::secondary(palette)));
+        kind->setBlockAlignment(side());
         stack->addWidget(kind);
-        stack->addWidget(selectableText(block.text, WindowStyle::monospaced(WindowStyle::TextStyle::body)));
+        stack->addWidget(selectableText(block.text, WindowStyle::monospaced(WindowStyle::TextStyle::body), side()));
         return raw;
     }
     }
@@ -313,12 +325,12 @@ QWidget *NativeMessageBubble::codeBlock(const Block &block, const QPalette &pale
     stack->setSpacing(4);
     if (!block.symbol.isEmpty())
         stack->addWidget(iconLabel(block.symbol, block.caption, WindowStyle::font(WindowStyle::TextStyle::caption),
-                                   m_outgoing ? withAlpha(Qt::white, 0.85) : WindowStyle::secondary(palette)),
-                         0, Qt::AlignLeft);
+                                   m_outgoing ? withAlpha(Qt::white, 0.85) : WindowStyle::secondary(palette),
+                                   Qt::AlignLeft));
     auto *surface = new Surface(m_outgoing ? 0.18 : 0.5);
     auto *inset = new QVBoxLayout(surface);
     inset->setContentsMargins(8, 8, 8, 8);
-    inset->addWidget(selectableText(block.text, WindowStyle::monospaced(WindowStyle::TextStyle::body)));
+    inset->addWidget(selectableText(block.text, WindowStyle::monospaced(WindowStyle::TextStyle::body), Qt::AlignLeft));
     stack->addWidget(surface);
     return view;
 }

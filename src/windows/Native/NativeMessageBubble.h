@@ -47,6 +47,8 @@ public:
 private:
     class Bubble;
 
+    // Where the bubble's blocks sit: trailing when sent, leading when received.
+    Qt::Alignment side() const;
     QWidget *partView(const Block &block, const QPalette &palette);
     QWidget *codeBlock(const Block &block, const QPalette &palette);
     QWidget *statusFooter(const DeliveryStatus::Badge &badge);

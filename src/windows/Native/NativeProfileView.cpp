@@ -2,12 +2,13 @@
 
 #include "alerts/NotchPaint.h"
 #include "state/AppState.h"
+#include "ui/SelectableText.h"
 #include "windows/ContentUnavailableView.h"
 #include "windows/HandleLabel.h"
 #include "windows/MiddleElidedText.h"
 #include "windows/Native/NativeChatModel.h"
-#include "windows/SelectableText.h"
 #include "windows/SharedUI.h"
+#include "windows/ShownRefresh.h"
 #include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
@@ -112,8 +113,9 @@ NativeProfileView::NativeProfileView(AppState &app, NativeChatModel &model, bool
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&m_app, &AppState::changed, this, &NativeProfileView::refresh);
-    connect(&m_model, &NativeChatModel::changed, this, &NativeProfileView::refresh);
+    auto *whenShown = new ShownRefresh(*this, [this] { refresh(); });
+    connect(&m_app, &AppState::changed, whenShown, &ShownRefresh::request);
+    connect(&m_model, &NativeChatModel::changed, whenShown, &ShownRefresh::request);
     refresh();
 }
 

@@ -5,6 +5,7 @@
 #include "state/Format.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/SharedUI.h"
+#include "windows/ShownRefresh.h"
 #include "windows/WindowStyle.h"
 
 #include <QAbstractListModel>
@@ -41,12 +42,12 @@ QString conversationsHeader()
     return QStringLiteral("会话");
 }
 
-NativeSessionRow rowFor(const Session &session, int unread)
+NativeSessionRow rowFor(const Session &session, int unread, const Format::Calendar &calendar)
 {
     if (!session.last)
         return {session.peer, NativeChatModel::noMessagesText(), QString(), unread};
     return {session.peer, ContentNormalizer::preview(session.last->type, session.last->content),
-            Format::listTime(session.last->createdAt), unread};
+            calendar.listTime(session.last->createdAt), unread};
 }
 
 } // namespace
@@ -253,8 +254,9 @@ NativeSidebarView::NativeSidebarView(AppState &app, NativeChatModel &model, bool
         const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
         choose(chosen.isEmpty() ? std::nullopt : m_listModel->tag(chosen.first().row()));
     });
-    connect(&m_app, &AppState::changed, this, &NativeSidebarView::refresh);
-    connect(&m_model, &NativeChatModel::changed, this, &NativeSidebarView::refresh);
+    auto *whenShown = new ShownRefresh(*this, [this] { refresh(); });
+    connect(&m_app, &AppState::changed, whenShown, &ShownRefresh::request);
+    connect(&m_model, &NativeChatModel::changed, whenShown, &ShownRefresh::request);
     refresh();
 }
 
@@ -275,9 +277,9 @@ NativeSidebarView::Content NativeSidebarView::liveSidebar() const
     Content content;
     const std::optional<SelfInfo> &self = m_app.client().state().selfInfo;
     content.ownHandle = self ? self->handle : QStringLiteral("@");
+    const Format::Calendar calendar;
     for (const Session &session : m_app.filteredSessions())
-        content.rows.append(
-            rowFor(session, m_app.unread().unreadCount(session.peer, m_app.conversation(session.peer))));
+        content.rows.append(rowFor(session, m_app.unreadCount(session.peer), calendar));
     content.selection = m_app.selection();
     content.search = m_app.searchText();
     return content;
@@ -287,8 +289,9 @@ NativeSidebarView::Content NativeSidebarView::previewSidebar() const
 {
     Content content;
     content.ownHandle = m_model.selfInfo().handle;
+    const Format::Calendar calendar;
     for (const NativeSession &session : m_model.filteredSessions())
-        content.rows.append(rowFor(session, 0)); // the preview keeps no read marks
+        content.rows.append(rowFor(session, 0, calendar)); // the preview keeps no read marks
     content.selection = m_model.route();
     content.search = m_model.search();
     return content;

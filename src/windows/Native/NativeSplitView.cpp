@@ -6,6 +6,7 @@
 #include "windows/Native/NativeConversationView.h"
 #include "windows/Native/NativeProfileView.h"
 #include "windows/Native/NativeSidebarView.h"
+#include "windows/ShownRefresh.h"
 #include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
@@ -71,8 +72,9 @@ NativeSplitView::NativeSplitView(AppState &app, NativeChatModel &model, bool isL
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
-    connect(&m_app, &AppState::changed, this, &NativeSplitView::refreshDetail);
-    connect(&m_model, &NativeChatModel::changed, this, &NativeSplitView::refreshDetail);
+    auto *whenShown = new ShownRefresh(*this, [this] { refreshDetail(); });
+    connect(&m_app, &AppState::changed, whenShown, &ShownRefresh::request);
+    connect(&m_model, &NativeChatModel::changed, whenShown, &ShownRefresh::request);
     refreshDetail();
 }
 

@@ -1,0 +1,420 @@
+// The conversation window over a local state server of generated documents.
+//
+//   conversation_view [message counts…]   (default 100 1000 3000 10000)
+//       per count, one peer's thread of that many messages in a shown window: the time to open it,
+//       to take one appended message, to take a poll that changes nothing, and the RSS with it open.
+//   conversation_view --idle SECONDS      the whole window, open and idle over 10,000 messages of 200
+//       peers while the client polls every 2 seconds: the CPU share of the notifier's threads.
+//   conversation_view --stream SECONDS    the same window under 10 changed documents a second (each
+//       announced on the event stream): its RSS after opening and at the end.
+//
+// The server runs on a thread of its own; its CPU time is left out of every figure. Run it offscreen
+// (QT_QPA_PLATFORM=offscreen) from a Release build.
+
+#include "state/AppState.h"
+#include "windows/Native/NativeChatModel.h"
+#include "windows/Native/NativeConversationView.h"
+#include "windows/Native/NativeMainView.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double cpuMillis(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double threadCpuMillis()
+{
+    return cpuMillis(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double processCpuMillis()
+{
+    return cpuMillis(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double rssMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+// A message of the shapes a conversation carries: mostly prose of varying length, some code.
+nlohmann::json message(int index, const std::string &peer)
+{
+    const std::string n = std::to_string(index);
+    nlohmann::json content;
+    switch (index % 10) {
+    case 0:
+        content = {{"parts",
+                    {{{"kind", "text"}, {"text", "Here is the patch for change " + n}},
+                     {{"kind", "code"},
+                      {"code", "int main()\n{\n    return " + n + ";\n}"},
+                      {"lang", "cpp"},
+                      {"path", "src/main.cpp"}}}}};
+        break;
+    case 1:
+        content = {{"text", "消息 " + n +
+                                "：构建已完成，所有测试都通过了。请在合并之前再看一眼日志里的警告，"
+                                "尤其是关于线程池大小的那一条，它在高负载时可能会变成问题。"}};
+        break;
+    case 2:
+        content = {{"text", "A longer note " + n +
+                                ": the quick brown fox jumps over the lazy dog, again and "
+                                "again, until the line has to wrap at least once or twice in a "
+                                "bubble of ordinary width, which is what long messages do."}};
+        break;
+    default:
+        content = {{"text", "ok " + n}};
+    }
+    const bool out = index % 3 == 0;
+    const int minute = index % (24 * 60);
+    char createdAt[32];
+    std::snprintf(createdAt, sizeof createdAt, "2025-03-%02dT%02d:%02d:00.123Z", 1 + index / (24 * 60) % 28,
+                  minute / 60, minute % 60);
+    nlohmann::json record = {{"id", "msg-" + n}, {"peer", peer},           {"direction", out ? "out" : "in"},
+                             {"type", "chat"},   {"createdAt", createdAt}, {"content", std::move(content)}};
+    if (out)
+        record["status"] = "delivered";
+    return record;
+}
+
+// The state document the server hands out; grows by appended messages.
+class Document {
+public:
+    void add(const std::string &peer) { m_messages.push_back(message(static_cast<int>(m_messages.size()), peer)); }
+    void addContact(const std::string &handle)
+    {
+        m_contacts.push_back({{"handle", handle}, {"fingerprint", "SHA256:" + handle}, {"status", "online"}});
+    }
+    int size() const { return static_cast<int>(m_messages.size()); }
+    std::string lastID() const { return m_messages.back()["id"].get<std::string>(); }
+    QByteArray bytes() const
+    {
+        const nlohmann::json document = {{"self", {{"handle", "me"}, {"fingerprint", "SHA256:me"}}},
+                                         {"contacts", m_contacts},
+                                         {"messages", m_messages},
+                                         {"pending", nlohmann::json::array()}};
+        const std::string text = document.dump();
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    }
+
+private:
+    nlohmann::json m_contacts = nlohmann::json::array();
+    std::vector<nlohmann::json> m_messages;
+};
+
+// GET /api/state and GET /events on the loopback interface, on its own thread.
+class Server : public QObject {
+public:
+    Server()
+    {
+        m_thread.start();
+        moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pthread_getcpuclockid(pthread_self(), &m_clock);
+                connect(&m_listener, &QTcpServer::newConnection, this, &Server::accept);
+                m_listener.listen(QHostAddress::LocalHost);
+                m_port = m_listener.serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~Server() override
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_listener.close();
+                qDeleteAll(m_streams);
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    quint16 port() const { return m_port; }
+    double cpuMillis() const { return ::cpuMillis(m_clock); }
+
+    // The next answers serve `body`; `announce` also tells the event streams.
+    void serve(QByteArray body, bool announce)
+    {
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_body = std::move(body);
+        }
+        if (announce)
+            QMetaObject::invokeMethod(this, [this] {
+                for (QTcpSocket *stream : std::as_const(m_streams))
+                    stream->write("event: changed\ndata: {}\n\n");
+            });
+    }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_streams.removeOne(socket);
+                socket->deleteLater();
+            });
+        }
+    }
+
+    void answer(QTcpSocket *socket)
+    {
+        const QByteArray request = socket->readAll();
+        if (request.startsWith("GET /events")) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n\r\n");
+            m_streams.append(socket);
+            return;
+        }
+        QByteArray body;
+        {
+            const QMutexLocker lock(&m_mutex);
+            body = m_body;
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n");
+        socket->write(body);
+        socket->disconnectFromHost();
+    }
+
+    QThread m_thread;
+    QTcpServer m_listener{this};
+    clockid_t m_clock{};
+    quint16 m_port = 0;
+    QMutex m_mutex;
+    QByteArray m_body;
+    QList<QTcpSocket *> m_streams;
+};
+
+// Runs the event loop until `done` holds; false after 60 seconds.
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Lets every posted layout, paint and queued job run.
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// One read of the state, until the window has taken it: the main thread's CPU time, and that of the
+// views' handling of the store's announcement.
+struct ReadCost {
+    double mainMillis = 0;
+    double viewMillis = 0;
+};
+
+// Main-thread CPU spent in the views: the first and last handler of the store's announcement frame
+// them. The first also builds what the store derives from a new document, so that is not counted.
+class ViewClock {
+public:
+    void attachFirst(AppState &app)
+    {
+        QObject::connect(&app, &AppState::changed, &app, [this, &app] {
+            app.sessions();
+            m_start = threadCpuMillis();
+        });
+    }
+    void attachLast(AppState &app)
+    {
+        QObject::connect(&app, &AppState::changed, &app, [this] { m_spent += threadCpuMillis() - m_start; });
+    }
+    double take() { return std::exchange(m_spent, 0); }
+
+private:
+    double m_start = 0;
+    double m_spent = 0;
+};
+
+ReadCost read(AppState &app, ViewClock &clock, const std::function<bool()> &taken)
+{
+    const double start = threadCpuMillis();
+    clock.take();
+    bool answered = false;
+    const auto connection = QObject::connect(&app, &AppState::changed, [&] { answered = true; });
+    app.client().refresh();
+    if (!waitFor([&] { return answered && taken(); }))
+        qFatal("the window did not take the read");
+    settle();
+    QObject::disconnect(connection);
+    return {threadCpuMillis() - start, clock.take()};
+}
+
+void threadFigures(const std::vector<int> &sizes)
+{
+    std::printf("%-9s %10s %10s %12s %12s %12s %12s %8s\n", "messages", "open ms", "open cpu", "append cpu",
+                "append view", "same cpu", "same view", "RSS MB");
+    for (const int size : sizes) {
+        Server server;
+        qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(server.port()));
+        Document document;
+        document.addContact("agent-0");
+        document.addContact("agent-1");
+        document.add("agent-1");
+        for (int i = 0; i < size; ++i)
+            document.add("agent-0");
+        server.serve(document.bytes(), false);
+
+        AppState app;
+        ViewClock clock;
+        clock.attachFirst(app);
+        QWidget window;
+        window.resize(980, 640);
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new NativeConversationView(app, NativeChatModel::_empty(), QStringLiteral("agent-1"), true);
+        layout->addWidget(view);
+        clock.attachLast(app);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("no window");
+        read(app, clock, [&] { return view->lastMessageID().has_value(); });
+
+        // Opening: the user picks the long conversation while another one shows.
+        QElapsedTimer wall;
+        wall.start();
+        double cpu = threadCpuMillis();
+        view->setPeer(QStringLiteral("agent-0"));
+        settle();
+        const double openMillis = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        const double openCpu = threadCpuMillis() - cpu;
+
+        document.add("agent-0");
+        server.serve(document.bytes(), true);
+        const QString appended = QString::fromStdString(document.lastID());
+        const ReadCost append = read(app, clock, [&] { return view->lastMessageID() == appended; });
+        const ReadCost same = read(app, clock, [] { return true; });
+
+        std::printf("%-9d %10.1f %10.1f %12.2f %12.2f %12.2f %12.2f %8.1f\n", size, openMillis, openCpu,
+                    append.mainMillis, append.viewMillis, same.mainMillis, same.viewMillis, rssMegabytes());
+        std::fflush(stdout);
+    }
+}
+
+// The whole window over 10,000 messages of 200 peers, its client started and polling.
+struct OpenWindow {
+    Server server;
+    Document document;
+    AppState app;
+    QWidget window;
+
+    OpenWindow()
+    {
+        qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(server.port()));
+        for (int i = 0; i < 200; ++i)
+            document.addContact("agent-" + std::to_string(i));
+        for (int i = 0; i < 10000; ++i)
+            document.add("agent-" + std::to_string(i % 200));
+        server.serve(document.bytes(), false);
+        window.resize(980, 640);
+        (new QVBoxLayout(&window))->addWidget(new NativeMainView(app));
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("no window");
+        app.client().start();
+        if (!waitFor([&] { return app.sessions().size() == 200 && app.selection(); }))
+            qFatal("the window did not read the state");
+        settle();
+    }
+};
+
+void idleFigures(int seconds)
+{
+    OpenWindow open;
+    QTest::qWait(3000); // the first polls
+    const double process = processCpuMillis();
+    const double server = open.server.cpuMillis();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(seconds * 1000);
+    const double spent = processCpuMillis() - process - (open.server.cpuMillis() - server);
+    const double elapsed = static_cast<double>(wall.elapsed());
+    std::printf("idle, 10000 messages / 200 peers, %d s: %.3f %% CPU, %.2f ms per 2 s poll\n", seconds,
+                100 * spent / elapsed, spent / (elapsed / 2000));
+}
+
+void streamFigures(int seconds)
+{
+    OpenWindow open;
+    const double opened = rssMegabytes();
+    double highest = opened;
+    int sent = 0;
+    QTimer updates;
+    QObject::connect(&updates, &QTimer::timeout, [&] {
+        open.document.add("agent-" + std::to_string(sent++ % 200));
+        open.server.serve(open.document.bytes(), true);
+        highest = std::max(highest, rssMegabytes());
+    });
+    updates.start(100);
+    QTest::qWait(seconds * 1000);
+    updates.stop();
+    const double last = rssMegabytes();
+    std::printf("stream, 10 updates/s for %d s over 10000 messages: RSS %.1f MB after opening, %.1f MB at the "
+                "end, %.1f MB at most (%.2fx)\n",
+                seconds, opened, last, highest, highest / opened);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() == 2 && arguments[0] == u"--idle")
+        idleFigures(arguments[1].toInt());
+    else if (arguments.size() == 2 && arguments[0] == u"--stream")
+        streamFigures(arguments[1].toInt());
+    else {
+        std::vector<int> sizes;
+        for (const QString &argument : arguments)
+            sizes.push_back(argument.toInt());
+        if (sizes.empty())
+            sizes = {100, 1000, 3000, 10000};
+        threadFigures(sizes);
+    }
+    return 0;
+}

@@ -1,0 +1,114 @@
+// D-Bus activation: while no notifier runs, a call to its name starts the built notifier through the
+// service file, and that first call gets the real answer of the object it was for.
+#include "intents/ActionHost.h"
+#include "intents/ShortcutRunner.h"
+#include "platform/ApplicationService.h"
+#include "support/ActivationBus.h"
+#include "support/TestSupport.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::Literals::StringLiterals;
+
+class E2eActivationTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void firstCallIsAnswered_data();
+    void firstCallIsAnswered();
+};
+
+void E2eActivationTest::initTestCase()
+{
+    qDBusRegisterMetaType<RemoteMatch>();
+    qDBusRegisterMetaType<RemoteMatches>();
+}
+
+void E2eActivationTest::firstCallIsAnswered_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("answer"); // in the reply's first argument; empty: a reply without arguments
+    QTest::addColumn<QString>("logLine"); // what the notifier logs for the call; empty: nothing to wait for
+    const QString application = QLatin1String(ApplicationService::objectPath);
+    QTest::newRow("ActivateAction preferences")
+        << application << u"org.freedesktop.Application"_s << u"ActivateAction"_s
+        << QVariantList{u"preferences"_s, QVariantList(), QVariantMap()} << QString()
+        << u"[lifecycle] info: prefs: window created"_s;
+    QTest::newRow("ActivateAction open-window")
+        << application << u"org.freedesktop.Application"_s << u"ActivateAction"_s
+        << QVariantList{u"open-window"_s, QVariantList(), QVariantMap()} << QString()
+        << u"[lifecycle] info: mainwindow: controller created"_s;
+    QTest::newRow("ListActions") << QString::fromLatin1(ActionHost::objectPath)
+                                 << QString::fromLatin1(ActionHost::interfaceName) << u"ListActions"_s << QVariantList()
+                                 << u"\"type\":\"SendMessageIntent\""_s << QString();
+    QTest::newRow("runner Match") << QString::fromLatin1(ShortcutRunner::objectPath) << u"org.kde.krunner1"_s
+                                  << u"Match"_s << QVariantList{u"Show my Quillmote inbox"_s} << u"ListInboxIntent"_s
+                                  << QString();
+}
+
+void E2eActivationTest::firstCallIsAnswered()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, interface);
+    QFETCH(QString, method);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, answer);
+    QFETCH(QString, logLine);
+
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QUILLMOTE_HOME"_s, home.path());
+    environment.insert(u"QUILLMOTE_LOG_STDERR"_s, u"1"_s);
+    ActivationBus bus;
+    QVERIFY(bus.start(environment));
+    // The build tree's copy of the installed service file: the same lines, starting this build's notifier.
+    QVERIFY(QFile::copy(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) + u"/build-tree/com.quillmote.Notifier.service"_s,
+                        bus.serviceDir() + u"/com.quillmote.Notifier.service"_s));
+    QDBusConnection client = bus.connect(u"activation-client-"_s + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(client.isConnected());
+    const QString name = QLatin1String(ApplicationService::serviceName);
+    QVERIFY(!client.interface()->isServiceRegistered(name));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(name, path, interface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = client.call(call, QDBus::Block, 30000);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
+             qPrintable(reply.errorName() + u' ' + reply.errorMessage() + u'\n' + bus.log()));
+    if (answer.isEmpty()) {
+        QVERIFY(reply.arguments().isEmpty());
+    } else if (method == u"Match"_s) {
+        const RemoteMatches matches = qdbus_cast<RemoteMatches>(reply.arguments().value(0));
+        QCOMPARE(matches.size(), 1);
+        QCOMPARE(matches.first().id, answer);
+    } else {
+        QVERIFY2(reply.arguments().value(0).toString().contains(answer), qPrintable(reply.arguments().value(0).toString()));
+    }
+    if (!logLine.isEmpty())
+        QVERIFY2(TestSupport::waitUntil([&] { return bus.log().contains(logLine + u'\n'); }), qPrintable(bus.log()));
+
+    // The started notifier is the name's owner, and its own quit action ends it.
+    const QDBusReply<uint> pid = client.interface()->servicePid(name);
+    QVERIFY(pid.isValid());
+    QDBusMessage quit = QDBusMessage::createMethodCall(name, QLatin1String(ApplicationService::objectPath),
+                                                       u"org.freedesktop.Application"_s, u"ActivateAction"_s);
+    quit.setArguments({u"quit"_s, QVariantList(), QVariantMap()});
+    QCOMPARE(client.call(quit, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+    const bool ended = TestSupport::waitUntil([&] { return !client.interface()->isServiceRegistered(name); },
+                                              std::chrono::seconds(10));
+    if (!ended)
+        ::kill(static_cast<pid_t>(pid.value()), SIGKILL);
+    QVERIFY(ended);
+}
+
+QTEST_GUILESS_MAIN(E2eActivationTest)
+#include "tst_e2e_activation.moc"

@@ -1,0 +1,199 @@
+#include "windows/LazyStack.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+// A row of a known height.
+class FixedRow final : public QWidget {
+public:
+    explicit FixedRow(int height)
+        : m_height(height)
+    {
+    }
+    QSize sizeHint() const override { return {10, m_height}; }
+
+private:
+    int m_height;
+};
+
+QStringList keys(int count, const QString &prefix = u"r"_qs)
+{
+    QStringList result;
+    for (int i = 0; i < count; ++i)
+        result << prefix + QString::number(i);
+    return result;
+}
+
+// Rows 40 high, except every seventh, 100 high; `made` counts the widgets the stack asked for.
+struct Fixture {
+    LazyStack stack;
+    int made = 0;
+    QStringList rows;
+
+    explicit Fixture(int count)
+        : rows(keys(count))
+    {
+        stack.setSpacing(10);
+        stack.setContentMargins(QMargins(16, 12, 16, 12));
+        stack.setFactory([this](int row) {
+            ++made;
+            auto *widget = new FixedRow(heightOf(stack.key(row)));
+            widget->setObjectName(stack.key(row));
+            return widget;
+        });
+        stack.resize(400, 300);
+        stack.show();
+    }
+    static int heightOf(const QString &key) { return key.mid(1).toInt() % 7 == 0 ? 100 : 40; }
+    // Where the row's widget is in the viewport now.
+    int topInView(int row) const { return stack.widget(row)->y(); }
+};
+
+} // namespace
+
+// The stack's rows exist where the user looks, are measured there and keep the view in place.
+class LazyStackTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void makesOnlyTheRowsNearView();
+    void scrollingMakesAndLetsGo();
+    void bottomTargetIsExact();
+    void rowsAboveKeepThePlace();
+    void keptRowsKeepTheirWidgets();
+    void renewedRowsAreMadeAgain();
+    void aFocusedRowStays();
+    void widthChangesMeasureAgain();
+};
+
+void LazyStackTest::makesOnlyTheRowsNearView()
+{
+    Fixture f(10000);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
+    f.stack.setRows(f.rows);
+    QCOMPARE(f.stack.rowCount(), 10000);
+    QVERIFY2(f.made < 60, qPrintable(QString::number(f.made)));
+    QCOMPARE(f.stack.realizedRows().first(), 0);
+    QCOMPARE(f.topInView(0), 12);
+    QCOMPARE(f.topInView(1), 12 + 100 + 10);
+    QCOMPARE(f.stack.widget(1)->height(), 40);
+    QVERIFY(!f.stack.widget(9999));
+    // The scroll range counts the rows not made with what the made ones measured.
+    QVERIFY(f.stack.verticalScrollBar()->maximum() > 9000 * 50);
+}
+
+void LazyStackTest::scrollingMakesAndLetsGo()
+{
+    Fixture f(2000);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
+    f.stack.setRows(f.rows);
+    QScrollBar *bar = f.stack.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const QList<int> middle = f.stack.realizedRows();
+    QVERIFY(!middle.contains(0));
+    QVERIFY(middle.size() < 200);
+    // What is in view is laid out edge to edge with the spacing between rows.
+    for (int i = 1; i < middle.size(); ++i) {
+        const QWidget *above = f.stack.widget(middle[i - 1]);
+        QCOMPARE(f.stack.widget(middle[i])->y(), above->y() + above->height() + 10);
+    }
+    bar->setValue(0);
+    QVERIFY(f.stack.widget(0));
+    QVERIFY(!f.stack.widget(middle.last()));
+}
+
+void LazyStackTest::bottomTargetIsExact()
+{
+    Fixture f(3000);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
+    f.stack.setRows(f.rows);
+    f.stack.verticalScrollBar()->setValue(f.stack.scrollTargetForBottomOf(2999));
+    const QWidget *last = f.stack.widget(2999);
+    QVERIFY(last);
+    QCOMPARE(last->y() + last->height(), f.stack.viewport()->height());
+    QCOMPARE(f.stack.verticalScrollBar()->value(), f.stack.verticalScrollBar()->maximum() - 12);
+}
+
+void LazyStackTest::rowsAboveKeepThePlace()
+{
+    Fixture f(500);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
+    f.stack.setRows(f.rows);
+    f.stack.verticalScrollBar()->setValue(f.stack.scrollTargetForBottomOf(499));
+    const QWidget *last = f.stack.widget(499);
+    const int before = last->y();
+    // Older rows arrive above: the one in view stays where it is.
+    f.stack.setRows(keys(300, u"o"_qs) + f.rows);
+    QCOMPARE(f.stack.widget(799), last);
+    QCOMPARE(last->y(), before);
+}
+
+void LazyStackTest::keptRowsKeepTheirWidgets()
+{
+    Fixture f(50);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
+    f.stack.setRows(f.rows);
+    const QWidget *first = f.stack.widget(0);
+    const int made = f.made;
+    f.stack.setRows(f.rows);
+    QCOMPARE(f.made, made);
+    QCOMPARE(f.stack.widget(0), first);
+    // An appended row costs one widget at most, and none while it is out of view.
+    f.stack.setRows(f.rows + QStringList{u"r50"_qs});
+    QVERIFY(f.made <= made + 1);
+}
+
+void LazyStackTest::renewedRowsAreMadeAgain()
+{
+    Fixture f(20);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
+    f.stack.setRows(f.rows);
+    const QPointer<QWidget> second = f.stack.widget(1);
+    f.stack.setRows(f.rows, {1});
+    QVERIFY(!second);
+    QVERIFY(f.stack.widget(1));
+    QCOMPARE(f.stack.widget(1)->objectName(), u"r1"_qs);
+}
+
+void LazyStackTest::aFocusedRowStays()
+{
+    LazyStack stack;
+    stack.setFactory([](int) { return new QLineEdit; });
+    stack.resize(300, 200);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stack));
+    stack.activateWindow();
+    stack.setRows(keys(3000));
+    QWidget *first = stack.widget(0);
+    first->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    stack.verticalScrollBar()->setValue(stack.verticalScrollBar()->maximum());
+    QCOMPARE(stack.widget(0), first);
+}
+
+void LazyStackTest::widthChangesMeasureAgain()
+{
+    LazyStack stack;
+    stack.setFactory([](int) {
+        // Twice as high when narrower than 300.
+        struct Wrapping final : QWidget {
+            bool hasHeightForWidth() const override { return true; }
+            int heightForWidth(int w) const override { return w < 300 ? 80 : 40; }
+        };
+        return new Wrapping;
+    });
+    stack.resize(500, 300);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stack));
+    stack.setRows(keys(10));
+    QCOMPARE(stack.widget(0)->height(), 40);
+    stack.resize(250, 300);
+    QVERIFY(stack.viewport()->width() < 300);
+    QCOMPARE(stack.widget(0)->height(), 80);
+    QCOMPARE(stack.widget(1)->y(), 80);
+}
+
+QTEST_MAIN(LazyStackTest)
+#include "tst_lazy_stack.moc"
