@@ -22,9 +22,7 @@ bool holdsFocus(xcb_window_t window)
 } // namespace
 
 NotchPanel::NotchPanel(QWidget *content, ShapedContent *shape)
-    // A plain window, not Qt::Tool: Qt makes tool windows transient for its hidden group leader, and
-    // window managers such as xfwm4 then never map them.
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
                            Qt::WindowDoesNotAcceptFocus)
     , m_content(content)
     , m_shape(shape)
@@ -34,7 +32,6 @@ NotchPanel::NotchPanel(QWidget *content, ShapedContent *shape)
     setMouseTracking(true);
     content->setParent(this);
     create();
-    setAttribute(Qt::WA_QuitOnClose, false);
     // A notification, which task lists and switchers leave out, and which still takes the keyboard when
     // asked; a utility window for window managers that know no notifications.
     windowHandle()->setProperty("_q_xcb_wm_window_type", xcbNotificationType | xcbUtilityType);
