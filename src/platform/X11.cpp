@@ -214,20 +214,4 @@ void setInputShape(xcb_window_t window, const QRegion &region)
     xcb_flush(x);
 }
 
-QRegion inputShape(xcb_window_t window)
-{
-    xcb_connection_t *x = connection();
-    if (!x)
-        return {};
-    const auto reply =
-        own(xcb_shape_get_rectangles_reply(x, xcb_shape_get_rectangles(x, window, XCB_SHAPE_SK_INPUT), nullptr));
-    QRegion region;
-    if (!reply)
-        return region;
-    const xcb_rectangle_t *rectangles = xcb_shape_get_rectangles_rectangles(reply.get());
-    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
-        region += QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
-    return region;
-}
-
 } // namespace X11

@@ -41,7 +41,5 @@ void setWindowTypes(xcb_window_t window, const QList<QByteArray> &types);
 void addStatesBeforeMap(xcb_window_t window, const QList<QByteArray> &states);
 // Sets the region of `window` that takes the pointer (the X Shape input region), in device pixels.
 void setInputShape(xcb_window_t window, const QRegion &region);
-// The input region as the X server has it.
-QRegion inputShape(xcb_window_t window);
 
 } // namespace X11
