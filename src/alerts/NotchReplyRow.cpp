@@ -3,10 +3,12 @@
 #include "alerts/NotchPaint.h"
 #include "app/DesignSystem.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleHints>
 
 namespace {
 
@@ -14,7 +16,66 @@ constexpr int fieldPaddingX = 10;
 constexpr int fieldPaddingY = 7;
 constexpr double sendIconSize = 11;
 
+// Qt's own caret, drawn in the text colour, has no width.
+class NoCaretStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
+        return metric == PM_TextCursorWidth ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 } // namespace
+
+NotchReplyField::NotchReplyField(QWidget *parent)
+    : QLineEdit(parent) {
+    auto *style = new NoCaretStyle;
+    style->setParent(this);
+    setStyle(style);
+    connect(this, &QLineEdit::cursorPositionChanged, this, &NotchReplyField::wakeCaret);
+    connect(this, &QLineEdit::textChanged, this, &NotchReplyField::wakeCaret);
+}
+
+void NotchReplyField::paintEvent(QPaintEvent *event) {
+    QLineEdit::paintEvent(event);
+    if (!m_caretShown || !hasFocus() || isReadOnly())
+        return;
+    // The caret stands where Qt's would, at the middle of its cursor rectangle.
+    const QRect around = cursorRect();
+    QPainter painter(this);
+    painter.fillRect(QRect(around.center().x(), around.top(), 1, around.height() - 1), DS::green());
+}
+
+void NotchReplyField::focusInEvent(QFocusEvent *event) {
+    QLineEdit::focusInEvent(event);
+    wakeCaret();
+}
+
+void NotchReplyField::focusOutEvent(QFocusEvent *event) {
+    QLineEdit::focusOutEvent(event);
+    m_blink.stop();
+    m_caretShown = false;
+    update();
+}
+
+void NotchReplyField::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_blink.timerId()) {
+        QLineEdit::timerEvent(event);
+        return;
+    }
+    m_caretShown = !m_caretShown;
+    update(cursorRect());
+}
+
+void NotchReplyField::wakeCaret() {
+    if (!hasFocus())
+        return;
+    m_caretShown = true;
+    // A flash time of 0 means a caret that does not blink.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flashTime > 0)
+        m_blink.start(flashTime / 2, this);
+    update();
+}
 
 NotchSendButton::NotchSendButton(QWidget *parent)
     : QAbstractButton(parent) {
@@ -41,7 +102,7 @@ void NotchSendButton::paintEvent(QPaintEvent *) {
 
 NotchReplyRow::NotchReplyRow(QWidget *parent)
     : QWidget(parent)
-    , m_field(new QLineEdit(this))
+    , m_field(new NotchReplyField(this))
     , m_send(new NotchSendButton(this)) {
     m_field->setFrame(false);
     m_field->setFont(NotchPaint::monospace(12));

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QBasicTimer>
+#include <QLineEdit>
 #include <QWidget>
-
-class QLineEdit;
 
 // The green send button of the reply row.
 class NotchSendButton final : public QAbstractButton {
@@ -14,6 +14,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// The reply row's field: its caret, like its selection, in DS.green. A line edit draws its caret in the
+// text colour, so the field has none of Qt's and draws its own, blinking at the desktop's rate.
+class NotchReplyField final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NotchReplyField(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // Shows the caret at once and starts its blink again, as after every move or edit.
+    void wakeCaret();
+
+    QBasicTimer m_blink;
+    bool m_caretShown = false;
 };
 
 // The card's reply row: a one-line field and the send button. Return and the button submit, Escape cancels.
@@ -37,6 +58,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLineEdit *m_field;
+    NotchReplyField *m_field;
     NotchSendButton *m_send;
 };

@@ -137,6 +137,7 @@ private Q_SLOTS:
     void returnSendsTheCurrentText();
     void escapeOnlyWithTheRowOpen();
     void replyRowTakesFocus();
+    void replyFieldCaretAndSelectionAreGreen();
     void closeDot();
     void feedbackFades();
     void hoverAndClickReports();
@@ -316,6 +317,38 @@ void NotchViewsTest::replyRowTakesFocus() {
     f.model.setReplyVisible(false);
     f.model.setReplyVisible(true);
     QTRY_VERIFY(field->hasFocus());
+}
+
+void NotchViewsTest::replyFieldCaretAndSelectionAreGreen() {
+    NotchReplyRow row;
+    row.resize(300, 40);
+    row.show();
+    row.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&row));
+    QLineEdit *field = row.field();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    const auto green = [field] {
+        const QImage image = field->grab().toImage();
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                pixels += image.pixelColor(x, y) == DS::green() ? 1 : 0;
+        }
+        return pixels;
+    };
+    // An empty field shows only the caret, which is on right after the field took the focus.
+    const int caret = green();
+    QVERIFY2(caret >= 8 && caret < 60, qPrintable(QString::number(caret)));
+    field->setText(QStringLiteral("hello"));
+    field->selectAll();
+    QVERIFY2(green() > 200, qPrintable(QString::number(green())));
+    QVERIFY(row.grab().save(QStringLiteral(QUILLMOTE_ARTIFACTS_DIR "/notch-reply-field-selection.png")));
+    // Moving the caret shows it at once where it now stands.
+    field->deselect();
+    field->setCursorPosition(2);
+    QCOMPARE(green(), caret);
+    QVERIFY(row.grab().save(QStringLiteral(QUILLMOTE_ARTIFACTS_DIR "/notch-reply-field-caret.png")));
 }
 
 void NotchViewsTest::closeDot() {
