@@ -36,7 +36,7 @@ NotificationController::NotificationController(std::unique_ptr<NotificationServi
     connect(m_service.get(), &NotificationService::actionInvoked, this,
             &NotificationController::handleAction);
     connect(m_service.get(), &NotificationService::replied, this, &NotificationController::handleReplied);
-    connect(m_service.get(), &NotificationService::closed, this, &NotificationController::forget);
+    connect(m_service.get(), &NotificationService::closed, this, &NotificationController::handleClosed);
     connect(m_service.get(), &NotificationService::ownerChanged, this,
             &NotificationController::handleOwnerChanged);
 }
@@ -150,6 +150,7 @@ void NotificationController::send(const NotifyFrame &frame)
             log(QStringLiteral("notifications: add failed: ") + answer.error);
         else if (isCurrentOwner(answer.owner))
             remember(banner, previousId, answer.id);
+        respondToEarlySignals();
         postNextWithIdentifier(banner.msgId);
         while (m_postsInFlight < maxPostsInFlight && !m_heldBack.isEmpty())
             send(m_heldBack.takeFirst());
@@ -220,22 +221,40 @@ void NotificationController::forget(quint32 id)
     m_banners.erase(banner);
 }
 
+void NotificationController::whenKnown(quint32 id, std::function<void(const Banner &)> respond)
+{
+    if (const auto banner = m_banners.constFind(id); banner != m_banners.cend())
+        respond(*banner);
+    else if (m_postsInFlight > 0 && m_earlySignals.size() < maxPostsInFlight)
+        m_earlySignals.append({id, std::move(respond)});
+}
+
+void NotificationController::respondToEarlySignals()
+{
+    // Once no answer is on its way, no banner can take the ids still unknown.
+    const QList<EarlySignal> early = std::exchange(m_earlySignals, {});
+    for (const EarlySignal &signal : early)
+        whenKnown(signal.id, signal.respond);
+}
+
 void NotificationController::handleAction(quint32 id, const QString &actionKey)
 {
-    const auto banner = m_banners.constFind(id);
-    if (banner == m_banners.cend())
-        return;
-    if (actionKey == replyAction)
-        openReplyWindow(*banner);
-    else if (actionKey == openAction || actionKey == defaultAction)
-        open(banner->sender);
+    whenKnown(id, [this, actionKey](const Banner &banner) {
+        if (actionKey == replyAction)
+            openReplyWindow(banner);
+        else if (actionKey == openAction || actionKey == defaultAction)
+            open(banner.sender);
+    });
 }
 
 void NotificationController::handleReplied(quint32 id, const QString &text)
 {
-    const auto banner = m_banners.constFind(id);
-    if (banner != m_banners.cend())
-        reply(banner->sender, banner->msgId, text);
+    whenKnown(id, [this, text](const Banner &banner) { reply(banner.sender, banner.msgId, text); });
+}
+
+void NotificationController::handleClosed(quint32 id)
+{
+    whenKnown(id, [this, id](const Banner &) { forget(id); });
 }
 
 void NotificationController::openReplyWindow(const Banner &banner)

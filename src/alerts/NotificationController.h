@@ -64,8 +64,14 @@ private:
     NotificationRequest requestFor(const NotifyFrame &frame) const;
     void remember(const Banner &banner, quint32 previousId, quint32 id);
     void forget(quint32 id);
+    // Runs `respond` with the banner of the server's id. The server's signals about a banner can overtake
+    // its answer to Notify, which names that id: while answers are on their way, a signal naming an id not
+    // known yet waits for them.
+    void whenKnown(quint32 id, std::function<void(const Banner &)> respond);
+    void respondToEarlySignals();
     void handleAction(quint32 id, const QString &actionKey);
     void handleReplied(quint32 id, const QString &text);
+    void handleClosed(quint32 id);
     void handleOwnerChanged(const QString &owner);
     bool isCurrentOwner(const QString &owner) const { return !m_owner || *m_owner == owner; }
     void openReplyWindow(const Banner &banner);
@@ -93,6 +99,12 @@ private:
     QHash<QString, quint32> m_serverIds;
     // The server's id → what a response to that banner needs; dropped when the banner closes.
     QHash<quint32, Banner> m_banners;
+    struct EarlySignal {
+        quint32 id;
+        std::function<void(const Banner &)> respond;
+    };
+    // Signals that came before the answer naming their banner, in their order; bounded like the calls.
+    QList<EarlySignal> m_earlySignals;
     // Request identifier → its open reply window.
     QHash<QString, QPointer<BannerReplyWindow>> m_replyWindows;
 };

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void repeatedMessageIdReplacesItsBanner();
     void closedBannerIsForgotten();
     void framesWaitForTheServersAnswer();
+    void signalsBeforeTheAnswerWaitForIt();
     void restartedServerIsAskedAgain();
     void answerOfTheNewOwnerCounts();
     void unansweredBannersAreBoundedAndKeepTheirOrder();
@@ -503,6 +504,31 @@ void NotificationControllerTest::framesWaitForTheServersAnswer()
                 .toVariant()
                 .toStringList()
                 .contains(QStringLiteral("inline-reply")));
+}
+
+// A user can answer a banner before its server's answer to Notify has come back: the answer, which names
+// the banner, arrives after the signals about it.
+void NotificationControllerTest::signalsBeforeTheAnswerWaitForIt()
+{
+    NotificationServerFixture server;
+    QVERIFY(server.start({QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply"),
+                          QStringLiteral("--answer-after-ms"), QStringLiteral("300")}));
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","title":"Bob","body":"b","msgId":"m-1"})"));
+    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QVERIFY(wired.controller.isPosting());
+    const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
+    server.reply(id, QStringLiteral("early"));
+    server.invokeAction(id, QStringLiteral("QUILLMOTE_OPEN"));
+    server.invokeAction(id + 1, QStringLiteral("QUILLMOTE_OPEN")); // names no banner: dropped
+
+    QVERIFY(wired.answered());
+    QVERIFY(waitUntil([&] { return !wired.replies.isEmpty() && !wired.opens.isEmpty(); }));
+    QCOMPARE(wired.replies.size(), 1);
+    QCOMPARE(wired.replies.constFirst().text, QStringLiteral("early"));
+    QCOMPARE(wired.replies.constFirst().msgId, std::optional<QString>(QStringLiteral("m-1")));
+    QCOMPARE(wired.opens, QStringList{QStringLiteral("bob")});
 }
 
 void NotificationControllerTest::restartedServerIsAskedAgain()
