@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -233,6 +234,14 @@ bool waitFor(const std::function<bool()> &done)
     return true;
 }
 
+// Runs the event loop for `milliseconds`, idle in between (QTest::qWait would wake every 10 ms).
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Lets every posted layout, paint and queued job run.
 void settle()
 {
@@ -338,13 +347,14 @@ void threadFigures(const std::vector<int> &sizes)
 // The whole window over 10,000 messages of 200 peers, its client started and polling.
 struct OpenWindow {
     Server server;
+    // Before the store, whose client reads it when it is made.
+    bool portSet = qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(server.port()));
     Document document;
     AppState app;
     QWidget window;
 
     OpenWindow()
     {
-        qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(server.port()));
         for (int i = 0; i < 200; ++i)
             document.addContact("agent-" + std::to_string(i));
         for (int i = 0; i < 10000; ++i)
@@ -365,12 +375,12 @@ struct OpenWindow {
 void idleFigures(int seconds)
 {
     OpenWindow open;
-    QTest::qWait(3000); // the first polls
+    runFor(3000); // the first polls
     const double process = processCpuMillis();
     const double server = open.server.cpuMillis();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    runFor(seconds * 1000);
     const double spent = processCpuMillis() - process - (open.server.cpuMillis() - server);
     const double elapsed = static_cast<double>(wall.elapsed());
     std::printf("idle, 10000 messages / 200 peers, %d s: %.3f %% CPU, %.2f ms per 2 s poll\n", seconds,
@@ -390,7 +400,7 @@ void streamFigures(int seconds)
         highest = std::max(highest, rssMegabytes());
     });
     updates.start(100);
-    QTest::qWait(seconds * 1000);
+    runFor(seconds * 1000);
     updates.stop();
     const double last = rssMegabytes();
     std::printf("stream, 10 updates/s for %d s over 10000 messages: RSS %.1f MB after opening, %.1f MB at the "

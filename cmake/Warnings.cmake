@@ -14,3 +14,9 @@ if(QUILLMOTE_SANITIZE)
         -fno-sanitize-recover=undefined)
     target_link_options(quillmote_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(QUILLMOTE_FUZZ)
+    # Coverage for libFuzzer in every object; only the fuzz targets link its driver. clang 14 fails to
+    # emit a coroutine ("Cannot represent a difference across sections") when the coverage meets
+    # UBSan's function-type check, so that one check is left out.
+    target_compile_options(quillmote_flags INTERFACE -fsanitize=fuzzer-no-link -fno-sanitize=function)
+endif()

@@ -4,15 +4,17 @@ QUILLMOTE_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev
     qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libsystemd-dev libicu-dev
-    libcanberra-dev sound-theme-freedesktop libxcb1-dev
-    fonts-noto-cjk fonts-dejavu-core
+    libcanberra-dev sound-theme-freedesktop libxcb1-dev libxcb-shape0-dev
+    fonts-noto-cjk fonts-dejavu-core fonts-noto-color-emoji
     dbus-daemon dbus
     socat
 )
 
 QUILLMOTE_TEST_PACKAGES=(
-    xvfb xauth dunst xdotool trayer x11-utils
+    xvfb xauth dunst xdotool trayer x11-utils openbox xfwm4 xcompmgr
     desktop-file-utils appstream libglib2.0-bin
+    clang libclang-rt-14-dev
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 install_missing_packages() {

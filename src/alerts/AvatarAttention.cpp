@@ -1,10 +1,11 @@
 #include "alerts/AvatarAttention.h"
 
 #include <QEasingCurve>
-#include <QVariantAnimation>
-#include <QWidget>
+#include <QPointF>
 
 namespace {
+
+constexpr qint64 stepMilliseconds = 750;
 
 double easeInOut(double progress) {
     static const QEasingCurve curve = [] {
@@ -17,38 +18,27 @@ double easeInOut(double progress) {
 
 } // namespace
 
-AvatarAttention::AvatarAttention(QWidget *host)
-    : QObject(host)
-    , m_clock(new QVariantAnimation(this)) {
-    m_clock->setStartValue(0.0);
-    m_clock->setEndValue(2.0);
-    m_clock->setDuration(1500);
-    m_clock->setLoopCount(-1);
-    connect(m_clock, &QVariantAnimation::valueChanged, host, qOverload<>(&QWidget::update));
-}
-
 void AvatarAttention::setActive(bool active) {
+    if (active && !m_active && m_started)
+        m_since.start();
     m_active = active;
-    if (!active)
-        m_clock->stop();
-    else if (m_started)
-        m_clock->start();
 }
 
 void AvatarAttention::start() {
+    if (!m_started)
+        m_since.start();
     m_started = true;
-    if (m_active && m_clock->state() != QAbstractAnimation::Running)
-        m_clock->start();
 }
 
 void AvatarAttention::stop() {
     m_started = false;
-    m_clock->stop();
 }
 
 double AvatarAttention::phase() const {
-    if (!m_active || m_clock->state() != QAbstractAnimation::Running)
+    if (!isRunning())
         return 0;
-    const double cycle = m_clock->currentValue().toDouble();
-    return cycle <= 1 ? easeInOut(cycle) : 1 - easeInOut(cycle - 1);
+    // A grow step, then a shrink step.
+    const qint64 intoCycle = m_since.elapsed() % (2 * stepMilliseconds);
+    const double step = static_cast<double>(intoCycle % stepMilliseconds) / stepMilliseconds;
+    return intoCycle < stepMilliseconds ? easeInOut(step) : 1 - easeInOut(step);
 }

@@ -5,41 +5,40 @@
 
 #include <QEasingCurve>
 #include <QPainter>
-#include <QVariantAnimation>
-#include <QWidget>
 
-LiveDot::LiveDot(QWidget *host)
-    : QObject(host)
-    , m_host(host)
-    , m_clock(new QVariantAnimation(this)) {
-    QEasingCurve easeOut(QEasingCurve::BezierSpline);
-    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    m_clock->setEasingCurve(easeOut);
-    m_clock->setStartValue(0.0);
-    m_clock->setEndValue(1.0);
-    m_clock->setDuration(2200);
-    m_clock->setLoopCount(-1);
-    connect(m_clock, &QVariantAnimation::valueChanged, m_host, qOverload<>(&QWidget::update));
-}
+namespace {
+
+constexpr qint64 ringMilliseconds = 2200;
+
+} // namespace
 
 void LiveDot::start() {
     if (m_pulsing || ReducedMotion::enabled())
         return;
     m_pulsing = true;
-    m_clock->start();
+    m_since.start();
 }
 
 void LiveDot::stop() {
-    m_clock->stop();
     m_pulsing = false;
 }
 
+double LiveDot::progress() const {
+    static const QEasingCurve easeOut = [] {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return curve;
+    }();
+    const qint64 intoRing = m_since.elapsed() % ringMilliseconds;
+    return easeOut.valueForProgress(static_cast<double>(intoRing) / ringMilliseconds);
+}
+
 double LiveDot::ringScale() const {
-    return m_pulsing ? 1 + 1.4 * m_clock->currentValue().toDouble() : 1;
+    return m_pulsing ? 1 + 1.4 * progress() : 1;
 }
 
 double LiveDot::ringOpacity() const {
-    return m_pulsing ? 0.45 * (1 - m_clock->currentValue().toDouble()) : 0.45;
+    return m_pulsing ? 0.45 * (1 - progress()) : 0.45;
 }
 
 void LiveDot::paint(QPainter &painter, const QPointF &centre) const {

@@ -1,19 +1,15 @@
 #pragma once
 
-#include <QObject>
+#include <QElapsedTimer>
 #include <QPointF>
 
 class QPainter;
-class QVariantAnimation;
-class QWidget;
 
-// The green live dot whose faint ring grows and fades every 2.2 s, painted by its host widget; the ring
-// stays still when the desktop asks for reduced motion.
-class LiveDot final : public QObject {
-    Q_OBJECT
+// The green live dot whose faint ring grows and fades every 2.2 s (ease-out), painted by its host widget,
+// which also decides when to paint the next frame; the ring stays still when the desktop asks for reduced
+// motion.
+class LiveDot final {
 public:
-    explicit LiveDot(QWidget *host);
-
     // Called when the dot appears: asks for reduced motion and, unless so, starts the ring.
     void start();
     // Called when the dot disappears.
@@ -25,9 +21,13 @@ public:
     void paint(QPainter &painter, const QPointF &centre) const;
 
     static constexpr double diameter = 6;
+    // How far from the centre the ring paints at its largest, its pen and antialiasing included.
+    static constexpr double reach = 10;
 
 private:
-    QWidget *m_host;
-    QVariantAnimation *m_clock;
+    // 0 to 1 over each 2.2 s of the ring's life, eased.
+    double progress() const;
+
+    QElapsedTimer m_since;
     bool m_pulsing = false;
 };

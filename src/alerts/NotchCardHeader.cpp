@@ -5,6 +5,7 @@
 #include "app/DesignSystem.h"
 #include "common/RelativeAge.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -24,10 +25,32 @@ QFont ageFont() {
     return NotchPaint::monospace(10);
 }
 
+// Read out as what it shows: the title, then the age as it is now; the unread count as the description.
+class HeaderAccessible final : public QAccessibleWidget {
+public:
+    explicit HeaderAccessible(NotchCardHeader *header)
+        : QAccessibleWidget(header, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text type) const override {
+        if (type != QAccessible::Name)
+            return QAccessibleWidget::text(type);
+        const auto *header = static_cast<const NotchCardHeader *>(widget());
+        return header->title() + QStringLiteral("，") + header->ageText();
+    }
+};
+
+QAccessibleInterface *headerFactory(const QString &className, QObject *object) {
+    if (className == QLatin1String(NotchCardHeader::staticMetaObject.className()))
+        return new HeaderAccessible(static_cast<NotchCardHeader *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 NotchCardHeader::NotchCardHeader(QWidget *parent)
     : QWidget(parent) {
+    static const bool factoryInstalled = (QAccessible::installFactory(headerFactory), true);
+    Q_UNUSED(factoryInstalled);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

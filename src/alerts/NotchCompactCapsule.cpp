@@ -1,7 +1,5 @@
 #include "alerts/NotchCompactCapsule.h"
 
-#include "alerts/AvatarAttention.h"
-#include "alerts/LiveDot.h"
 #include "alerts/NotchPaint.h"
 #include "alerts/NotchText.h"
 #include "alerts/NotchViewModel.h"
@@ -9,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -46,9 +45,10 @@ struct Row {
 NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
     : QAbstractButton(parent)
     , m_model(model)
-    , m_dot(new LiveDot(this))
-    , m_attention(new AvatarAttention(this)) {
-    m_attention->setActive(true);
+    , m_frames(new QTimer(this)) {
+    m_attention.setActive(true);
+    m_frames->setInterval(frameInterval);
+    connect(m_frames, &QTimer::timeout, this, &NotchCompactCapsule::nextFrame);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(NotchText::compactAccessibleHint());
     for (auto signal :
@@ -59,7 +59,7 @@ NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
     modelChanged();
 }
 
-NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
+NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
     Layout layout;
     if (!m_model || !m_model->item())
         return layout;
@@ -78,10 +78,10 @@ NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
         const double leftWidth = pulse ? 60 : 190;
         Row left{13, middle, 7};
         layout.avatar = left.place(avatarSize, avatarSize);
-        if (!pulse)
-            layout.line =
-                left.place(std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, wingBudget), font)),
-                           lineHeight);
+        if (!pulse) {
+            layout.lineText = NotchText::compactLine(item, wingBudget);
+            layout.line = left.place(std::ceil(NotchPaint::styledWidth(layout.lineText, font)), lineHeight);
+        }
         layout.leftWing = QRectF(0, 0, leftWidth, height);
 
         const double rightContent = (queuedSize.isEmpty() ? 0 : queuedSize.width() + 6) + LiveDot::diameter +
@@ -102,9 +102,10 @@ NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
     const double height = 8 + tallest + 8;
     Row row{13, height / 2, 8};
     layout.avatar = row.place(avatarSize, avatarSize);
-    if (!pulse)
-        layout.line = row.place(
-            std::ceil(NotchPaint::styledWidth(NotchText::compactLine(item, pillBudget), font)), lineHeight);
+    if (!pulse) {
+        layout.lineText = NotchText::compactLine(item, pillBudget);
+        layout.line = row.place(std::ceil(NotchPaint::styledWidth(layout.lineText, font)), lineHeight);
+    }
     layout.queuedBadge = row.place(queuedSize.width(), queuedSize.height());
     layout.dot = row.place(LiveDot::diameter, LiveDot::diameter);
     layout.unreadBadge = row.place(unreadSize.width(), unreadSize.height());
@@ -113,7 +114,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::pieces() const {
 }
 
 QPainterPath NotchCompactCapsule::outline() const {
-    const QRectF bounds(QPointF(), pieces().size);
+    const QRectF bounds(QPointF(), m_layout.size);
     if (m_model && m_model->hasNotch())
         return NotchShape{0, 14}.path(bounds);
     QPainterPath capsule;
@@ -126,18 +127,20 @@ double NotchCompactCapsule::contentOpacity() const {
 }
 
 QSize NotchCompactCapsule::sizeHint() const {
-    const QSizeF size = pieces().size;
+    const QSizeF size = m_layout.size;
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
-void NotchCompactCapsule::paintEvent(QPaintEvent *) {
-    if (!m_model || !m_model->item())
-        return;
-    const NotchItem &item = *m_model->item();
-    const Layout layout = pieces();
-    QPainter painter(this);
+const QPixmap &NotchCompactCapsule::body() {
+    const double ratio = devicePixelRatioF();
+    if (!m_body.isNull() && m_body.devicePixelRatio() == ratio)
+        return m_body;
+    const Layout &layout = m_layout;
+    m_body = QPixmap((QSizeF(size()) * ratio).toSize());
+    m_body.setDevicePixelRatio(ratio);
+    m_body.fill(Qt::transparent);
+    QPainter painter(&m_body);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(contentOpacity());
     const QPainterPath shape = outline();
     painter.fillPath(shape, Qt::black);
     painter.setPen(QPen(DS::line(), 1));
@@ -149,37 +152,65 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *) {
                   (layout.size.height() - 1) / layout.size.height());
     painter.drawPath(shape);
     painter.restore();
-
-    NotchPaint::drawAvatar(painter, layout.avatar, item.sender, m_attention->phase());
     if (!layout.line.isEmpty()) {
-        const int budget = m_model->hasNotch() ? wingBudget : pillBudget;
         painter.save();
         if (!layout.leftWing.isEmpty())
             painter.setClipRect(layout.leftWing);
-        NotchPaint::drawStyled(painter, layout.line.topLeft(), NotchText::compactLine(item, budget),
-                               lineFont());
+        NotchPaint::drawStyled(painter, layout.line.topLeft(), layout.lineText, lineFont());
         painter.restore();
     }
     if (!layout.queuedBadge.isEmpty())
         NotchPaint::drawBadge(painter, layout.queuedBadge, NotchText::queuedBadgeText(m_model->queued()));
-    m_dot->paint(painter, layout.dot.center());
     if (!layout.unreadBadge.isEmpty())
         NotchPaint::drawBadge(painter, layout.unreadBadge, NotchText::unreadBadgeText(m_model->unread()));
+    return m_body;
+}
+
+void NotchCompactCapsule::paintEvent(QPaintEvent *) {
+    if (!m_model || !m_model->item())
+        return;
+    QPainter painter(this);
+    painter.setOpacity(contentOpacity());
+    painter.drawPixmap(0, 0, body());
+    painter.setRenderHint(QPainter::Antialiasing);
+    NotchPaint::drawAvatar(painter, m_layout.avatar, m_model->item()->sender, m_attention.phase());
+    m_dot.paint(painter, m_layout.dot.center());
 }
 
 void NotchCompactCapsule::showEvent(QShowEvent *event) {
-    m_dot->start();
-    m_attention->start();
+    m_dot.start();
+    m_attention.start();
+    if (m_dot.pulsing() || m_attention.isRunning())
+        m_frames->start();
     QAbstractButton::showEvent(event);
 }
 
 void NotchCompactCapsule::hideEvent(QHideEvent *event) {
-    m_dot->stop();
-    m_attention->stop();
+    m_frames->stop();
+    m_dot.stop();
+    m_attention.stop();
     QAbstractButton::hideEvent(event);
 }
 
+void NotchCompactCapsule::resizeEvent(QResizeEvent *event) {
+    m_body = QPixmap();
+    QAbstractButton::resizeEvent(event);
+}
+
+void NotchCompactCapsule::nextFrame() {
+    // Two small rectangles: one region of both would be repainted as the rectangle around them.
+    const auto repaintAround = [this](const QRectF &piece, double reach) {
+        update(piece.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+    };
+    if (m_dot.pulsing())
+        repaintAround(m_layout.dot, LiveDot::reach);
+    if (m_attention.isRunning())
+        repaintAround(m_layout.avatar, AvatarAttention::reach);
+}
+
 void NotchCompactCapsule::modelChanged() {
+    m_layout = layOut();
+    m_body = QPixmap();
     if (m_model && m_model->item())
         setAccessibleName(
             NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));

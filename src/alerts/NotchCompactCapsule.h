@@ -1,13 +1,16 @@
 #pragma once
 
 #include "alerts/NotchShape.h"
+#include "alerts/AvatarAttention.h"
+#include "alerts/LiveDot.h"
+#include "alerts/NotchText.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 
-class AvatarAttention;
-class LiveDot;
+class QTimer;
 class NotchViewModel;
 
 // The small capsule: notch wings around the camera notch, or a pill below the top edge; a click asks the
@@ -27,24 +30,39 @@ public:
         QRectF queuedBadge;
         QRectF dot;
         QRectF unreadBadge;
+        // The preview text of `line`.
+        StyledText lineText;
     };
-    Layout pieces() const;
+    // Laid out again at each change of the model, not at each paint.
+    const Layout &pieces() const { return m_layout; }
     QPainterPath outline() const;
     double contentOpacity() const;
 
     QSize sizeHint() const override;
-    const LiveDot &liveDot() const { return *m_dot; }
-    const AvatarAttention &attention() const { return *m_attention; }
+    const LiveDot &liveDot() const { return m_dot; }
+    const AvatarAttention &attention() const { return m_attention; }
+    // The dot and the avatar move a few pixels a second: at 20 frames a second each frame moves them by
+    // a quarter of a pixel at the most, and the idle capsule costs next to nothing.
+    static constexpr int frameInterval = 50;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    Layout layOut() const;
     void modelChanged();
+    // Repaints what the animations moved since the last frame: the dot and the avatar with their reach.
+    void nextFrame();
+    // Everything but the moving dot and avatar, drawn once per layout.
+    const QPixmap &body();
 
     QPointer<NotchViewModel> m_model;
-    LiveDot *m_dot;
-    AvatarAttention *m_attention;
+    LiveDot m_dot;
+    AvatarAttention m_attention;
+    QTimer *m_frames;
+    Layout m_layout;
+    QPixmap m_body;
 };

@@ -98,8 +98,11 @@ std::optional<ScreenInfo> NotchController::targetScreen() const
         if (screen.topInset > 0)
             return screen;
     }
-    if (std::optional<ScreenInfo> primary = m_screens->primary())
-        return primary;
+    // The main screen: where the user works now.
+    for (const auto &candidate : {&Screens::withActiveWindow, &Screens::underPointer, &Screens::primary}) {
+        if (std::optional<ScreenInfo> screen = (m_screens.get()->*candidate)())
+            return screen;
+    }
     if (!screens.isEmpty())
         return screens.first();
     return std::nullopt;

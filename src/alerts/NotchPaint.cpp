@@ -3,11 +3,13 @@
 #include "app/DesignSystem.h"
 
 #include <QCache>
+#include <QHash>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QStaticText>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -58,9 +60,14 @@ void boxBlur(QImage &image, int radius, bool vertical) {
     }
 }
 
-QImage blurredShadow(const QPainterPath &path, const QColor &color, double radius, double ratio) {
+// The box size of the three box-blur passes that approach a Gaussian blur over `radius` device pixels.
+int blurBox(double radius, double ratio) {
     const double sigma = radius / 2 * ratio;
-    const int box = std::max(0, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    return std::max(0, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+}
+
+// The shadow's coverage blurred with `box`, in opaque `color`; painting it with an opacity gives any alpha.
+QImage blurredShadow(const QPainterPath &path, const QColor &color, int box, double ratio) {
     const int margin = 3 * box + 2;
     const QRectF bounds = path.boundingRect();
     QImage alpha(QSize(static_cast<int>(std::ceil(bounds.width() * ratio)) + 2 * margin,
@@ -91,14 +98,47 @@ QImage blurredShadow(const QPainterPath &path, const QColor &color, double radiu
     return shadow;
 }
 
+// Blurred shadows by outline, blur and colour. Fades and pulses change only the opacity they are painted
+// with, and blurs come in whole box sizes, so a handful of images serve every frame of an animation.
+QCache<size_t, QImage> &shadowCache() {
+    static QCache<size_t, QImage> cache(8 * 1024 * 1024);
+    return cache;
+}
+
+// Draws a short text in bold monospace centred in `rect`, shaped once per text and size: badges and
+// initials repaint with every frame of the animations beside them.
+void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, double pixelSize) {
+    const QFont font = monospace(pixelSize, QFont::Bold);
+    static QCache<QString, QStaticText> shaped(64);
+    const QString key = QString::number(pixelSize) + QChar(0) + text;
+    QStaticText *line = shaped.object(key);
+    if (!line) {
+        line = new QStaticText(text);
+        line->setTextFormat(Qt::PlainText);
+        line->setPerformanceHint(QStaticText::AggressiveCaching);
+        line->prepare(QTransform(), font);
+        shaped.insert(key, line);
+    }
+    const QFontMetricsF metrics(font);
+    const QPointF topLeft(rect.center().x() - line->size().width() / 2, rect.center().y() - metrics.height() / 2);
+    painter.setFont(font);
+    painter.drawStaticText(topLeft, *line);
+}
+
 } // namespace
 
 QFont monospace(double pixelSize, QFont::Weight weight) {
+    // Animations paint with the same few fonts every frame: each is resolved once.
+    static QHash<quint64, QFont> fonts;
+    const quint64 key = (quint64(std::lround(pixelSize * 100)) << 40) | (quint64(weight) << 24) |
+                        quint64(std::lround(pointsPerPixel() * 10000));
+    if (const auto found = fonts.constFind(key); found != fonts.cend())
+        return *found;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setFamilies(
         {font.family(), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     font.setStyleHint(QFont::Monospace);
-    return sized(font, pixelSize, weight);
+    return *fonts.insert(key, sized(font, pixelSize, weight));
 }
 
 QFont system(double pixelSize, QFont::Weight weight) {
@@ -112,17 +152,19 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     if (path.isEmpty() || color.alpha() == 0)
         return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int box = blurBox(radius, ratio);
+    const QColor opaque = QColor::fromRgb(color.rgb());
     const QRectF bounds = path.boundingRect();
-    size_t hash = qHash(color.rgba()) ^ qHash(radius) ^ qHash(ratio);
+    size_t hash = qHash(opaque.rgba()) ^ qHash(box) ^ qHash(ratio);
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element element = path.elementAt(i);
         hash = hash * 31 + qHash(element.x - bounds.left()) * 7 + qHash(element.y - bounds.top());
     }
-    const QString key = QString::number(hash, 16);
-    static QCache<QString, QImage> cache(16 * 1024 * 1024);
+    QCache<size_t, QImage> &cache = shadowCache();
+    const size_t key = hash;
     QImage *image = cache.object(key);
     if (!image) {
-        image = new QImage(blurredShadow(path, color, radius, ratio));
+        image = new QImage(blurredShadow(path, opaque, box, ratio));
         const qsizetype cost = image->sizeInBytes();
         cache.insert(key, image, cost);
         image = cache.object(key);
@@ -130,7 +172,14 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
             return;
     }
     const QPointF origin = bounds.topLeft() + offset - QPointF(image->offset()) / ratio;
+    painter.save();
+    painter.setOpacity(painter.opacity() * color.alphaF());
     painter.drawImage(origin, *image);
+    painter.restore();
+}
+
+int cachedShadowCount() {
+    return static_cast<int>(shadowCache().count());
 }
 
 QSizeF badgeSize(const QString &text) {
@@ -145,38 +194,79 @@ void drawBadge(QPainter &painter, const QRectF &rect, const QString &text) {
     painter.setPen(QPen(DS::greenBorder(), 1));
     painter.setBrush(DS::greenBg());
     painter.drawRoundedRect(frame, 6, 6);
-    painter.setFont(monospace(10, QFont::Bold));
     painter.setPen(DS::green());
-    painter.drawText(rect, Qt::AlignCenter, text);
+    drawCentred(painter, rect, text, 10);
     painter.restore();
 }
+
+namespace {
+
+QPainterPath tileShape(const QRectF &tile) {
+    QPainterPath shape;
+    shape.addRoundedRect(tile, tile.width() * 0.26, tile.width() * 0.26);
+    return shape;
+}
+
+// The tile with its initial, centred on the painter's origin.
+void drawTile(QPainter &painter, double size, const QString &handle) {
+    const QRectF tile(-size / 2, -size / 2, size, size);
+    const double corner = size * 0.26;
+    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
+    gradient.setColorAt(0, DS::avatarTop());
+    gradient.setColorAt(1, DS::avatarBottom());
+    painter.fillPath(tileShape(tile), gradient);
+    painter.setPen(QPen(DS::greenBorder(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
+    painter.setPen(DS::green());
+    drawCentred(painter, tile, NotchText::avatarInitial(handle), size * 0.48);
+}
+
+constexpr double largestAttentionScale = 1.12;
+
+// The tile drawn once at its largest pulse size: a pulsing tile is this image scaled down, so its
+// letter is not rasterised again at every frame's scale.
+const QPixmap &pulsingTile(double size, const QString &handle, double ratio) {
+    static QCache<QString, QPixmap> tiles(8);
+    const QString key = QStringLiteral("%1/%2/").arg(size).arg(ratio) + handle;
+    if (const QPixmap *tile = tiles.object(key))
+        return *tile;
+    const int pixels = static_cast<int>(std::ceil(size * largestAttentionScale * ratio));
+    auto *tile = new QPixmap(pixels, pixels);
+    tile->fill(Qt::transparent);
+    {
+        QPainter painter(tile);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(pixels / 2.0, pixels / 2.0);
+        painter.scale(largestAttentionScale * ratio, largestAttentionScale * ratio);
+        drawTile(painter, size, handle);
+    }
+    tiles.insert(key, tile);
+    return *tile;
+}
+
+} // namespace
 
 void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention) {
     const double size = rect.width();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center());
-    const double scale = 1 + 0.12 * attention;
+    const double scale = 1 + (largestAttentionScale - 1) * attention;
     painter.scale(scale, scale);
-    const QRectF tile(-size / 2, -size / 2, size, size);
-    const double corner = size * 0.26;
-    QPainterPath shape;
-    shape.addRoundedRect(tile, corner, corner);
-    if (attention > 0) {
-        QColor glow = DS::green();
-        glow.setAlphaF(0.65 * attention);
-        drawShadow(painter, shape, glow, 4 * attention, {});
+    if (attention <= 0) {
+        drawTile(painter, size, handle);
+        painter.restore();
+        return;
     }
-    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
-    gradient.setColorAt(0, DS::avatarTop());
-    gradient.setColorAt(1, DS::avatarBottom());
-    painter.fillPath(shape, gradient);
-    painter.setPen(QPen(DS::greenBorder(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
-    painter.setFont(monospace(size * 0.48, QFont::Bold));
-    painter.setPen(DS::green());
-    painter.drawText(tile, Qt::AlignCenter, NotchText::avatarInitial(handle));
+    QColor glow = DS::green();
+    glow.setAlphaF(0.65 * attention);
+    drawShadow(painter, tileShape(QRectF(-size / 2, -size / 2, size, size)), glow, 4 * attention, {});
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap &tile = pulsingTile(size, handle, ratio);
+    const double drawn = tile.width() / (largestAttentionScale * ratio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRectF(-drawn / 2, -drawn / 2, drawn, drawn), tile, QRectF(tile.rect()));
     painter.restore();
 }
 

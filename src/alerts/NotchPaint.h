@@ -20,6 +20,8 @@ QFont system(double pixelSize, QFont::Weight weight = QFont::Normal);
 // A Gaussian-like shadow of `path` in `color`, blurred over `radius`, moved by `offset`.
 void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius,
                 const QPointF &offset);
+// How many blurred shadows are kept for reuse now.
+int cachedShadowCount();
 
 // The green count badges (queued and unread): size for a text, and painting into a rectangle of that size.
 QSizeF badgeSize(const QString &text);
@@ -29,6 +31,7 @@ void drawBadge(QPainter &painter, const QRectF &rect, const QString &text);
 void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention = 0);
 
 double styledWidth(const StyledText &text, const QFont &font);
+
 // Draws the runs on one line whose top-left corner is `topLeft`, optionally elided to `maxWidth`.
 void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font,
                 double maxWidth = -1);

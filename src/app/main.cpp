@@ -6,6 +6,7 @@
 #include "platform/ApplicationService.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
+#include "ui/Accessibility.h"
 
 #include <QApplication>
 
@@ -45,6 +46,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("com.quillmote.Notifier"));
     QApplication::setWindowIcon(ApplicationIcon::icon());
     QApplication::setQuitOnLastWindowClosed(false);
+    Accessibility::install();
 
     // Every argument that is no option is a link (the desktop file passes %u).
     const QStringList urls = launch->links;

@@ -35,6 +35,11 @@ public:
     template<JsonDecodable T>
     QCoro::Task<T> runJSON(QStringList args) const;
 
+    // The answer of a finished run of `args`, as runJSON() reads it. Throws CLIError::nonZeroExit and
+    // CLIError::malformedOutput.
+    template<JsonDecodable T>
+    static T decodeAnswer(const QStringList &args, const CLIResult &result);
+
     // The directories searched for the tool and for node: PATH cut at ":" without empty pieces, or a
     // fixed list when the environment has no PATH.
     static QStringList searchDirectories();
@@ -55,8 +60,6 @@ private:
     // white space, in UTF-8.
     static QByteArrayList answerLinesFromLast(const QString &output);
 
-    template<JsonDecodable T>
-    static T decodeAnswer(const QStringList &args, const CLIResult &result);
     template<JsonDecodable T>
     static std::optional<T> decodeText(const QByteArray &text);
 };

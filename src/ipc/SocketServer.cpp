@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -181,6 +182,15 @@ void SocketServer::bindAndListen()
 void SocketServer::acceptLoop()
 {
     const int listenFD = m_listenFD.load();
+    bool paused = false;
+    // Out of descriptors, threads or memory for now: clients that leave give them back, so accepting
+    // pauses and tries again instead of ending; one log line per such episode.
+    const auto pause = [this, &paused](int error) {
+        if (!std::exchange(paused, true))
+            log(QStringLiteral("socket: accept() failed (errno ") + errnoText(error)
+                + QStringLiteral(") — paused, retrying every %1 ms").arg(acceptRetryPause.count()));
+        std::this_thread::sleep_for(acceptRetryPause);
+    };
     for (;;) {
         if (!isRunning())
             return;
@@ -190,15 +200,27 @@ void SocketServer::acceptLoop()
                 std::lock_guard lock(m_clientsLock);
                 m_clientFDs.insert(client);
             }
-            std::thread([weak = weak_from_this(), client] {
-                if (const auto server = weak.lock())
-                    server->serveClient(client);
-            }).detach();
+            try {
+                std::thread([weak = weak_from_this(), client] {
+                    if (const auto server = weak.lock())
+                        server->serveClient(client);
+                }).detach();
+            } catch (const std::system_error &failure) {
+                removeClient(client);
+                pause(failure.code().value());
+                continue;
+            }
+            if (std::exchange(paused, false))
+                log(QStringLiteral("socket: accepting again"));
             continue;
         }
         const int error = errno;
         if (error == EINTR)
             continue;
+        if (isRunning() && (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)) {
+            pause(error);
+            continue;
+        }
         if (isRunning())
             log(QStringLiteral("socket: accept() failed (errno ") + errnoText(error) + QStringLiteral(")"));
         return;

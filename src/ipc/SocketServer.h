@@ -27,6 +27,8 @@ public:
     static constexpr qsizetype maxPendingBytes = 1048576;
     // A client that cannot take a whole line within this time is dropped.
     static constexpr std::chrono::milliseconds writeTimeout{200};
+    // How long accepting pauses when the process is out of descriptors (or threads, or memory).
+    static constexpr std::chrono::milliseconds acceptRetryPause{100};
     // The longest socket path, in UTF-8 bytes, that fits the address with its NUL.
     static constexpr qsizetype maxPathBytes = 103;
     // A client's reader waits while this many of its reads are still queued for the main thread, so a

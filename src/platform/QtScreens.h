@@ -10,6 +10,11 @@ class QtScreens final : public Screens {
 public:
     QList<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> primary() const override;
+    // Over X11's _NET_ACTIVE_WINDOW; none on other platforms.
+    std::optional<ScreenInfo> withActiveWindow() const override;
+    std::optional<ScreenInfo> underPointer() const override;
 
     static ScreenInfo describe(const QScreen &screen);
+    // The screen sharing the largest area with `frame`, both in device pixels; none when no screen does.
+    static const QScreen *holdingMost(const QRect &frame);
 };

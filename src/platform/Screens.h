@@ -29,6 +29,10 @@ public:
     virtual QList<ScreenInfo> screens() const = 0;
     // The screen the desktop calls primary, when there is one.
     virtual std::optional<ScreenInfo> primary() const = 0;
+    // The screen that holds most of the active window (the user's current work), when one is active.
+    virtual std::optional<ScreenInfo> withActiveWindow() const = 0;
+    // The screen under the pointer, when the desktop tells.
+    virtual std::optional<ScreenInfo> underPointer() const = 0;
 
     // The desktop's screens, over QScreen.
     static std::unique_ptr<Screens> makeDesktop();

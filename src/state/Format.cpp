@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -162,6 +163,7 @@ Calendar::Calendar()
         if (s_environment->now)
             now = s_environment->now->toMSecsSinceEpoch();
     }
+    m_now = now;
     m_today = local(now).date();
 }
 
@@ -170,45 +172,47 @@ QDateTime Calendar::local(qint64 millis) const
     return m_zone ? QDateTime::fromMSecsSinceEpoch(millis, *m_zone) : QDateTime::fromMSecsSinceEpoch(millis);
 }
 
-QDate Calendar::localDate(qint64 seconds, qint64 millis) const
+Calendar::Day Calendar::localDay(qint64 seconds, qint64 millis) const
 {
     // Converting to local time is the expensive part; a thread has many messages per quarter hour.
     const qint64 quarter = seconds >= 0 ? seconds / quarterHourSeconds : (seconds + 1) / quarterHourSeconds - 1;
-    if (const auto known = m_dates.constFind(quarter); known != m_dates.cend())
+    if (const auto known = m_days.constFind(quarter); known != m_days.cend())
         return *known;
     const QDate first = local(quarter * quarterHourSeconds * 1000).date();
     const QDate last = local(((quarter + 1) * quarterHourSeconds - 1) * 1000 + 999).date();
-    if (first != last) // a zone whose midnight is off the quarter hours
-        return local(millis).date();
-    m_dates.insert(quarter, first);
-    return first;
+    if (first != last) { // a zone whose midnight is off the quarter hours
+        const QDate date = local(millis).date();
+        return {date, keyOf(date)};
+    }
+    return *m_days.insert(quarter, Day{first, keyOf(first)});
 }
 
-std::optional<QDate> Calendar::dateOf(const QString &createdAt) const
+std::optional<Calendar::Day> Calendar::dayOf(const QString &createdAt) const
 {
     const std::optional<MessageTime> time = readMessageTime(createdAt);
     if (!time)
         return std::nullopt;
-    return localDate(time->seconds, millisOf(*time));
+    return localDay(time->seconds, millisOf(*time));
 }
 
 QString Calendar::dayKey(const QString &createdAt) const
 {
-    const std::optional<QDate> date = dateOf(createdAt);
-    return date ? keyOf(*date) : createdAt;
+    const std::optional<Day> day = dayOf(createdAt);
+    return day ? day->key : createdAt;
 }
 
 QString Calendar::daySeparator(const QString &createdAt) const
 {
-    const std::optional<QDate> date = dateOf(createdAt);
-    if (!date)
+    const std::optional<Day> day = dayOf(createdAt);
+    if (!day)
         return createdAt;
-    if (*date == m_today)
+    const QDate &date = day->date;
+    if (date == m_today)
         return QStringLiteral("今天");
-    if (*date == m_today.addDays(-1))
+    if (date == m_today.addDays(-1))
         return QStringLiteral("昨天");
     const QLocale chinese(QLocale::Chinese, QLocale::China);
-    return chinese.toString(*date, date->year() == m_today.year() ? u"M月d日" : u"yyyy年M月d日");
+    return chinese.toString(date, date.year() == m_today.year() ? u"M月d日" : u"yyyy年M月d日");
 }
 
 QString Calendar::listTime(const QString &createdAt) const
@@ -217,15 +221,18 @@ QString Calendar::listTime(const QString &createdAt) const
     if (!time)
         return {};
     const QLocale locale = m_locale.value_or(QLocale::system());
-    if (localDate(time->seconds, millisOf(*time)) == m_today)
+    const QDate date = localDay(time->seconds, millisOf(*time)).date;
+    if (date == m_today)
         return locale.toString(local(millisOf(*time)).time(), u"HH:mm");
-    return locale.toString(localDate(time->seconds, millisOf(*time)), u"M/d");
+    return locale.toString(date, u"M/d");
 }
 
-QDateTime Calendar::nextMidnight() const
+std::chrono::milliseconds Calendar::untilNextDay() const
 {
     const QDate tomorrow = m_today.addDays(1);
-    return m_zone ? QDateTime(tomorrow, QTime(0, 0), *m_zone) : QDateTime(tomorrow, QTime(0, 0));
+    // Where a zone skips midnight, the day begins at the first time it has.
+    const QDateTime start = m_zone ? QDateTime(tomorrow, QTime(0, 0), *m_zone) : QDateTime(tomorrow, QTime(0, 0));
+    return std::chrono::milliseconds(std::max<qint64>(0, start.toMSecsSinceEpoch() - m_now));
 }
 
 } // namespace Format

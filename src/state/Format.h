@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <chrono>
 #include <optional>
 
 // A message's `createdAt` (RFC 3339, with or without a fraction of a second, "Z" or a numeric offset)
@@ -47,18 +48,24 @@ public:
     QString dayKey(const QString &createdAt) const;
     QString daySeparator(const QString &createdAt) const;
     QString listTime(const QString &createdAt) const;
-    // The start of the day after the calendar's today, when "今天" and the sidebar's times change.
-    QDateTime nextMidnight() const;
+    // How long from the calendar's now until the next day begins, when "今天" and the sidebar's times change.
+    std::chrono::milliseconds untilNextDay() const;
 
 private:
+    struct Day {
+        QDate date;
+        QString key;
+    };
+
     QDateTime local(qint64 millis) const;
-    QDate localDate(qint64 seconds, qint64 millis) const;
-    std::optional<QDate> dateOf(const QString &createdAt) const;
+    Day localDay(qint64 seconds, qint64 millis) const;
+    std::optional<Day> dayOf(const QString &createdAt) const;
 
     std::optional<QTimeZone> m_zone;
     std::optional<QLocale> m_locale;
+    qint64 m_now;
     QDate m_today;
-    mutable QHash<qint64, QDate> m_dates; // by quarter hour since 1970
+    mutable QHash<qint64, Day> m_days; // by quarter hour since 1970
 };
 
 // Groups a thread into local days: "2025-3-1" (no leading zeros); the raw text when it does not read.

@@ -9,6 +9,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <coroutine>
 #include <system_error>
@@ -143,14 +144,46 @@ void StateClient::start()
     connectSSE();
 }
 
-QCoro::Task<StateClient::Answer> StateClient::get(const QString &path, std::chrono::milliseconds timeout)
+QCoro::Task<StateClient::Answer> StateClient::get(const QString &path, std::chrono::milliseconds timeout,
+                                                  std::chrono::milliseconds deadline)
 {
     QNetworkRequest request(m_baseURL.resolved(QUrl(path)));
     request.setTransferTimeout(static_cast<int>(timeout.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sharedNetwork().get(request));
-    co_await reply.get();
+    // Progress past the bound fails the read below; the reply's buffer also stops downloading at twice
+    // the bound, so however fast the server sends, no more is held before the failure takes effect.
+    reply->setReadBufferSize(2 * maximumBodyBytes);
+    // Why the answer was cut short, if it was. The abort is queued, so the reply is never ended from
+    // inside one of its own signals.
+    const auto cut = std::make_shared<QString>();
+    QNetworkReply *const pending = reply.get();
+    const auto cutShort = [pending, cut](QString why) {
+        if (!cut->isEmpty() || pending->isFinished())
+            return;
+        *cut = std::move(why);
+        QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const auto tooLarge = [cutShort] {
+        cutShort(QStringLiteral("the answer is larger than %1 bytes").arg(maximumBodyBytes));
+    };
+    // An announced length tells at once; otherwise what has arrived does.
+    connect(pending, &QNetworkReply::downloadProgress, pending, [tooLarge](qint64, qint64 total) {
+        if (total > maximumBodyBytes)
+            tooLarge();
+    });
+    connect(pending, &QNetworkReply::readyRead, pending, [pending, tooLarge] {
+        if (pending->bytesAvailable() > maximumBodyBytes)
+            tooLarge();
+    });
+    QTimer::singleShot(deadline, pending, [cutShort, deadline] {
+        cutShort(QStringLiteral("no whole answer within %1 s")
+                     .arg(std::chrono::duration_cast<std::chrono::seconds>(deadline).count()));
+    });
+    co_await pending;
+    if (!cut->isEmpty())
+        co_return Answer{std::nullopt, *cut};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return Answer{std::nullopt, reply->errorString()};
@@ -160,14 +193,20 @@ QCoro::Task<StateClient::Answer> StateClient::get(const QString &path, std::chro
 }
 
 // Off the main thread: a large document takes a while to read, and the window must not stall on it.
-QCoro::Task<std::optional<PanelState>> StateClient::decode(QByteArray body)
+QCoro::Task<StateClient::Decoded> StateClient::decode(QByteArray body, quint64 sequence)
 {
+    m_newestDecode->store(sequence);
     // No temporaries in the awaited expressions: g++ 12 may destroy them twice across the suspension.
-    auto job = [body] { return PanelState::decode(body); };
+    auto job = [body, sequence, newest = m_newestDecode]() -> Decoded {
+        // Documents come faster than they are read: one that a later answer waits behind is not read.
+        if (newest->load() != sequence)
+            return {true, std::nullopt};
+        return {false, PanelState::decode(body)};
+    };
     try {
         co_return co_await m_decoder.run(std::move(job));
     } catch (const std::system_error &) {
-        co_return PanelState::decode(body); // no thread to spare
+        co_return Decoded{false, PanelState::decode(body)}; // no thread to spare
     }
 }
 
@@ -176,7 +215,7 @@ QCoro::Task<> StateClient::refresh()
     QPointer<StateClient> self(this);
     const quint64 sequence = ++m_readsSent;
     const QString path = QStringLiteral("api/state");
-    Answer answer = co_await get(path, readTimeout);
+    Answer answer = co_await get(path, readTimeout, readDeadline);
     std::optional<PanelState> document;
     if (self && answer.body) {
         // The server repeats itself between changes: the same bytes give the same document.
@@ -184,7 +223,10 @@ QCoro::Task<> StateClient::refresh()
             document = m_state;
         else {
             QByteArray body = *answer.body;
-            document = co_await decode(std::move(body));
+            Decoded decoded = co_await decode(std::move(body), sequence);
+            if (decoded.superseded)
+                co_return; // the newer answer is applied instead
+            document = std::move(decoded.state);
         }
     }
     if (!self || sequence < m_newestApplied)
@@ -236,7 +278,7 @@ QCoro::Task<> StateClient::autoStart()
 QCoro::Task<bool> StateClient::isServerResponding()
 {
     const QString path = QStringLiteral("api/state");
-    const Answer answer = co_await get(path, probeTimeout);
+    const Answer answer = co_await get(path, probeTimeout, probeDeadline);
     co_return answer.body.has_value();
 }
 
@@ -272,6 +314,23 @@ QCoro::Task<bool> StateClient::ensureServerRunning()
     co_return false;
 }
 
+void StateClient::readForChange()
+{
+    if (m_changeReadRunning) {
+        m_changeReadPending = true;
+        return;
+    }
+    m_changeReadRunning = true;
+    [](QPointer<StateClient> self) -> QCoro::Task<> {
+        do {
+            self->m_changeReadPending = false;
+            co_await self->refresh();
+        } while (self && self->m_changeReadPending);
+        if (self)
+            self->m_changeReadRunning = false;
+    }(this);
+}
+
 void StateClient::startPolling()
 {
     if (m_pollTimer)
@@ -298,7 +357,7 @@ void StateClient::connectSSE()
     auto delegate = std::make_shared<SSEDelegate>(
         [self] {
             if (self)
-                self->refresh();
+                self->readForChange();
         },
         [self] {
             if (self)

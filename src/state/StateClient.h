@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -56,6 +57,12 @@ public:
     static constexpr qint64 defaultPort = 4599;
     static constexpr std::chrono::milliseconds readTimeout{4000};
     static constexpr std::chrono::milliseconds probeTimeout{2000};
+    // A read or a probe whose whole answer has not come within this time fails, however steadily its
+    // bytes trickle in (the time-outs above only bound the silence between them).
+    static constexpr std::chrono::milliseconds readDeadline{10000};
+    static constexpr std::chrono::milliseconds probeDeadline{5000};
+    // A longer answer fails the read before more of it is held.
+    static constexpr qint64 maximumBodyBytes = 32 * 1024 * 1024;
     static constexpr Scheduler::Duration pollInterval{2000};
     static constexpr Scheduler::Duration reconnectDelay{3000};
     static constexpr Scheduler::Duration spawnProbePause{500};
@@ -99,11 +106,22 @@ Q_SIGNALS:
 private:
     struct Answer;
 
-    QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout);
-    QCoro::Task<std::optional<PanelState>> decode(QByteArray body);
+    // `timeout` bounds the silence between bytes, `deadline` the whole answer; an answer past
+    // maximumBodyBytes fails too.
+    QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout,
+                            std::chrono::milliseconds deadline);
+    // A decoded answer, or none when a later answer came while this one waited for the worker.
+    struct Decoded {
+        bool superseded = false;
+        std::optional<PanelState> state;
+    };
+    QCoro::Task<Decoded> decode(QByteArray body, quint64 sequence);
     void readSucceeded(PanelState state, QByteArray body);
     void readFailed(const QString &description);
     QCoro::Task<> autoStart();
+    // A change the event stream announced: read now, or once the read for an earlier change has ended;
+    // every change announced meanwhile shares that one read.
+    void readForChange();
     void startPolling();
     void connectSSE();
     void scheduleSSEReconnect();
@@ -120,9 +138,13 @@ private:
     bool m_started = false;
     bool m_autoStartInFlight = false;
     quint64 m_revision = 0;
+    // The read whose answer was given to the decoder last.
+    std::shared_ptr<std::atomic<quint64>> m_newestDecode = std::make_shared<std::atomic<quint64>>(0);
     // Decodes every document off the main thread, one after the other on one thread.
     SerialWorker m_decoder;
     // Reads overlap: an answer to a read sent before the last one applied is dropped.
     quint64 m_readsSent = 0;
     quint64 m_newestApplied = 0;
+    bool m_changeReadRunning = false;
+    bool m_changeReadPending = false;
 };

@@ -5,6 +5,8 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 // Outside text shown as plain text: wraps at word boundaries (inside a word only when the word is wider
 // than the line) and grows in height as needed, or stops at a number of lines with the last one cut
 // by "…". Optionally selectable with the mouse and the keyboard; copy() and selectAll() serve the edit

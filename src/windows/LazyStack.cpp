@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -148,15 +149,17 @@ bool LazyStack::holdsFocus(const QWidget *widget) const
     return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
-void LazyStack::setRows(const QStringList &keys, const QList<int> &renewed)
+void LazyStack::setRows(const QList<Key> &keys, const QList<int> &renewed)
 {
     const int previousOffset = offset();
     std::vector<Row> previous = std::exchange(m_rows, std::vector<Row>(static_cast<std::size_t>(keys.size())));
-    const QString anchorKey = previous.empty() ? QString() : previous[static_cast<std::size_t>(m_anchor)].key;
+    const std::optional<Key> anchorKey =
+        previous.empty() ? std::nullopt : std::optional(previous[static_cast<std::size_t>(m_anchor)].key);
     int anchor = -1;
+    std::vector<bool> taken(previous.size());
 
     // Most changes keep the order and add at the end: walk both lists together, look up the rest.
-    QHash<QString, std::size_t> previousIndex;
+    QHash<Key, std::size_t> previousIndex;
     std::size_t next = 0;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         Row &row = m_rows[static_cast<std::size_t>(i)];
@@ -173,14 +176,14 @@ void LazyStack::setRows(const QStringList &keys, const QList<int> &renewed)
             match = *found;
         }
         Row &old = previous[match];
-        if (old.key.isNull()) // taken by an earlier row of the same key
+        if (taken[match]) // by an earlier row of the same key
             continue;
+        taken[match] = true;
         row.widget = std::exchange(old.widget, nullptr);
         row.height = old.height;
         row.measured = old.measured;
         if (old.key == anchorKey)
             anchor = static_cast<int>(i);
-        old.key = QString();
         next = match + 1;
     }
     for (Row &old : previous)

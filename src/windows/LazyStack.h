@@ -4,7 +4,7 @@
 #include <QList>
 #include <QMargins>
 #include <QString>
-#include <QStringList>
+#include <QHashFunctions>
 
 #include <functional>
 #include <vector>
@@ -20,6 +20,13 @@ class LazyStack final : public QAbstractScrollArea {
 public:
     // Makes the widget of a row; the stack owns it.
     using Factory = std::function<QWidget *(int row)>;
+    // Names a row from one setRows to the next: a kind of the caller's and a name unique within it.
+    struct Key {
+        int kind = 0;
+        QString name;
+        friend bool operator==(const Key &, const Key &) = default;
+        friend size_t qHash(const Key &key, size_t seed = 0) { return qHashMulti(seed, key.kind, key.name); }
+    };
 
     explicit LazyStack(QWidget *parent = nullptr);
     ~LazyStack() override;
@@ -30,9 +37,9 @@ public:
 
     // Replaces the rows. `keys` name them: a row whose key was there before keeps its widget and its
     // height, except the rows listed in `renewed`, whose content changed: they are made afresh.
-    void setRows(const QStringList &keys, const QList<int> &renewed = {});
+    void setRows(const QList<Key> &keys, const QList<int> &renewed = {});
     int rowCount() const { return static_cast<int>(m_rows.size()); }
-    const QString &key(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }
+    const Key &key(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }
     // The row's widget, or none while it is far from view.
     QWidget *widget(int row) const { return m_rows[static_cast<std::size_t>(row)].widget; }
     // The rows that have a widget now, top to bottom.
@@ -49,7 +56,7 @@ protected:
 
 private:
     struct Row {
-        QString key;
+        Key key;
         QWidget *widget = nullptr;
         int height = 0;
         bool measured = false; // `height` is the widget's at m_measuredWidth

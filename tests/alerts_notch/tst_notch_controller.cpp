@@ -126,6 +126,9 @@ private Q_SLOTS:
     void firstFrames();
     void notchGeometry_data();
     void notchGeometry();
+    void targetScreen_data();
+    void targetScreen();
+    void targetScreenAskedAgainAtTheAdvance();
     void contentSizes();
     void presizeIsFollowedByTheMeasuredSize();
     void arrivalWithinTheAdvanceWait();
@@ -289,6 +292,57 @@ void NotchControllerTest::firstFrames()
     QTEST(f.panel->frames.at(0), "seed");
     QTEST(f.panel->frames.at(1), "estimate");
     QVERIFY(f.panel->shown);
+}
+
+void NotchControllerTest::targetScreen_data()
+{
+    QTest::addColumn<QList<ScreenInfo>>("screens");
+    QTest::addColumn<int>("primary");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("pointer");
+    // The centre of the screen the capsule goes to.
+    QTest::addColumn<int>("midX");
+    const QList<ScreenInfo> three{FakeScreens::desktop(), FakeScreens::desktop({1920, 0}),
+                                  FakeScreens::desktop({3840, 0})};
+    QTest::newRow("active window's screen first") << three << 0 << 2 << 1 << 4800;
+    QTest::newRow("no active window: under the pointer") << three << 0 << -1 << 1 << 2880;
+    QTest::newRow("neither: the primary") << three << 2 << -1 << -1 << 4800;
+    QTest::newRow("nothing known: the first") << three << -1 << -1 << -1 << 960;
+    // A notched screen goes before the user's work.
+    QTest::newRow("notch before the active window")
+        << QList<ScreenInfo>{FakeScreens::desktop(), FakeScreens::notched(32, 600, 600, QRect(1920, 0, 1512, 982))}
+        << 0 << 0 << 0 << 2676;
+}
+
+void NotchControllerTest::targetScreen()
+{
+    QFETCH(QList<ScreenInfo>, screens);
+    Fixture f(screens);
+    QFETCH(int, primary);
+    QFETCH(int, active);
+    QFETCH(int, pointer);
+    f.screens->primaryIndex = primary;
+    f.screens->activeIndex = active;
+    f.screens->pointerIndex = pointer;
+    f.arrive(frame(u"alice"_qs), 1, false);
+    QVERIFY(f.panel->shown);
+    QTEST(f.panel->frames.at(0).center().x() + 1, "midX");
+}
+
+void NotchControllerTest::targetScreenAskedAgainAtTheAdvance()
+{
+    Fixture f({FakeScreens::desktop(), FakeScreens::desktop({1920, 0})});
+    f.screens->activeIndex = 0;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    const auto centredOn = [&](int midX) { return std::abs(f.panel->frames.last().center().x() + 1 - midX) <= 1; };
+    QVERIFY(centredOn(960));
+    // The user moved on to the other screen while bob's message waited.
+    f.screens->activeIndex = 1;
+    f.act(NotchAction::Kind::dismiss);
+    f.advance(320ms);
+    QCOMPARE(f.shownId(), u"m2"_qs);
+    QVERIFY(centredOn(2880));
 }
 
 void NotchControllerTest::notchGeometry_data()

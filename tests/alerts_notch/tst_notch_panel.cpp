@@ -2,12 +2,11 @@
 #include "alerts/NotchController.h"
 #include "alerts/NotchExpandedCard.h"
 #include "alerts/NotchOverlayView.h"
+#include "alerts_notch/RealPanelCapsule.h"
 #include "alerts_tray/DesktopProbe.h"
 #include "ipc/IPCContract.h"
 #include "platform/NotchPanel.h"
 #include "platform/ScopedReducedMotion.h"
-#include "support/FakeClipboard.h"
-#include "support/FakeEventSound.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -62,17 +61,9 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     backdrop.show();
     QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
 
-    NotchController::Platform platform;
-    platform.sound = std::make_unique<FakeEventSound>();
-    platform.clipboard = std::make_unique<FakeClipboard>();
-    NotchController notch(std::move(platform));
-    NotifyFrame frame;
-    frame.type = u"notify"_qs;
-    frame.sender = u"bob"_qs;
-    frame.title = u"Bob"_qs;
-    frame.body = u"构建完成：全部 128 个测试通过。"_qs;
-    frame.msgId = u"m1"_qs;
-    notch.present(frame, 3, false);
+    const std::unique_ptr<NotchController> capsule = realPanelCapsule();
+    NotchController &notch = *capsule;
+    presentBobsMessage(notch);
 
     auto *panel = dynamic_cast<NotchPanel *>(notch.panel());
     QVERIFY(panel);
@@ -82,10 +73,6 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     QVERIFY(!panel->isComposited());
     QVERIFY(!panel->isActiveWindow());
     QVERIFY(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
-    // Asked to appear on every virtual desktop.
-    QCOMPARE(DesktopProbe::run(u"xprop"_qs, {u"-id"_qs, QString::number(panel->winId()), u"_NET_WM_DESKTOP"_qs})
-                 .join(u' '),
-             u"_NET_WM_DESKTOP(CARDINAL) = 4294967295"_qs);
 
     // Measured, the compact pill hangs 4 px below the top of the screen, centred.
     const auto settledAs = [&](int width) {

@@ -6,6 +6,7 @@
 #include "alerts/NotchExpandedCard.h"
 #include "alerts/NotchFeedbackLabel.h"
 #include "alerts/NotchOverlayView.h"
+#include "alerts/NotchPaint.h"
 #include "alerts/NotchReplyRow.h"
 #include "alerts/NotchTitleBar.h"
 #include "alerts/NotchViewModel.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -144,6 +146,8 @@ private Q_SLOTS:
     void transitionsSlideAndCrossFade();
     void compactLayouts();
     void liveDotHonoursReducedMotion();
+    void animationsRepaintOnlyWhatMoves();
+    void glowReusesItsShadows();
     void buttonHoverStyles();
     void screenshots();
 };
@@ -514,6 +518,55 @@ void NotchViewsTest::liveDotHonoursReducedMotion() {
     f.view.show();
     QVERIFY(f.view.capsule()->liveDot().pulsing());
     QTRY_VERIFY(f.view.capsule()->liveDot().ringScale() > 1.0);
+}
+
+void NotchViewsTest::animationsRepaintOnlyWhatMoves() {
+    ScopedReducedMotion motion(false);
+    Fixture f;
+    f.show(NotchState::compact);
+    NotchCompactCapsule *capsule = f.view.capsule();
+    QTRY_COMPARE(f.view.capsuleOpacity(), 1.0);
+    QVERIFY(capsule->liveDot().pulsing());
+    // The last step of the fade repaints the whole capsule once.
+    QTest::qWait(50);
+
+    // Paints of the idle capsule, from its dot's and its avatar's clocks only.
+    struct Recorder final : QObject {
+        QList<QRect> painted;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint) {
+                for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                    painted << rect;
+            }
+            return false;
+        }
+    } recorder;
+    capsule->installEventFilter(&recorder);
+    QTest::qWait(400);
+    capsule->removeEventFilter(&recorder);
+    QVERIFY(recorder.painted.size() >= 5);
+    const NotchCompactCapsule::Layout &pieces = capsule->pieces();
+    const auto around = [](const QRectF &piece, double reach) {
+        return piece.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+    };
+    const QRegion moving = QRegion(around(pieces.dot, LiveDot::reach)) +
+                           QRegion(around(pieces.avatar, AvatarAttention::reach));
+    for (const QRect &rect : std::as_const(recorder.painted))
+        QVERIFY2(moving.contains(rect) && QRegion(rect).subtracted(moving).isEmpty(),
+                 qPrintable(QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+    // The text in between is not painted at all.
+    QVERIFY(!moving.intersects(pieces.line.toAlignedRect().adjusted(12, 0, -12, 0)));
+}
+
+void NotchViewsTest::glowReusesItsShadows() {
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const int before = NotchPaint::cachedShadowCount();
+    // A whole pulse, frame by frame: the glow's few blur sizes each make one image, whatever its opacity.
+    for (int frame = 1; frame <= 90; ++frame)
+        NotchPaint::drawAvatar(painter, QRectF(20, 20, 19, 19), QStringLiteral("bob"), frame / 90.0);
+    QVERIFY2(NotchPaint::cachedShadowCount() - before <= 3, qPrintable(QString::number(NotchPaint::cachedShadowCount() - before)));
 }
 
 void NotchViewsTest::buttonHoverStyles() {

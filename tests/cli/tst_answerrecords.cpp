@@ -234,15 +234,16 @@ void AnswerRecordsTest::anyCodableEncoding()
 
 void AnswerRecordsTest::anyCodableDepth()
 {
-    // Nesting past the readers' limit fails the value instead of exhausting the stack, also for a
-    // document that some other reader let through.
+    // Nesting a JSON reader refuses fails the value instead of exhausting the stack. The shared reader
+    // already refuses such a text; a tree built by other means meets the same bound here.
+    const auto tree = [](const QByteArray &text) { return nlohmann::json::parse(text.cbegin(), text.cend()); };
     const QByteArray shallow = QByteArray(500, '[') + QByteArray(500, ']');
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     QVERIFY(AnyCodable::fromJson(*Json::parse(shallow)));
     QVERIFY(!Json::parse(deep));
-    QVERIFY(!AnyCodable::fromJson(nlohmann::json::parse(deep.constData())));
+    QVERIFY(!AnyCodable::fromJson(tree(deep)));
     const QByteArray inbox = R"([{"sender":{"handle":"a"},"message":{"content":{"x":)" + deep + "}}}]";
-    QVERIFY(!JsonDecode<ListInboxIntent::InboxAnswer>::decode(nlohmann::json::parse(inbox.constData())));
+    QVERIFY(!JsonDecode<ListInboxIntent::InboxAnswer>::decode(tree(inbox)));
 }
 
 QTEST_GUILESS_MAIN(AnswerRecordsTest)

@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void pendingBytesAreBounded();
     void stopClosesEverything();
     void secondServerLeavesTheLiveSocketAlone();
+    void acceptingSurvivesDescriptorExhaustion();
     void directoryIsCreatedForTheOwnerOnly();
     void unsafeDirectoryIsRefused_data();
     void unsafeDirectoryIsRefused();
@@ -400,6 +403,45 @@ void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
     QVERIFY(!QFileInfo::exists(first.socketPath()));
     Harness third(first.socketPath());
     QVERIFY(third.startListening());
+}
+
+void SocketServerTest::acceptingSurvivesDescriptorExhaustion()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    const QString paused = u"socket: accept() failed (errno 24) — paused, retrying every 100 ms"_qs;
+    rlimit original{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    {
+        // Every descriptor the limit allows is taken but one, which the client gets: the server then
+        // has none left to accept it with.
+        rlimit low = original;
+        low.rlim_cur = static_cast<rlim_t>(openDescriptorCount() + 16);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        std::vector<int> fillers;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            fillers.push_back(fd);
+        ::close(fillers.back());
+        fillers.pop_back();
+        UnixClient waiting;
+        const bool connected = waiting.connectTo(harness.server->path());
+        const bool logged = waitUntil([&] { return harness.logs.contains(paused); });
+        QTest::qWait(300); // a few retries, still one line
+        for (const int fd : fillers)
+            ::close(fd);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &original), 0);
+        QVERIFY(connected);
+        QVERIFY2(logged, qPrintable(harness.logs.join(u'\n')));
+        // Once descriptors are free again, the waiting client is served as well as every later one.
+        QVERIFY(waiting.send(frameA + '\n'));
+        QVERIFY(waitUntil([&] { return harness.frames.size() == 1; }));
+    }
+    UnixClient later;
+    QVERIFY(later.connectTo(harness.server->path()));
+    QVERIFY(later.send(frameB + '\n'));
+    QVERIFY(waitUntil([&] { return harness.frames.size() == 2; }));
+    QCOMPARE(harness.logs.count(paused), 1);
+    QVERIFY(harness.logs.contains(u"socket: accepting again"_qs));
 }
 
 void SocketServerTest::directoryIsCreatedForTheOwnerOnly()

@@ -8,6 +8,7 @@
 #include "state/StateClient.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -119,6 +121,10 @@ private Q_SLOTS:
     void ensureServerRunningAgainstAnsweringServer();
     void ensureServerRunningGivesUpOnSilentChild();
     void startsTheSilentServer();
+    void endlessAnswerFailsTheRead();
+    void tricklingAnswerMeetsItsDeadline();
+    void changeFloodCostsOneReadAtATime();
+    void isolatedChangeReadsOnce();
 };
 
 void StateClientTest::init()
@@ -498,6 +504,134 @@ void StateClientTest::startsTheSilentServer()
     // However many runs overlapped while it came up, one child was started.
     QCOMPARE(linesStartingWith(*log, u"daemon: spawned `"_qs), 1);
     QCOMPARE(web.invocations(), QStringList{QStringLiteral(R"(["web","--port","%1"])").arg(web.port())});
+}
+
+namespace {
+
+// The head of a status-200 answer whose body has no announced end.
+void answerWithoutEnd(QTcpSocket *socket, const QByteArray &contentType)
+{
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nConnection: close\r\n\r\n");
+}
+
+// A server whose every /api/state answer comes `delay` after the request, as from a busy server, and
+// whose event stream the test writes to; it counts the reads.
+struct SlowStateServer {
+    int reads = 0;
+    QPointer<QTcpSocket> events;
+    InProcessServer server;
+
+    explicit SlowStateServer(std::chrono::milliseconds delay)
+        : server([this, delay](QTcpSocket *socket, const QByteArray &path) {
+              if (path.startsWith("/events")) {
+                  answerWithoutEnd(socket, "text/event-stream");
+                  events = socket;
+                  return;
+              }
+              ++reads;
+              QTimer::singleShot(delay, socket, [socket] {
+                  InProcessServer::answerState(socket, 200, compact(documentWith(1)));
+              });
+          })
+    {
+    }
+};
+
+} // namespace
+
+void StateClientTest::endlessAnswerFailsTheRead()
+{
+    bool endless = false;
+    qint64 streamed = 0;
+    InProcessServer server([&](QTcpSocket *socket, const QByteArray &) {
+        if (!endless) {
+            InProcessServer::answerState(socket, 200, compact(documentWith(1)));
+            return;
+        }
+        answerWithoutEnd(socket, "application/json");
+        socket->write(R"({"messages":[)");
+        auto *feeder = new QTimer(socket);
+        QObject::connect(feeder, &QTimer::timeout, socket, [socket, &streamed] {
+            const QByteArray chunk(1 << 20, ' ');
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size()
+                   && socket->write(chunk) == chunk.size())
+                streamed += chunk.size();
+        });
+        feeder->start(0);
+    });
+    ScopedLogCapture log;
+    StateClient client;
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
+
+    endless = true;
+    QVERIFY(finish(client.refresh(), 30s));
+    QCOMPARE(client.connection(), StateClient::Connection::offline);
+    QCOMPARE(client.state().messages.size(), 1); // the last good state stays
+    QVERIFY2(log->contains(category, LogLevel::Info, u"offline: the answer is larger than 33554432 bytes"_qs),
+             qPrintable(log->messages(category).join(u'\n')));
+    // The read stopped at the bound, not at the end of what the server would send.
+    QVERIFY2(streamed < 3 * StateClient::maximumBodyBytes, qPrintable(QString::number(streamed)));
+}
+
+void StateClientTest::tricklingAnswerMeetsItsDeadline()
+{
+    // One byte a second never trips the idle time-out; the deadline of the whole answer ends it.
+    InProcessServer server([](QTcpSocket *socket, const QByteArray &) {
+        answerWithoutEnd(socket, "application/json");
+        auto *trickle = new QTimer(socket);
+        QObject::connect(trickle, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+        trickle->start(1000);
+    });
+    ScopedLogCapture log;
+    StateClient client;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(finish(client.refresh(), 30s));
+    QCOMPARE(client.connection(), StateClient::Connection::offline);
+    QVERIFY2(log->contains(category, LogLevel::Info, u"offline: no whole answer within 10 s"_qs),
+             qPrintable(log->messages(category).join(u'\n')));
+    // A coarse timer, which may fire up to 5 % early.
+    QVERIFY(elapsed.elapsed() >= StateClient::readDeadline.count() * 94 / 100);
+}
+
+void StateClientTest::changeFloodCostsOneReadAtATime()
+{
+    SlowStateServer slow(200ms);
+    ScopedVirtualTime time; // no polls
+    StateClient client;
+    client.start();
+    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected && slow.events; }));
+    QTest::qWait(500); // the start's reads have ended
+    const int before = slow.reads;
+
+    QByteArray flood;
+    for (int line = 0; line < 20000; ++line)
+        flood += "event: changed\n";
+    slow.events->write(flood);
+    // One read takes the first line at once; the rest of the burst waits for it and shares one more.
+    QVERIFY(TestSupport::waitUntil([&] { return slow.reads - before >= 2; }));
+    QTest::qWait(1000);
+    qInfo("reads for a burst of 20000 change lines: %d", slow.reads - before);
+    QCOMPARE(slow.reads - before, 2);
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
+}
+
+void StateClientTest::isolatedChangeReadsOnce()
+{
+    SlowStateServer slow(50ms);
+    ScopedVirtualTime time;
+    StateClient client;
+    client.start();
+    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected && slow.events; }));
+    QTest::qWait(300);
+    for (int change = 1; change <= 3; ++change) {
+        const int before = slow.reads;
+        slow.events->write("event: changed\n\n");
+        QVERIFY(TestSupport::waitUntil([&] { return slow.reads == before + 1; }));
+        QTest::qWait(300);
+        QCOMPARE(slow.reads, before + 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(StateClientTest)

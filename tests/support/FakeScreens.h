@@ -2,7 +2,8 @@
 
 #include "platform/Screens.h"
 
-// Screens a test sets up and changes at will; `primaryIndex` picks the primary one (none when out of range).
+// Screens a test sets up and changes at will; `primaryIndex`, `activeIndex` and `pointerIndex` pick the
+// primary one, the one with the active window and the one under the pointer (none when out of range).
 class FakeScreens final : public Screens {
 public:
     explicit FakeScreens(QList<ScreenInfo> attached)
@@ -11,12 +12,9 @@ public:
     }
 
     QList<ScreenInfo> screens() const override { return list; }
-    std::optional<ScreenInfo> primary() const override
-    {
-        if (primaryIndex < 0 || primaryIndex >= list.size())
-            return std::nullopt;
-        return list.at(primaryIndex);
-    }
+    std::optional<ScreenInfo> primary() const override { return at(primaryIndex); }
+    std::optional<ScreenInfo> withActiveWindow() const override { return at(activeIndex); }
+    std::optional<ScreenInfo> underPointer() const override { return at(pointerIndex); }
 
     // A 1920 × 1080 desktop screen at `origin` with a 32 px panel along its top.
     static ScreenInfo desktop(QPoint origin = {0, 0}, QSize size = {1920, 1080})
@@ -44,4 +42,14 @@ public:
 
     QList<ScreenInfo> list;
     int primaryIndex = 0;
+    int activeIndex = -1;
+    int pointerIndex = -1;
+
+private:
+    std::optional<ScreenInfo> at(int index) const
+    {
+        if (index < 0 || index >= list.size())
+            return std::nullopt;
+        return list.at(index);
+    }
 };

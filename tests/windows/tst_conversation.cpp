@@ -4,6 +4,7 @@
 #include "state/AppState.h"
 #include "state/Format.h"
 #include "support/TestSupport.h"
+#include "ui/SelectableText.h"
 #include "windows/HandleLabel.h"
 #include "windows/LazyStack.h"
 #include "windows/Native/NativeChatModel.h"
@@ -11,6 +12,7 @@
 #include "windows/Native/NativeMessageBubble.h"
 #include "windows/SharedUI.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -92,6 +94,27 @@ QList<Message> longThread(const QString &peer, int count)
     return messages;
 }
 
+// `count` messages of `peer`, a minute apart, ending on 15 June at noon.
+QList<Message> spreadThread(const QString &peer, int count)
+{
+    const QDateTime end(QDate(2025, 6, 15), QTime(12, 0), QTimeZone::utc());
+    QList<Message> messages;
+    for (int i = 0; i < count; ++i)
+        messages << chat(peer + QString::number(i), peer, end.addSecs(60LL * (i - count + 1)).toString(Qt::ISODate),
+                         i % 2 ? u"out"_qs : u"in"_qs);
+    return messages;
+}
+
+// The bubbles that exist now.
+QList<const NativeMessageBubble *> shownBubbles(const NativeConversationView &view)
+{
+    QList<const NativeMessageBubble *> bubbles;
+    for (const int row : view.thread()->realizedRows())
+        if (const auto *bubble = qobject_cast<const NativeMessageBubble *>(view.thread()->widget(row)))
+            bubbles << bubble;
+    return bubbles;
+}
+
 QJsonObject serverMessage(const Message &m)
 {
     QJsonObject object = message(m.id, m.peer, m.createdAt, u"message "_qs + m.id);
@@ -108,6 +131,26 @@ QJsonObject serverState(const QList<Message> &messages, const QList<QJsonObject>
         objects << serverMessage(m);
     return stateDocument(contacts, objects);
 }
+
+// The stand-in server and a started store that reads it.
+struct LiveSource {
+    StandInWeb web; // first: it points the store's client at itself
+    AppState app;
+
+    // Serves `thread` and waits until the store has `peer`'s messages of it.
+    bool serve(const QList<Message> &thread, const QString &peer)
+    {
+        web.serveState(serverState(thread));
+        if (!app.client().isStarted()) {
+            if (!web.start())
+                return false;
+            app.client().start();
+        }
+        const qsizetype count =
+            std::count_if(thread.cbegin(), thread.cend(), [&](const Message &m) { return m.peer == peer; });
+        return TestSupport::waitUntil([&] { return app.conversation(peer).size() == count; });
+    }
+};
 
 } // namespace
 
@@ -128,7 +171,12 @@ private Q_SLOTS:
     void anotherConversationGlidesToItsLastMessage();
     void followsNewMessagesOfTheLiveState();
     void previewReadsOnlyItsModel();
+    void longThreadsOpenAtOnce_data();
+    void longThreadsOpenAtOnce();
+    void pollsKeepBubblesAndSelections();
+    void aClosedWindowWaits();
     void screenshot();
+    void longMessagesScreenshot();
 };
 
 void ConversationTest::init()
@@ -393,6 +441,96 @@ void ConversationTest::previewReadsOnlyItsModel()
     QCOMPARE(threadOutline(preview).mid(1), QStringList{u"#sample"_qs});
 }
 
+void ConversationTest::longThreadsOpenAtOnce_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("3,000") << 3000;
+    QTest::newRow("10,000") << 10000;
+}
+
+// Only what is in and near view is built: the thread opens at its newest message at once, and
+// scrolling up builds the older ones.
+void ConversationTest::longThreadsOpenAtOnce()
+{
+    QFETCH(int, count);
+    const Format::ScopedEnvironment environment(midJune());
+    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {},
+                          spreadThread(u"alice"_qs, count) + spreadThread(u"bob"_qs, 1), {});
+    NativeConversationView view(AppState::_preview(), model, u"bob"_qs, false);
+    view.resize(620, 480);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QElapsedTimer opening;
+    opening.start();
+    view.setPeer(u"alice"_qs);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(opening.elapsed() < 5000, qPrintable(QString::number(opening.elapsed())));
+    const QString last = u"alice"_qs + QString::number(count - 1);
+    const QList<NativeDayGroup> days = view.groups();
+    QCOMPARE(view.thread()->rowCount(), count + days.size()); // each day under its header
+    QVERIFY(view.bubble(last));
+    QVERIFY2(shownBubbles(view).size() < 200, qPrintable(QString::number(shownBubbles(view).size())));
+    QScrollBar *bar = view.thread()->verticalScrollBar();
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottomOf(view, last), 3000);
+
+    bar->setValue(0);
+    QVERIFY(view.bubble(u"alice0"_qs));
+    QVERIFY(!view.bubble(last));
+    QCOMPARE(threadOutline(view).first(), days.first().label);
+}
+
+// A poll that brings the same document touches no bubble; one that adds a message keeps the others,
+// and a selection in them.
+void ConversationTest::pollsKeepBubblesAndSelections()
+{
+    LiveSource live;
+    QList<Message> thread = longThread(u"alice"_qs, 20);
+    QVERIFY(live.serve(thread, u"alice"_qs));
+    NativeConversationView view(live.app, NativeChatModel::_empty(), u"alice"_qs, true);
+    view.resize(520, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QList<const NativeMessageBubble *> before = shownBubbles(view);
+    QVERIFY(!before.isEmpty());
+    auto *text = view.bubble(u"alice19"_qs)->findChild<SelectableText *>();
+    text->select(0, 7);
+
+    QSignalSpy announced(&live.app, &AppState::changed);
+    live.app.client().refresh();
+    QVERIFY(TestSupport::waitUntil([&] { return announced.count() > 0; }));
+    QCOMPARE(shownBubbles(view), before);
+    QCOMPARE(text->selectedText(), u"message"_qs);
+
+    thread << chat(u"alice20"_qs, u"alice"_qs, june(15, 8, 59));
+    QVERIFY(live.serve(thread, u"alice"_qs));
+    QVERIFY(TestSupport::waitUntil([&] { return view.bubble(u"alice20"_qs) != nullptr; }));
+    QCOMPARE(view.bubble(u"alice19"_qs)->findChild<SelectableText *>(), text);
+    QCOMPARE(text->selectedText(), u"message"_qs);
+}
+
+// The views of a closed window leave the source's changes until the window shows again.
+void ConversationTest::aClosedWindowWaits()
+{
+    LiveSource live;
+    QList<Message> thread = longThread(u"alice"_qs, 3);
+    QVERIFY(live.serve(thread, u"alice"_qs));
+    QWidget window;
+    auto *view = new NativeConversationView(live.app, NativeChatModel::_empty(), u"alice"_qs, true);
+    (new QVBoxLayout(&window))->addWidget(view);
+    window.resize(520, 420);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.close();
+
+    thread << chat(u"alice3"_qs, u"alice"_qs, june(15, 8, 59));
+    QVERIFY(live.serve(thread, u"alice"_qs));
+    QTest::qWait(50);
+    QCOMPARE(view->thread()->rowCount(), 4); // the header and the three messages it had
+    window.show();
+    QTRY_VERIFY(view->bubble(u"alice3"_qs));
+}
+
 void ConversationTest::screenshot()
 {
     const auto content = [](const char *text) { return JSONValue::parse(QByteArray(text)).value_or(JSONValue()); };
@@ -434,6 +572,52 @@ void ConversationTest::screenshot()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(view.grab().save(TestSupport::artifactsDir() + u"/conversation.png"_qs));
+}
+
+// A thread of long messages at the preview window's narrowest detail column, for a look.
+void ConversationTest::longMessagesScreenshot()
+{
+    const QString latin = u"The build of the release branch failed in the integration stage: the sync test timed out "
+                          u"after 120 seconds while waiting for the second replica, and the retry did not help."_qs;
+    const QString cjk = u"我看了一下日志：第二个副本在启动时等待锁超过了两分钟，所以同步测试超时。建议先把锁的等待"
+                        u"时间记录下来，再决定是否需要调整超时，而不是直接把超时改成三百秒。"_qs;
+    const auto content = [](const QString &json) { return JSONValue::parse(json.toUtf8()).value_or(JSONValue()); };
+    const QString peer = u"build-agent"_qs;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto message = [&](const char *id, const char *direction, const char *type, const QString &json,
+                             int minutesAgo) {
+        return Message{QString::fromLatin1(id),
+                       peer,
+                       QString::fromLatin1(direction),
+                       QString::fromLatin1(type),
+                       direction == std::string_view("out") ? std::optional(u"read"_qs) : std::nullopt,
+                       now.addSecs(-60 * minutesAgo).toString(Qt::ISODate),
+                       content(json)};
+    };
+    const auto quoted = [](const QString &text) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    };
+    const QList<Message> thread{
+        message("l1", "in", "chat", u"{\"text\":"_qs + quoted(latin) + u"}"_qs, 30),
+        message("l2", "out", "chat", u"{\"text\":"_qs + quoted(cjk) + u"}"_qs, 25),
+        message(
+            "l3", "in", "agent.finding",
+            u"{\"title\":"_qs + quoted(u"Sync test timed out waiting for the second replica to take the lock"_qs) +
+                u",\"parts\":[{\"kind\":\"code\",\"lang\":\"cpp\",\"code\":"_qs +
+                quoted(
+                    u"QVERIFY(TestSupport::waitUntil([&] { return replica.isReady() && replica.holdsLock(); }, std::chrono::seconds(120)));"_qs) +
+                u"}]}"_qs,
+            20),
+        message("l4", "out", "chat", u"{\"text\":"_qs + quoted(latin + u" 👍"_qs) + u"}"_qs, 10),
+    };
+    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {}, thread, {});
+    NativeConversationView view(AppState::_preview(), model, peer, false);
+    view.resize(620, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (const char *id : {"l1", "l2", "l3", "l4"})
+        QVERIFY(view.bubble(QString::fromLatin1(id)));
+    QVERIFY(view.grab().save(TestSupport::artifactsDir() + u"/conversation-long.png"_qs));
 }
 
 QTEST_MAIN(ConversationTest)

@@ -19,11 +19,11 @@ private:
     int m_height;
 };
 
-QStringList keys(int count, const QString &prefix = u"r"_qs)
+QList<LazyStack::Key> keys(int count, const QString &prefix = u"r"_qs)
 {
-    QStringList result;
+    QList<LazyStack::Key> result;
     for (int i = 0; i < count; ++i)
-        result << prefix + QString::number(i);
+        result << LazyStack::Key{0, prefix + QString::number(i)};
     return result;
 }
 
@@ -31,7 +31,7 @@ QStringList keys(int count, const QString &prefix = u"r"_qs)
 struct Fixture {
     LazyStack stack;
     int made = 0;
-    QStringList rows;
+    QList<LazyStack::Key> rows;
 
     explicit Fixture(int count)
         : rows(keys(count))
@@ -40,8 +40,8 @@ struct Fixture {
         stack.setContentMargins(QMargins(16, 12, 16, 12));
         stack.setFactory([this](int row) {
             ++made;
-            auto *widget = new FixedRow(heightOf(stack.key(row)));
-            widget->setObjectName(stack.key(row));
+            auto *widget = new FixedRow(heightOf(stack.key(row).name));
+            widget->setObjectName(stack.key(row).name);
             return widget;
         });
         stack.resize(400, 300);
@@ -141,7 +141,7 @@ void LazyStackTest::keptRowsKeepTheirWidgets()
     QCOMPARE(f.made, made);
     QCOMPARE(f.stack.widget(0), first);
     // An appended row costs one widget at most, and none while it is out of view.
-    f.stack.setRows(f.rows + QStringList{u"r50"_qs});
+    f.stack.setRows(f.rows + QList<LazyStack::Key>{{0, u"r50"_qs}});
     QVERIFY(f.made <= made + 1);
 }
 

@@ -1,9 +1,11 @@
 // The preview window over the built-in sample: its conversations and detail column, its opening and
 // closing, and that it reads and writes nothing of the live window.
 #include "app/Log.h"
+#include "common/Scheduler.h"
 #include "platform/ActivationPolicy.h"
 #include "platform/UserDefaults.h"
 #include "state/AppState.h"
+#include "state/Format.h"
 #include "support/TestSupport.h"
 #include "windows/MainWindowView.h"
 #include "windows/Native/NativeChatModel.h"
@@ -15,6 +17,7 @@
 #include "windows/Native/NativeSplitView.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void detailFollowsTheModelOnly();
     void offlineLiveClientDoesNotShow();
     void closingHidesAndKeepsTheApplicationRegular();
+    void aNewDayRefreshesTheTimes();
 
 private:
     NativeSplitView &split() const { return *m_controller->mainView()->splitView(); }
@@ -123,6 +127,46 @@ void PreviewWindowTest::closingHidesAndKeepsTheApplicationRegular()
     // Closing says nothing (the shared state client of an earlier case may still be logging its polls).
     QVERIFY(log->messages(Log::nativePreview().category()).isEmpty());
     QVERIFY(log->messages(Log::mainwindow().category()).isEmpty());
+}
+
+// Left open past midnight, the sidebar's times and the day headers follow the date without a click.
+void PreviewWindowTest::aNewDayRefreshesTheTimes()
+{
+    ScopedVirtualTime time;
+    const QDateTime now = QDateTime::currentDateTime();
+    // The sample's newest messages are minutes old: just after midnight they are yesterday's already.
+    if (now.time() < QTime(0, 10))
+        QSKIP("the sample has no message of today yet");
+    std::optional<Format::ScopedEnvironment> clock(std::in_place, Format::Environment{now, {}, {}});
+    NativePreviewWindowController controller;
+    controller.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    const NativeSidebarView &sidebar = *controller.mainView()->splitView()->sidebar();
+    const auto times = [&] {
+        QStringList shown;
+        for (const NativeSessionRow &row : sidebar.rows())
+            shown << row.timeLabel;
+        return shown;
+    };
+    const auto headers = [&] {
+        QStringList shown;
+        for (const QLabel *label : controller.window()->findChildren<QLabel *>())
+            if (label->isVisible() && (label->text() == u"今天"_s || label->text() == u"昨天"_s))
+                shown << label->text();
+        return shown;
+    };
+    const QStringList today = times();
+    QVERIFY(today.join(u' ').contains(u':')); // the newest messages are of today: hours and minutes
+    QVERIFY(headers().contains(u"今天"_s));
+
+    const qint64 untilMidnight = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
+    clock.emplace(Format::Environment{now.addMSecs(untilMidnight + 1500), {}, {}});
+    (*time).advance(Scheduler::Duration(untilMidnight - 1000));
+    QCOMPARE(times(), today); // not yet
+    (*time).advance(Scheduler::Duration(2500));
+    QVERIFY2(times() != today, qPrintable(times().join(u' ')));
+    QVERIFY(!headers().contains(u"今天"_s));
+    QVERIFY(headers().contains(u"昨天"_s));
 }
 
 QTEST_MAIN(PreviewWindowTest)

@@ -49,6 +49,9 @@ public:
     const QString &search() const { return m_search; }
     void setSearch(const QString &search);
 
+    // The day has changed: the relative times the views derive ("今天", the sidebar's times) are read again.
+    void announceNewDay() { Q_EMIT changed(); }
+
     // The sessions whose peer or preview line the search finds; all of them for an empty search.
     QList<NativeSession> filteredSessions() const;
     // The peer's messages, oldest first.
@@ -56,7 +59,7 @@ public:
     std::optional<Contact> contact(const QString &handle) const;
 
 Q_SIGNALS:
-    // After every assignment of the route or the search.
+    // After every assignment of the route or the search, and when a new day begins.
     void changed();
 
 private:

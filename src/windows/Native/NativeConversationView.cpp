@@ -121,7 +121,7 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     m_scrollAnimation->setDuration(glideMilliseconds);
     m_scrollAnimation->setEasingCurve(easeOut());
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { m_thread->verticalScrollBar()->setValue(value.toInt()); });
+            [this](const QVariant &value) { glideStep(value.toInt()); });
 
     // Both sources are watched; only the one `isLive` picks is read.
     connect(&m_app, &AppState::changed, m_refresh, &ShownRefresh::request);
@@ -140,21 +140,52 @@ void NativeConversationView::setPeer(const QString &peer)
     refresh();
 }
 
-QList<NativeDayGroup> NativeConversationView::groups(const QList<Message> &messages)
+std::vector<NativeConversationView::Day> NativeConversationView::days(const QList<Message> &messages,
+                                                                    std::vector<Day> known, int from)
 {
     const Format::Calendar calendar;
-    QList<NativeDayGroup> days;
-    QHash<QString, qsizetype> dayOfKey;
-    for (const Message &message : messages) {
-        QString key = calendar.dayKey(message.createdAt);
+    QHash<QString, std::size_t> dayOfKey;
+    for (std::size_t day = 0; day < known.size(); ++day)
+        dayOfKey.insert(known[day].key, day);
+    for (int i = from; i < messages.size(); ++i) {
+        const QString &createdAt = messages[i].createdAt;
+        QString key = calendar.dayKey(createdAt);
         if (const auto day = dayOfKey.constFind(key); day != dayOfKey.cend()) {
-            days[*day].messages.append(message);
+            known[*day].messages.append(i);
             continue;
         }
-        dayOfKey.insert(key, days.size());
-        days.append(NativeDayGroup{std::move(key), calendar.daySeparator(message.createdAt), {message}});
+        dayOfKey.insert(key, known.size());
+        known.push_back(Day{std::move(key), calendar.daySeparator(createdAt), {i}});
     }
-    return days;
+    return known;
+}
+
+std::vector<NativeConversationView::Day> NativeConversationView::daysOf(const QList<Message> &thread) const
+{
+    // Messages added at the end leave the days of the others as they were.
+    qsizetype kept = 0;
+    while (kept < m_messages.size() && kept < thread.size() && m_messages[kept].id == thread[kept].id &&
+           m_messages[kept].createdAt == thread[kept].createdAt)
+        ++kept;
+    if (kept == 0 || kept < m_messages.size())
+        return days(thread);
+    std::vector<Day> continued = days(thread, m_days, static_cast<int>(kept));
+    const Format::Calendar calendar; // the words of the kept days may have changed with the date
+    for (Day &day : continued)
+        day.label = calendar.daySeparator(thread[day.messages.first()].createdAt);
+    return continued;
+}
+
+QList<NativeDayGroup> NativeConversationView::groups(const QList<Message> &messages)
+{
+    QList<NativeDayGroup> groups;
+    for (const Day &day : days(messages)) {
+        NativeDayGroup group{day.key, day.label, {}};
+        for (const int message : day.messages)
+            group.messages.append(messages[message]);
+        groups.append(std::move(group));
+    }
+    return groups;
 }
 
 std::optional<QString> NativeConversationView::lastMessageID() const
@@ -209,64 +240,53 @@ void NativeConversationView::refresh()
 
 namespace {
 
-QString rowKey(const NativeDayGroup &day)
-{
-    return u'd' + day.key;
-}
+// The thread's rows by kind: day headers by day key, bubbles by message id.
+enum RowKind { dayHeader, messageBubble };
 
-QString rowKey(const Message &message)
-{
-    return u'm' + message.id;
-}
+
 
 } // namespace
 
 void NativeConversationView::rebuildThread(const QList<Message> &thread)
 {
-    QList<NativeDayGroup> days = groups(thread);
+    std::vector<Day> newDays = daysOf(thread);
     // Only rows that have a widget need a look at whether their content changed: the others are made
     // from the new content when they come into view.
-    QHash<QString, int> shownRows;
+    QHash<LazyStack::Key, int> shownRows;
     for (const int row : m_thread->realizedRows())
         shownRows.insert(m_thread->key(row), row);
-    const auto changed = [&](const QString &key, auto sameContent) {
+    const auto changed = [&](const LazyStack::Key &key, auto sameContent) {
         const auto shown = shownRows.constFind(key);
         return shown != shownRows.cend() && !sameContent(m_rows[static_cast<std::size_t>(*shown)]);
     };
 
     std::vector<Row> rows;
-    rows.reserve(static_cast<std::size_t>(thread.size() + days.size()));
-    QStringList keys;
+    rows.reserve(static_cast<std::size_t>(thread.size()) + newDays.size());
+    QList<LazyStack::Key> keys;
     keys.reserve(static_cast<qsizetype>(rows.capacity()));
     QList<int> renewed;
-    for (int d = 0; d < days.size(); ++d) {
-        const NativeDayGroup &day = days[d];
-        keys << rowKey(day);
-        if (changed(keys.last(), [&](const Row &old) { return old.message < 0 && m_days[old.day].label == day.label; }))
+    m_lastRow = -1;
+    for (std::size_t d = 0; d < newDays.size(); ++d) {
+        const Day &day = newDays[d];
+        keys.append({dayHeader, day.key});
+        if (changed(keys.last(), [&](const Row &old) {
+                return old.message < 0 && m_days[static_cast<std::size_t>(old.day)].label == day.label;
+            }))
             renewed << static_cast<int>(rows.size());
-        rows.push_back({d, -1});
-        for (int m = 0; m < day.messages.size(); ++m) {
-            keys << rowKey(day.messages[m]);
+        rows.push_back({static_cast<int>(d), -1});
+        for (const int message : day.messages) {
+            keys.append({messageBubble, thread[message].id});
             if (changed(keys.last(), [&](const Row &old) {
-                    return old.message >= 0 && m_days[old.day].messages[old.message] == day.messages[m];
+                    return old.message >= 0 && m_messages[old.message] == thread[message];
                 }))
                 renewed << static_cast<int>(rows.size());
-            rows.push_back({d, m});
+            if (message == thread.size() - 1)
+                m_lastRow = static_cast<int>(rows.size());
+            rows.push_back({static_cast<int>(d), message});
         }
     }
-    // The thread's last message ends its day's group.
-    m_lastRow = -1;
-    if (!thread.isEmpty()) {
-        int row = 0;
-        const QString lastKey = Format::Calendar().dayKey(thread.last().createdAt);
-        for (const NativeDayGroup &day : std::as_const(days)) {
-            row += 1 + static_cast<int>(day.messages.size());
-            if (day.key == lastKey)
-                break;
-        }
-        m_lastRow = row - 1;
-    }
-    m_days = std::move(days);
+    m_messages = thread;
+    m_days = std::move(newDays);
     m_rows = std::move(rows);
     m_thread->setRows(keys, renewed);
 }
@@ -274,10 +294,9 @@ void NativeConversationView::rebuildThread(const QList<Message> &thread)
 QWidget *NativeConversationView::makeRow(int row)
 {
     const Row &entry = m_rows[static_cast<std::size_t>(row)];
-    const NativeDayGroup &day = m_days[entry.day];
     if (entry.message >= 0)
-        return new NativeMessageBubble(day.messages[entry.message]);
-    QLabel *header = captionLine(day.label);
+        return new NativeMessageBubble(m_messages[entry.message]);
+    QLabel *header = captionLine(m_days[static_cast<std::size_t>(entry.day)].label);
     header->setContentsMargins(0, 8, 0, 0);
     return header;
 }
@@ -285,12 +304,12 @@ QWidget *NativeConversationView::makeRow(int row)
 void NativeConversationView::refreshDayLabels()
 {
     const Format::Calendar calendar;
-    for (NativeDayGroup &day : m_days)
-        day.label = calendar.daySeparator(day.messages.first().createdAt);
+    for (Day &day : m_days)
+        day.label = calendar.daySeparator(m_messages[day.messages.first()].createdAt);
     for (const int row : m_thread->realizedRows()) {
         const Row &entry = m_rows[static_cast<std::size_t>(row)];
         if (auto *header = qobject_cast<QLabel *>(m_thread->widget(row)); header && entry.message < 0)
-            header->setText(m_days[entry.day].label);
+            header->setText(m_days[static_cast<std::size_t>(entry.day)].label);
     }
 }
 
@@ -311,6 +330,12 @@ void NativeConversationView::showEvent(QShowEvent *event)
         scrollToBottom(false);
 }
 
+void NativeConversationView::glideStep(int distance)
+{
+    if (m_lastRow >= 0)
+        m_thread->verticalScrollBar()->setValue(m_thread->scrollTargetForBottomOf(m_lastRow) - distance);
+}
+
 void NativeConversationView::scrollToBottom(bool animated)
 {
     m_scrollAnimation->stop();
@@ -323,7 +348,10 @@ void NativeConversationView::scrollToBottom(bool animated)
         bar->setValue(target);
         return;
     }
-    m_scrollAnimation->setStartValue(bar->value());
-    m_scrollAnimation->setEndValue(target);
+    // The glide runs in distance to the target row, which stays right while rows get measured on the
+    // way; over a whole long thread it would build every bubble, so it starts a few screens short.
+    const int reach = 3 * m_thread->viewport()->height();
+    m_scrollAnimation->setStartValue(std::clamp(target - bar->value(), -reach, reach));
+    m_scrollAnimation->setEndValue(0);
     m_scrollAnimation->start();
 }

@@ -53,7 +53,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // One row of the thread: a day's header (`message` -1) or one of its messages.
+    // One day of the thread: its messages as positions in the thread.
+    struct Day {
+        QString key;
+        QString label;
+        QList<int> messages;
+    };
+    // One row of the thread: a day's header (`message` -1) or a message, by its position in the thread.
     struct Row {
         int day;
         int message;
@@ -68,6 +74,9 @@ private:
     QList<Message> messages() const;
     std::optional<Contact> contact() const;
     Source source() const;
+    // The days of `messages`, continuing `known` (the days of the messages before `from`).
+    static std::vector<Day> days(const QList<Message> &messages, std::vector<Day> known = {}, int from = 0);
+    std::vector<Day> daysOf(const QList<Message> &thread) const;
     // Recomputes everything from the source when it has another document or peer; glides to a new last
     // message. Otherwise only the day headers' words, which change with the day.
     void refresh();
@@ -77,6 +86,8 @@ private:
     void updateToolbar();
     // Brings the last message's bottom to the bottom of the view, gliding when `animated`.
     void scrollToBottom(bool animated);
+    // One step of the glide: `distance` pixels short of the last message's bottom.
+    void glideStep(int distance);
 
     AppState &m_app;
     NativeChatModel &m_model;
@@ -94,7 +105,8 @@ private:
     ShownRefresh *m_refresh;
     // What the thread shows now; unchanged messages keep their bubble (and a selection in it).
     std::optional<Source> m_shownSource;
-    QList<NativeDayGroup> m_days;
+    QList<Message> m_messages;
+    std::vector<Day> m_days;
     std::vector<Row> m_rows;
     int m_lastRow = -1; // the row of the last message
 };

@@ -1,7 +1,9 @@
 #include "windows/Native/NativePreviewWindowController.h"
 
 #include "app/Log.h"
+#include "common/Scheduler.h"
 #include "platform/ActivationPolicy.h"
+#include "state/Format.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativePreviewMainView.h"
 #include "windows/Native/NativeSampleData.h"
@@ -37,9 +39,23 @@ NativePreviewWindowController::NativePreviewWindowController()
     m_window->setMinimumSize(860, 520);
     WindowFrame::restore(*m_window, QLatin1String(frameAutosaveName));
     WindowFrame::centre(*m_window);
+    followTheDate();
 }
 
 NativePreviewWindowController::~NativePreviewWindowController() = default;
+
+void NativePreviewWindowController::followTheDate()
+{
+    // A second into the new day, so that every clock reading in the views has crossed midnight.
+    constexpr Scheduler::Duration margin{1000};
+    Scheduler::main().schedule(
+        Format::Calendar().untilNextDay() + margin,
+        [this] {
+            m_model->announceNewDay();
+            followTheDate();
+        },
+        this);
+}
 
 QWidget *NativePreviewWindowController::window() const
 {

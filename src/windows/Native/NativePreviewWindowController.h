@@ -29,6 +29,9 @@ public:
 private:
     class Window;
 
+    // Arms the job that tells the views when the next day begins.
+    void followTheDate();
+
     std::unique_ptr<NativeChatModel> m_model;
     std::unique_ptr<Window> m_window;
     NativePreviewMainView *m_mainView;
