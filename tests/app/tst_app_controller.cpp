@@ -226,9 +226,15 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
     QVERIFY(tool.send(R"({"type":"notify","sender":"first","body":"first"})" "\n"));
     QVERIFY(TestSupport::waitUntil([&] { return recentRows().size() == 1; }));
     const QPointer<QAction> header = h.controller->menuBar().menu()->actions().at(2);
-    // The top row shows the newest message: every update of the menu gives it a new text.
+    // The top row shows the newest message: every update of the menu gives it a new text. (Its other
+    // properties change with an update too, each with a signal of its own: only the text counts.)
     const QPointer<QAction> topRow = recentRows().first();
-    QSignalSpy menuUpdates(topRow.data(), &QAction::changed);
+    int menuUpdates = 0;
+    QString topRowText = topRow->text();
+    connect(topRow.data(), &QAction::changed, this, [&] {
+        if (topRow->text() != std::exchange(topRowText, topRow->text()))
+            ++menuUpdates;
+    });
     // A queued call that queues itself again runs once in every pass of the event loop: what is posted
     // while a pass delivers its posted events waits for the next pass.
     int passes = 0;
@@ -267,9 +273,9 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
         expected << QString::number(i);
     QCOMPARE(newest, expected);
     // Far fewer updates than messages: at most one in each pass of the loop.
-    const QString counts = u"%1 updates in %2 passes"_qs.arg(menuUpdates.size()).arg(passes);
-    QVERIFY2(menuUpdates.size() <= passes + 1, qPrintable(counts));
-    QVERIFY2(menuUpdates.size() < burst / 10, qPrintable(counts));
+    const QString counts = u"%1 updates in %2 passes"_qs.arg(menuUpdates).arg(passes);
+    QVERIFY2(menuUpdates <= passes + 1, qPrintable(counts));
+    QVERIFY2(menuUpdates < burst / 10, qPrintable(counts));
 }
 
 void AppControllerTest::notchReplyRoad_data()
