@@ -113,8 +113,16 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
     return layout;
 }
 
+const NotchCompactCapsule::Layout &NotchCompactCapsule::pieces() const {
+    if (m_layoutStale) {
+        m_layout = layOut();
+        m_layoutStale = false;
+    }
+    return m_layout;
+}
+
 QPainterPath NotchCompactCapsule::outline() const {
-    const QRectF bounds(QPointF(), m_layout.size);
+    const QRectF bounds(QPointF(), pieces().size);
     if (m_model && m_model->hasNotch())
         return NotchShape{0, 14}.path(bounds);
     QPainterPath capsule;
@@ -127,7 +135,7 @@ double NotchCompactCapsule::contentOpacity() const {
 }
 
 QSize NotchCompactCapsule::sizeHint() const {
-    const QSizeF size = m_layout.size;
+    const QSizeF size = pieces().size;
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
@@ -135,7 +143,7 @@ const QPixmap &NotchCompactCapsule::body() {
     const double ratio = devicePixelRatioF();
     if (!m_body.isNull() && m_body.devicePixelRatio() == ratio)
         return m_body;
-    const Layout &layout = m_layout;
+    const Layout &layout = pieces();
     m_body = QPixmap((QSizeF(size()) * ratio).toSize());
     m_body.setDevicePixelRatio(ratio);
     m_body.fill(Qt::transparent);
@@ -173,8 +181,9 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *) {
     painter.setOpacity(contentOpacity());
     painter.drawPixmap(0, 0, body());
     painter.setRenderHint(QPainter::Antialiasing);
-    NotchPaint::drawAvatar(painter, m_layout.avatar, m_model->item()->sender, m_attention.phase());
-    m_dot.paint(painter, m_layout.dot.center());
+    const Layout &layout = pieces();
+    NotchPaint::drawAvatar(painter, layout.avatar, m_model->item()->sender, m_attention.phase());
+    m_dot.paint(painter, layout.dot.center());
 }
 
 void NotchCompactCapsule::showEvent(QShowEvent *event) {
@@ -203,17 +212,20 @@ void NotchCompactCapsule::nextFrame() {
         update(piece.adjusted(-reach, -reach, reach, reach).toAlignedRect());
     };
     if (m_dot.pulsing())
-        repaintAround(m_layout.dot, LiveDot::reach);
+        repaintAround(pieces().dot, LiveDot::reach);
     if (m_attention.isRunning())
-        repaintAround(m_layout.avatar, AvatarAttention::reach);
+        repaintAround(pieces().avatar, AvatarAttention::reach);
 }
 
 void NotchCompactCapsule::modelChanged() {
-    m_layout = layOut();
     m_body = QPixmap();
     if (m_model && m_model->item())
         setAccessibleName(
             NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
-    updateGeometry();
+    // The layout was asked for since the last change: its size may differ now.
+    if (!m_layoutStale) {
+        m_layoutStale = true;
+        updateGeometry();
+    }
     update();
 }

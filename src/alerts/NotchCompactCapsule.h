@@ -33,8 +33,9 @@ public:
         // The preview text of `line`.
         StyledText lineText;
     };
-    // Laid out again at each change of the model, not at each paint.
-    const Layout &pieces() const { return m_layout; }
+    // Laid out again when asked after a change of the model: once for many changes in a row, not at
+    // each change nor at each paint.
+    const Layout &pieces() const;
     QPainterPath outline() const;
     double contentOpacity() const;
 
@@ -63,6 +64,7 @@ private:
     LiveDot m_dot;
     AvatarAttention m_attention;
     QTimer *m_frames;
-    Layout m_layout;
+    mutable Layout m_layout;
+    mutable bool m_layoutStale = true;
     QPixmap m_body;
 };

@@ -201,29 +201,25 @@ void NotchOverlayView::update(const NotchAnimation &animation) {
 }
 
 void NotchOverlayView::contentChanged() {
+    if (m_layoutPending)
+        return;
+    m_layoutPending = true;
+    // A burst of messages changes the model many times in one pass: the views are placed, the shape
+    // recomputed and the size reported once for all of them, as the panel would see them anyway.
+    Scheduler::main().schedule(std::chrono::milliseconds(0), [this] { layOut(); }, this);
+}
+
+void NotchOverlayView::layOut() {
+    m_layoutPending = false;
     placeLayer(m_capsule);
     placeLayer(m_card);
     updateGeometry();
-    scheduleSizeReport();
-}
-
-void NotchOverlayView::scheduleSizeReport() {
-    if (m_sizeReportPending || m_content == Content::none)
-        return;
-    m_sizeReportPending = true;
-    // Several model changes in a row make one layout pass, as the panel would see them.
-    Scheduler::main().schedule(
-        std::chrono::milliseconds(0),
-        [this] {
-            m_sizeReportPending = false;
-            reportSize();
-        },
-        this);
+    reportSize();
 }
 
 void NotchOverlayView::remeasure() {
     m_reportedSize.reset();
-    scheduleSizeReport();
+    contentChanged();
 }
 
 void NotchOverlayView::reportSize() {

@@ -70,8 +70,9 @@ private:
 
     Content wantedContent() const;
     void update(const NotchAnimation &animation);
+    // Places the views, updates the geometry and reports the size at the next layout pass.
     void contentChanged();
-    void scheduleSizeReport();
+    void layOut();
     void reportSize();
 
     QPointer<NotchViewModel> m_model;
@@ -79,7 +80,7 @@ private:
     Layer<NotchExpandedCard> m_card;
     Content m_content = Content::none;
     std::optional<QSizeF> m_reportedSize;
-    bool m_sizeReportPending = false;
+    bool m_layoutPending = false;
     bool m_shadowsVisible = true;
     std::function<void()> m_shapeChanged;
 };

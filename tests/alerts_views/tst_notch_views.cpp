@@ -144,6 +144,7 @@ private Q_SLOTS:
     void hiddenDrawsNothing_data();
     void hiddenDrawsNothing();
     void sizeReports();
+    void queueGrowthIsLaidOutOncePerPass();
     void transitionsSlideAndCrossFade();
     void compactLayouts();
     void liveDotHonoursReducedMotion();
@@ -462,6 +463,31 @@ void NotchViewsTest::sizeReports() {
     f.time->runDue();
     QCOMPARE(f.sizes.size(), 5);
     QCOMPARE(f.sizes.at(4), f.sizes.at(3));
+}
+
+void NotchViewsTest::queueGrowthIsLaidOutOncePerPass() {
+    Fixture f;
+    f.show(NotchState::compact);
+    int shapeChanges = 0;
+    f.view.setShapeObserver([&] { ++shapeChanges; });
+    const qsizetype reports = f.sizes.size();
+
+    // A burst queues hundreds of messages behind the one shown, all in one pass of the loop.
+    for (int queued = 1; queued <= 500; ++queued)
+        f.model.setQueued(queued);
+    QCOMPARE(shapeChanges, 0);
+    f.time->runDue();
+
+    // The capsule and the card are placed once, with the shape they have after the last change.
+    QVERIFY(shapeChanges > 0);
+    QVERIFY(shapeChanges <= 2);
+    QCOMPARE(f.sizes.size(), reports + 1);
+    f.layout();
+    const NotchCompactCapsule *capsule = f.view.capsule();
+    QCOMPARE(capsule->pieces().queuedBadge.size(), NotchPaint::badgeSize(u"+99"_qs));
+    QCOMPARE(capsule->size(), capsule->sizeHint());
+    QCOMPARE(f.sizes.last(), QSizeF(capsule->width() + 56, capsule->height() + 28));
+    QVERIFY(capsule->accessibleName().endsWith(u"还有 500 条排队"_qs));
 }
 
 void NotchViewsTest::transitionsSlideAndCrossFade() {
