@@ -67,12 +67,21 @@ QString directoryFault(const QString &directory)
 
 std::shared_ptr<SocketServer> SocketServer::make(const QString &path)
 {
-    return std::shared_ptr<SocketServer>(new SocketServer(path));
+    std::shared_ptr<SocketServer> server(new SocketServer(path));
+    server->startWriter();
+    return server;
 }
 
 SocketServer::SocketServer(const QString &path) : m_path(path) {}
 
-SocketServer::~SocketServer() = default;
+SocketServer::~SocketServer()
+{
+    {
+        std::lock_guard lock(m_outbox->lock);
+        m_outbox->closed = true;
+    }
+    m_outbox->ready.notify_all();
+}
 
 bool SocketServer::isRunning() const
 {
@@ -335,55 +344,104 @@ void SocketServer::handleLine(const QByteArray &line, Read &read) const
         read.deliveries.emplace_back(std::move(*frame));
 }
 
-bool SocketServer::broadcast(const ReplyFrame &frame) { return broadcastLine(frame.encode()); }
-
-bool SocketServer::broadcast(const FillFrame &frame) { return broadcastLine(frame.encode()); }
-
-bool SocketServer::broadcastLine(QByteArray line)
+void SocketServer::broadcast(const ReplyFrame &frame, DeliveryHandler done)
 {
-    line.append('\n');
-    std::vector<int> snapshot;
-    {
-        std::lock_guard lock(m_clientsLock);
-        snapshot.assign(m_clientFDs.begin(), m_clientFDs.end());
-    }
-    bool delivered = false;
-    for (const int fd : snapshot) {
-        if (writeAll(fd, line))
-            delivered = true;
-    }
-    return delivered;
+    broadcastLine(frame.encode(), std::move(done));
 }
 
-bool SocketServer::writeAll(int fd, const QByteArray &line)
+void SocketServer::broadcast(const FillFrame &frame, DeliveryHandler done)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + writeTimeout;
-    qsizetype written = 0;
-    while (written < line.size()) {
-        const ssize_t count = ::send(fd, line.constData() + written, static_cast<size_t>(line.size() - written),
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (count > 0) {
-            written += count;
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd waiter{fd, POLLOUT, 0};
-            const int ready = left.count() > 0 ? ::poll(&waiter, 1, static_cast<int>(left.count())) : 0;
-            if (ready > 0 || (ready < 0 && errno == EINTR))
-                continue;
-            // A half-written line would corrupt the client's stream: end the connection; its reader
-            // then removes and closes the descriptor.
-            ::shutdown(fd, SHUT_RDWR);
-            log(QStringLiteral("socket: dropped slow client (write timed out)"));
-            return false;
-        }
-        return false;
+    broadcastLine(frame.encode(), std::move(done));
+}
+
+void SocketServer::broadcastLine(QByteArray line, DeliveryHandler done)
+{
+    line.append('\n');
+    {
+        std::lock_guard lock(m_outbox->lock);
+        m_outbox->jobs.push_back({std::move(line), std::move(done)});
     }
-    return true;
+    m_outbox->ready.notify_one();
+}
+
+void SocketServer::startWriter()
+{
+    // Holds the outbox, not the server: a server that goes away ends the thread by closing it.
+    std::thread([outbox = m_outbox, weak = weak_from_this()] {
+        for (;;) {
+            Outbox::Job job;
+            {
+                std::unique_lock lock(outbox->lock);
+                outbox->ready.wait(lock, [&] { return outbox->closed || !outbox->jobs.empty(); });
+                if (outbox->jobs.empty())
+                    return;
+                job = std::move(outbox->jobs.front());
+                outbox->jobs.pop_front();
+            }
+            bool delivered = false;
+            if (const auto server = weak.lock())
+                delivered = server->writeToEveryClient(job.line);
+            QCoreApplication *app = QCoreApplication::instance();
+            if (job.done && app)
+                QMetaObject::invokeMethod(
+                    app, [done = std::move(job.done), delivered] { done(delivered); }, Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+bool SocketServer::writeToEveryClient(const QByteArray &line)
+{
+    struct Progress {
+        int fd;
+        qsizetype written = 0;
+    };
+    std::vector<Progress> unfinished;
+    {
+        std::lock_guard lock(m_clientsLock);
+        for (const int fd : m_clientFDs)
+            unfinished.push_back({fd});
+    }
+    using Clock = std::chrono::steady_clock;
+    // Every client gets the same time at once, so clients that never read cost one bound, not one each.
+    const auto deadline = Clock::now() + writeTimeout;
+    bool delivered = false;
+    std::vector<pollfd> waiters;
+    for (;;) {
+        // Writes what each socket takes now; keeps those that are full for the wait below.
+        std::erase_if(unfinished, [&](Progress &client) {
+            while (client.written < line.size()) {
+                const ssize_t count = ::send(client.fd, line.constData() + client.written,
+                                             static_cast<size_t>(line.size() - client.written),
+                                             MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (count > 0)
+                    client.written += count;
+                else if (count < 0 && errno == EINTR)
+                    continue;
+                else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    return false;
+                else
+                    return true; // gone; its reader removes it
+            }
+            delivered = true;
+            return true;
+        });
+        if (unfinished.empty())
+            return delivered;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        waiters.clear();
+        for (const Progress &client : unfinished)
+            waiters.push_back({client.fd, POLLOUT, 0});
+        const int ready = left.count() > 0 ? ::poll(waiters.data(), waiters.size(), static_cast<int>(left.count())) : 0;
+        if (ready > 0 || (ready < 0 && errno == EINTR))
+            continue;
+        // A half-written line would corrupt a client's stream: end those connections; their readers
+        // then remove and close the descriptors.
+        for (const Progress &client : unfinished) {
+            ::shutdown(client.fd, SHUT_RDWR);
+            log(QStringLiteral("socket: dropped slow client (write timed out)"));
+        }
+        return delivered;
+    }
 }
 
 void SocketServer::stop()

@@ -51,9 +51,11 @@ public:
     // Closes every descriptor and, when this server claimed the socket, removes the socket file. There
     // is no restart.
     void stop();
-    // Writes one line to every client; true when at least one took all of it.
-    bool broadcast(const ReplyFrame &frame);
-    bool broadcast(const FillFrame &frame);
+    // Writes one line to every client on the server's writer thread, all clients at once, each within
+    // writeTimeout; `done` then learns on the main thread whether at least one took all of it.
+    // Broadcasts are written in the order they were made.
+    void broadcast(const ReplyFrame &frame, DeliveryHandler done = {});
+    void broadcast(const FillFrame &frame, DeliveryHandler done = {});
 
     QString path() const { return m_path; }
     bool isRunning() const;
@@ -68,8 +70,24 @@ private:
         std::vector<Delivery> deliveries;
     };
 
+    // Broadcasts waiting for the writer thread. Shared with that thread, which outlives no server
+    // longer than the broadcast it is writing.
+    struct Outbox {
+        struct Job {
+            QByteArray line;
+            DeliveryHandler done;
+        };
+        std::mutex lock;
+        std::condition_variable ready;
+        std::deque<Job> jobs;
+        bool closed = false;
+    };
+
     explicit SocketServer(const QString &path);
-    bool broadcastLine(QByteArray line);
+    void startWriter();
+    void broadcastLine(QByteArray line, DeliveryHandler done);
+    // On the writer thread: true when at least one client took the whole line.
+    bool writeToEveryClient(const QByteArray &line);
     void bindAndListen();
     void acceptLoop();
     void serveClient(int fd);
@@ -81,7 +99,6 @@ private:
     void deliver(const Read &read);
     void removeClient(int fd);
     void log(const QString &message);
-    bool writeAll(int fd, const QByteArray &line);
 
     const QString m_path;
     std::atomic<int> m_listenFD{-1};
@@ -99,4 +116,6 @@ private:
     std::unordered_map<int, int> m_queuedReads;
     bool m_handOutPosted = false;
     bool m_readsClosed = false;
+
+    const std::shared_ptr<Outbox> m_outbox = std::make_shared<Outbox>();
 };

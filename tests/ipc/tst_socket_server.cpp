@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -54,6 +55,15 @@ struct Harness {
     {
         const auto before = server->clientCount();
         return client.connectTo(server->path()) && waitUntil([&] { return server->clientCount() > before; });
+    }
+
+    // Broadcasts and waits for the result; empty when none came.
+    template <typename Frame> std::optional<bool> broadcast(const Frame &frame)
+    {
+        const auto result = std::make_shared<std::optional<bool>>();
+        server->broadcast(frame, [result](bool delivered) { *result = delivered; });
+        waitUntil([&] { return result->has_value(); });
+        return *result;
     }
 
     QStringList senders() const
@@ -109,6 +119,7 @@ private Q_SLOTS:
     void broadcastWithoutClients();
     void broadcastSkipsDisconnectedClient();
     void slowClientIsDroppedOthersServed();
+    void clientsThatNeverReadDoNotStallTheMainThread();
     void pendingBytesAreBounded();
     void stopClosesEverything();
     void secondServerLeavesTheLiveSocketAlone();
@@ -259,7 +270,7 @@ void SocketServerTest::pathLength()
     } else {
         QCOMPARE(harness.logs.first(), u"socket: path too long (104 > 103) — IPC disabled"_qs);
         QVERIFY(!harness.server->isRunning());
-        QVERIFY(!harness.server->broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"t"_qs, .msgId = {}}));
+        QCOMPARE(harness.broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"t"_qs, .msgId = {}}), std::optional(false));
     }
 }
 
@@ -296,7 +307,7 @@ void SocketServerTest::broadcastWithoutClients()
 {
     Harness harness;
     QVERIFY(harness.startListening());
-    QVERIFY(!harness.server->broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}));
+    QCOMPARE(harness.broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}), std::optional(false));
 }
 
 void SocketServerTest::broadcastSkipsDisconnectedClient()
@@ -308,11 +319,11 @@ void SocketServerTest::broadcastSkipsDisconnectedClient()
     QVERIFY(harness.connect(stays));
     QVERIFY(harness.connect(leaves));
     ::shutdown(leaves.fd(), SHUT_RD);
-    QVERIFY(harness.server->broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"1/2"_qs, .msgId = {}}));
+    QCOMPARE(harness.broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"1/2"_qs, .msgId = {}}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"sender":"a","text":"1\/2","type":"reply"})")));
     leaves.close();
     QVERIFY(waitUntil([&] { return harness.server->clientCount() == 1; }));
-    QVERIFY(harness.server->broadcast(FillFrame{.text = u"ls"_qs, .msgId = u"m"_qs}));
+    QCOMPARE(harness.broadcast(FillFrame{.text = u"ls"_qs, .msgId = u"m"_qs}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"msgId":"m","text":"ls","type":"fill"})")));
 }
 
@@ -331,7 +342,7 @@ void SocketServerTest::slowClientIsDroppedOthersServed()
     elapsed.start();
     int broadcasts = 0;
     while (!harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs) && broadcasts < 200) {
-        QVERIFY(harness.server->broadcast(big));
+        QCOMPARE(harness.broadcast(big), std::optional(true));
         QVERIFY(reader.readLine(2s).has_value());
         ++broadcasts;
         QCoreApplication::processEvents();
@@ -339,8 +350,43 @@ void SocketServerTest::slowClientIsDroppedOthersServed()
     QVERIFY(waitUntil([&] { return harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs); }));
     QVERIFY2(elapsed.elapsed() < 30000, "broadcast must not block for long");
     QVERIFY(waitUntil([&] { return harness.server->clientCount() == 1; }));
-    QVERIFY(harness.server->broadcast(FillFrame{.text = u"after"_qs, .msgId = {}}));
+    QCOMPARE(harness.broadcast(FillFrame{.text = u"after"_qs, .msgId = {}}), std::optional(true));
     QCOMPARE(reader.readLine(), std::optional(QByteArray(R"({"text":"after","type":"fill"})")));
+}
+
+void SocketServerTest::clientsThatNeverReadDoNotStallTheMainThread()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    constexpr int stalledCount = 20;
+    std::vector<std::unique_ptr<UnixClient>> stalled;
+    for (int i = 0; i < stalledCount; ++i) {
+        stalled.push_back(std::make_unique<UnixClient>());
+        QVERIFY(harness.connect(*stalled.back()));
+    }
+    // Far more than a socket buffer holds, so every write meets its time-out.
+    const FillFrame big{.text = QString(4 * 1024 * 1024, u'x'), .msgId = {}};
+
+    // The longest the main thread went without running its timer while the broadcast was written.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start();
+
+    const auto result = std::make_shared<std::optional<bool>>();
+    harness.server->broadcast(big, [result](bool delivered) { *result = delivered; });
+    longestGap = std::max(longestGap, sinceTick.restart());
+    QVERIFY(waitUntil([&] { return result->has_value(); }, 10s));
+    ticker.stop();
+
+    QCOMPARE(*result, std::optional(false));
+    QVERIFY2(longestGap < std::chrono::milliseconds(1s).count(),
+             qPrintable(u"the main thread stalled %1 ms"_qs.arg(longestGap)));
+    QCOMPARE(harness.logs.count(u"socket: dropped slow client (write timed out)"_qs), stalledCount);
+    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 0; }));
 }
 
 void SocketServerTest::pendingBytesAreBounded()
@@ -375,7 +421,7 @@ void SocketServerTest::stopClosesEverything()
     one.close();
     two.close();
     QVERIFY(waitUntil([&] { return openDescriptorCount() == before; }));
-    QVERIFY(!harness.server->broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}));
+    QCOMPARE(harness.broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}), std::optional(false));
 }
 
 void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
