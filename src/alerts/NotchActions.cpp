@@ -91,7 +91,8 @@ void NotchController::submitReply(const NotchItem &item, const QString &text)
         showReplyResult(item, false);
         return;
     }
-    onReply(frame, whenDelivered([item](NotchController &notch, bool delivered) { notch.showReplyResult(item, delivered); }));
+    onReply(frame,
+            whenDelivered([item](NotchController &notch, bool delivered) { notch.showReplyResult(item, delivered); }));
 }
 
 void NotchController::showReplyResult(const NotchItem &item, bool delivered)

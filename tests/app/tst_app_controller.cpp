@@ -190,7 +190,8 @@ void AppControllerTest::bannerReplyLogsPrivately()
     h.launch();
     h.controller->onBannerReply(ReplyFrame{.sender = u"alice"_qs, .text = u"secret words"_qs, .msgId = QString()});
     QVERIFY(TestSupport::waitUntil([&] {
-        return h.log->contains(u"reply"_qs, LogLevel::Info, u"reply → CLI: @alice \"<private>\" msgId= delivered=false"_qs);
+        return h.log->contains(u"reply"_qs, LogLevel::Info,
+                               u"reply → CLI: @alice \"<private>\" msgId= delivered=false"_qs);
     }));
     for (const QString &line : h.log->messages())
         QVERIFY(!line.contains(u"secret"_qs));
