@@ -87,7 +87,16 @@ void NotchController::submitReply(const NotchItem &item, const QString &text)
     frame.sender = item.sender;
     frame.text = trimmed;
     frame.msgId = item.msgId;
-    const bool delivered = onReply && onReply(frame);
+    if (!onReply) {
+        showReplyResult(item, false);
+        return;
+    }
+    onReply(frame,
+            whenDelivered([item](NotchController &notch, bool delivered) { notch.showReplyResult(item, delivered); }));
+}
+
+void NotchController::showReplyResult(const NotchItem &item, bool delivered)
+{
     if (delivered) {
         m_model.setReplyText(QString());
         m_model.animate(NotchAnimation::expand(), [this] { m_model.setReplyVisible(false); });
@@ -106,12 +115,30 @@ void NotchController::fill(const NotchItem &item)
     FillFrame frame;
     frame.text = item.codeText.value_or(item.body);
     frame.msgId = item.msgId;
-    const bool delivered = onFill && onFill(frame);
+    if (!onFill) {
+        showFillResult(item, frame, false);
+        return;
+    }
+    onFill(frame, whenDelivered([item, frame](NotchController &notch, bool delivered) {
+               notch.showFillResult(item, frame, delivered);
+           }));
+}
+
+void NotchController::showFillResult(const NotchItem &item, const FillFrame &frame, bool delivered)
+{
     flashFeedback(delivered ? QStringLiteral("已发送到终端 ⤵") : QStringLiteral("终端未连接"));
     scheduleDismiss(delivered ? 1600ms : 3s);
     log(QStringLiteral("notch: fill (user-initiated, %1 chars, delivered=%2) ")
             .arg(QString::number(Text::graphemeCount(frame.text)), boolText(delivered)) +
         logId(item));
+}
+
+DeliveryHandler NotchController::whenDelivered(std::function<void(NotchController &, bool)> show)
+{
+    return [self = QPointer<NotchController>(this), show = std::move(show)](bool delivered) {
+        if (self)
+            show(*self, delivered);
+    };
 }
 
 void NotchController::flashFeedback(const QString &text)

@@ -3,6 +3,7 @@
 #include "alerts/NotchModel.h"
 #include "alerts/NotchViewModel.h"
 #include "common/Scheduler.h"
+#include "ipc/IPCContract.h"
 #include "platform/Clipboard.h"
 #include "platform/EventSound.h"
 #include "platform/FloatingPanel.h"
@@ -20,9 +21,6 @@
 #include <optional>
 
 class NotchOverlayView;
-struct FillFrame;
-struct NotifyFrame;
-struct ReplyFrame;
 
 // The notch capsule: shows each message at the top centre of a screen, queues the ones that arrive while
 // another is showing, expands on hover or click, closes on its timers, plays the arrival sound and carries
@@ -48,10 +46,10 @@ public:
     // arrival (no banner, a shorter life on screen).
     void present(const NotifyFrame &frame, int unread, bool pulse);
 
-    // True when the reply reached at least one command-line process.
-    std::function<bool(const ReplyFrame &)> onReply;
-    // True when the fill request reached at least one command-line process.
-    std::function<bool(const FillFrame &)> onFill;
+    // Sends the reply; the handler then learns whether it reached at least one command-line process.
+    std::function<void(const ReplyFrame &, DeliveryHandler)> onReply;
+    // Sends the fill request; the handler then learns whether it reached at least one command-line process.
+    std::function<void(const FillFrame &, DeliveryHandler)> onFill;
     // Opens the conversation with the sender in the application's window.
     std::function<void(const QString &)> onOpenApp;
     // Every log line of the capsule.
@@ -91,7 +89,11 @@ private:
     // The actions (NotchActions.cpp).
     void handle(const NotchAction &action);
     void submitReply(const NotchItem &item, const QString &text);
+    void showReplyResult(const NotchItem &item, bool delivered);
     void fill(const NotchItem &item);
+    void showFillResult(const NotchItem &item, const FillFrame &frame, bool delivered);
+    // Calls `show` with the result while this controller still exists.
+    DeliveryHandler whenDelivered(std::function<void(NotchController &, bool)> show);
     void flashFeedback(const QString &text);
     void copyToPasteboard(const QString &text);
 

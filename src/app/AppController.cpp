@@ -139,17 +139,23 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
         else
             logBannerReply(frame, false);
     };
-    m_notch->onReply = [self](const ReplyFrame &frame) {
-        if (self)
-            return self->onNotchReply(frame);
+    m_notch->onReply = [self](const ReplyFrame &frame, DeliveryHandler done) {
+        if (self) {
+            self->onNotchReply(frame, std::move(done));
+            return;
+        }
         logNotchReply(frame, false);
-        return false;
+        if (done)
+            done(false);
     };
-    m_notch->onFill = [self](const FillFrame &frame) {
-        if (self)
-            return self->onNotchFill(frame);
+    m_notch->onFill = [self](const FillFrame &frame, DeliveryHandler done) {
+        if (self) {
+            self->onNotchFill(frame, std::move(done));
+            return;
+        }
         logFill(frame, false);
-        return false;
+        if (done)
+            done(false);
     };
     m_notch->onOpenApp = [self](const QString &sender) {
         if (self)
@@ -246,21 +252,25 @@ void AppController::onNotify(const NotifyFrame &frame)
 
 void AppController::onBannerReply(const ReplyFrame &frame)
 {
-    logBannerReply(frame, m_socket->broadcast(frame));
+    m_socket->broadcast(frame, [frame](bool delivered) { logBannerReply(frame, delivered); });
 }
 
-bool AppController::onNotchReply(const ReplyFrame &frame)
+void AppController::onNotchReply(const ReplyFrame &frame, DeliveryHandler done)
 {
-    const bool delivered = m_socket->broadcast(frame);
-    logNotchReply(frame, delivered);
-    return delivered;
+    m_socket->broadcast(frame, [frame, done = std::move(done)](bool delivered) {
+        logNotchReply(frame, delivered);
+        if (done)
+            done(delivered);
+    });
 }
 
-bool AppController::onNotchFill(const FillFrame &frame)
+void AppController::onNotchFill(const FillFrame &frame, DeliveryHandler done)
 {
-    const bool delivered = m_socket->broadcast(frame);
-    logFill(frame, delivered);
-    return delivered;
+    m_socket->broadcast(frame, [frame, done = std::move(done)](bool delivered) {
+        logFill(frame, delivered);
+        if (done)
+            done(delivered);
+    });
 }
 
 void AppController::onNotchOpenApp(const QString &sender)

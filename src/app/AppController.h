@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ipc/IPCContract.h"
 #include "platform/Clipboard.h"
 #include "platform/EventSound.h"
 #include "platform/NotificationService.h"
@@ -24,9 +25,6 @@ class NotificationController;
 class PreferencesWindowController;
 class ShortcutRunner;
 class SocketServer;
-struct FillFrame;
-struct NotifyFrame;
-struct ReplyFrame;
 
 // The application's delegate: owns the long-lived controllers, wires them at launch, carries the roads
 // between them (a message in, a reply or fill out, the open actions) and opens the windows on demand.
@@ -78,8 +76,8 @@ public:
     void onNotify(const NotifyFrame &frame);
     void onBannerReply(const ReplyFrame &frame);
     void onBannerOpen(const QString &sender);
-    bool onNotchReply(const ReplyFrame &frame);
-    bool onNotchFill(const FillFrame &frame);
+    void onNotchReply(const ReplyFrame &frame, DeliveryHandler done);
+    void onNotchFill(const FillFrame &frame, DeliveryHandler done);
     void onNotchOpenApp(const QString &sender);
 
 private:

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The socket link's path and frames, shared with the command-line tool.
@@ -40,6 +41,10 @@ struct ReplyFrame {
 
     QByteArray encode() const;
 };
+
+// Told on the main thread, after the write, whether a reply or fill frame reached at least one tool
+// process.
+using DeliveryHandler = std::function<void(bool delivered)>;
 
 // Asks the terminal to put a text at its prompt without running it.
 struct FillFrame {

@@ -7,12 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -67,12 +67,21 @@ QString directoryFault(const QString &directory)
 
 std::shared_ptr<SocketServer> SocketServer::make(const QString &path)
 {
-    return std::shared_ptr<SocketServer>(new SocketServer(path));
+    std::shared_ptr<SocketServer> server(new SocketServer(path));
+    server->startWriter();
+    return server;
 }
 
 SocketServer::SocketServer(const QString &path) : m_path(path) {}
 
-SocketServer::~SocketServer() = default;
+SocketServer::~SocketServer()
+{
+    {
+        std::lock_guard lock(m_outbox->lock);
+        m_outbox->closed = true;
+    }
+    m_outbox->ready.notify_all();
+}
 
 bool SocketServer::isRunning() const
 {
@@ -131,7 +140,7 @@ void SocketServer::bindAndListen()
     const QByteArray pathBytes = m_path.toUtf8();
     ::unlink(pathBytes.constData());
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         log(QStringLiteral("socket: socket() failed (errno ") + errnoText(errno)
             + QStringLiteral(") — IPC disabled, app still runs"));
@@ -163,114 +172,160 @@ void SocketServer::bindAndListen()
         ::unlink(pathBytes.constData());
         return;
     }
+    const int wakeFD = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFD < 0) {
+        log(QStringLiteral("socket: eventfd() failed (errno ") + errnoText(errno) + QStringLiteral(") — IPC disabled"));
+        ::close(fd);
+        ::unlink(pathBytes.constData());
+        return;
+    }
     {
         std::lock_guard lock(m_stateLock);
         if (m_stopped) {
             // stop() came while the socket was being set up.
             ::close(fd);
+            ::close(wakeFD);
             ::unlink(pathBytes.constData());
             return;
         }
-        m_listenFD.store(fd);
         m_running = true;
         m_claim = std::move(claim);
+        std::lock_guard wake(m_wakeLock);
+        m_wakeFD = wakeFD;
     }
     log(QStringLiteral("socket: listening at ") + m_path);
-    acceptLoop();
+    serve(fd, wakeFD);
 }
 
-void SocketServer::acceptLoop()
+void SocketServer::serve(int listenFD, int wakeFD)
 {
-    const int listenFD = m_listenFD.load();
+    using Clock = std::chrono::steady_clock;
+    std::vector<Client> clients;
+    ClientID nextID = 0;
+    // Out of descriptors or memory for now: clients that leave give them back, so accepting pauses and
+    // tries again instead of ending; one log line per such episode.
+    std::optional<Clock::time_point> pausedUntil;
     bool paused = false;
-    // Out of descriptors, threads or memory for now: clients that leave give them back, so accepting
-    // pauses and tries again instead of ending; one log line per such episode.
-    const auto pause = [this, &paused](int error) {
-        if (!std::exchange(paused, true))
-            log(QStringLiteral("socket: accept() failed (errno ") + errnoText(error)
-                + QStringLiteral(") — paused, retrying every %1 ms").arg(acceptRetryPause.count()));
-        std::this_thread::sleep_for(acceptRetryPause);
-    };
-    for (;;) {
-        if (!isRunning())
-            return;
-        const int client = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0) {
-            {
-                std::lock_guard lock(m_clientsLock);
-                m_clientFDs.insert(client);
+    bool accepting = true;
+    std::vector<pollfd> polled;
+    while (isRunning()) {
+        if (pausedUntil && Clock::now() >= *pausedUntil)
+            pausedUntil.reset();
+        const bool listening = accepting && !pausedUntil;
+        polled.clear();
+        polled.push_back({wakeFD, POLLIN, 0});
+        // poll() skips negative descriptors: a paused listener, and clients whose reads are still queued.
+        polled.push_back({listening ? listenFD : -1, POLLIN, 0});
+        {
+            std::lock_guard lock(m_readsLock);
+            for (const Client &client : clients) {
+                const auto queued = m_queuedReads.find(client.id);
+                const bool hasRoom = queued == m_queuedReads.end() || queued->second < maxQueuedReadsPerClient;
+                polled.push_back({hasRoom ? client.fd : -1, POLLIN, 0});
             }
-            try {
-                std::thread([weak = weak_from_this(), client] {
-                    if (const auto server = weak.lock())
-                        server->serveClient(client);
-                }).detach();
-            } catch (const std::system_error &failure) {
-                removeClient(client);
-                pause(failure.code().value());
+        }
+        const int timeout =
+            pausedUntil
+                ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*pausedUntil - Clock::now()).count())
+                : -1;
+        if (::poll(polled.data(), polled.size(), timeout) < 0) {
+            if (errno == EINTR)
                 continue;
+            log(QStringLiteral("socket: poll() failed (errno ") + errnoText(errno) + QStringLiteral(")"));
+            break;
+        }
+        if (polled[0].revents != 0) {
+            eventfd_t ignored = 0;
+            ::eventfd_read(wakeFD, &ignored);
+        }
+        // Clients accepted below are polled from the next round on.
+        const std::size_t polledClients = clients.size();
+        for (std::size_t i = 0; i < polledClients; ++i) {
+            if (polled[i + 2].fd >= 0 && polled[i + 2].revents != 0 && !readClient(clients[i])) {
+                removeClient(clients[i].fd);
+                clients[i].fd = -1;
             }
-            if (std::exchange(paused, false))
-                log(QStringLiteral("socket: accepting again"));
-            continue;
         }
-        const int error = errno;
-        if (error == EINTR)
+        std::erase_if(clients, [](const Client &client) { return client.fd < 0; });
+        if (!listening || polled[1].revents == 0)
             continue;
-        if (isRunning() && (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)) {
-            pause(error);
-            continue;
+        const std::size_t before = clients.size();
+        const int error = acceptClients(listenFD, clients, nextID);
+        if (clients.size() > before && std::exchange(paused, false))
+            log(QStringLiteral("socket: accepting again"));
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+            if (!std::exchange(paused, true))
+                log(QStringLiteral("socket: accept() failed (errno ") + errnoText(error) +
+                    QStringLiteral(") — paused, retrying every %1 ms").arg(acceptRetryPause.count()));
+            pausedUntil = Clock::now() + acceptRetryPause;
+        } else if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
+            if (isRunning())
+                log(QStringLiteral("socket: accept() failed (errno ") + errnoText(error) + QStringLiteral(")"));
+            accepting = false;
         }
-        if (isRunning())
-            log(QStringLiteral("socket: accept() failed (errno ") + errnoText(error) + QStringLiteral(")"));
-        return;
+    }
+    for (const Client &client : clients)
+        removeClient(client.fd);
+    ::close(listenFD);
+    std::lock_guard lock(m_wakeLock);
+    ::close(std::exchange(m_wakeFD, -1));
+}
+
+int SocketServer::acceptClients(int listenFD, std::vector<Client> &clients, ClientID &nextID)
+{
+    for (;;) {
+        const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return errno;
+        {
+            std::lock_guard lock(m_clientsLock);
+            m_clientFDs.insert(fd);
+        }
+        clients.push_back({fd, nextID++, {}});
     }
 }
 
-void SocketServer::serveClient(int fd)
+bool SocketServer::readClient(Client &client)
 {
     char buffer[4096];
-    QByteArray pending;
-    while (isRunning()) {
-        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
-        // A signal landing on this thread interrupts the read without any fault of the client's; ending
-        // the client then would drop a healthy connection and the rest of its line.
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        pending.append(buffer, count);
-        Read read{fd, {}};
-        qsizetype start = 0;
-        for (qsizetype newline; (newline = pending.indexOf('\n', start)) != -1; start = newline + 1) {
-            if (newline > start)
-                handleLine(pending.sliced(start, newline - start), read);
-        }
-        pending.remove(0, start);
-        const bool overflow = pending.size() > maxPendingBytes;
-        if (overflow)
-            read.deliveries.emplace_back(
-                QStringLiteral("socket: dropped client (no line feed within %1 bytes)").arg(maxPendingBytes));
-        if (!read.deliveries.empty())
-            queueRead(std::move(read));
-        if (overflow)
-            break;
+    const ssize_t count = ::read(client.fd, buffer, sizeof(buffer));
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        return true;
+    if (count <= 0)
+        return false;
+    client.pending.append(buffer, count);
+    Read read{client.id, {}};
+    qsizetype start = 0;
+    for (qsizetype newline; (newline = client.pending.indexOf('\n', start)) != -1; start = newline + 1) {
+        if (newline > start)
+            handleLine(client.pending.sliced(start, newline - start), read);
     }
-    removeClient(fd);
+    client.pending.remove(0, start);
+    const bool overflow = client.pending.size() > maxPendingBytes;
+    if (overflow)
+        read.deliveries.emplace_back(
+            QStringLiteral("socket: dropped client (no line feed within %1 bytes)").arg(maxPendingBytes));
+    if (!read.deliveries.empty())
+        queueRead(std::move(read));
+    return !overflow;
 }
 
 void SocketServer::queueRead(Read read)
 {
-    std::unique_lock lock(m_readsLock);
-    m_readTaken.wait(lock, [this, fd = read.fd] {
-        return m_readsClosed || m_queuedReads[fd] < maxQueuedReadsPerClient;
-    });
+    std::lock_guard lock(m_readsLock);
     if (m_readsClosed)
         return;
-    ++m_queuedReads[read.fd];
+    ++m_queuedReads[read.client];
     m_reads.push_back(std::move(read));
     if (!std::exchange(m_handOutPosted, true))
         onMainThread(weak_from_this(), [](SocketServer &server) { server.handOutReads(); });
+}
+
+void SocketServer::wakeSocketThread()
+{
+    std::lock_guard lock(m_wakeLock);
+    if (m_wakeFD >= 0)
+        ::eventfd_write(m_wakeFD, 1);
 }
 
 void SocketServer::handOutReads()
@@ -279,6 +334,7 @@ void SocketServer::handOutReads()
     const QDeadlineTimer slice(handOutSlice, Qt::PreciseTimer);
     for (;;) {
         Read read;
+        bool roomAgain = false;
         {
             std::lock_guard lock(m_readsLock);
             if (m_reads.empty()) {
@@ -287,10 +343,15 @@ void SocketServer::handOutReads()
             }
             read = std::move(m_reads.front());
             m_reads.pop_front();
-            if (const auto queued = m_queuedReads.find(read.fd); queued != m_queuedReads.end() && --queued->second <= 0)
-                m_queuedReads.erase(queued);
+            if (const auto queued = m_queuedReads.find(read.client); queued != m_queuedReads.end()) {
+                roomAgain = queued->second-- == maxQueuedReadsPerClient;
+                if (queued->second <= 0)
+                    m_queuedReads.erase(queued);
+            }
         }
-        m_readTaken.notify_all();
+        // The socket thread reads a client again once it has room.
+        if (roomAgain)
+            wakeSocketThread();
         deliver(read);
         if (slice.hasExpired()) {
             onMainThread(weak_from_this(), [](SocketServer &server) { server.handOutReads(); });
@@ -313,14 +374,12 @@ void SocketServer::deliver(const Read &read)
 
 void SocketServer::removeClient(int fd)
 {
-    bool removed = false;
     {
         std::lock_guard lock(m_clientsLock);
-        removed = m_clientFDs.erase(fd) == 1;
+        m_clientFDs.erase(fd);
     }
-    // stop() may already have taken the descriptor out and closed it.
-    if (removed)
-        ::close(fd);
+    std::lock_guard lock(m_closeLock);
+    ::close(fd);
 }
 
 void SocketServer::handleLine(const QByteArray &line, Read &read) const
@@ -335,55 +394,105 @@ void SocketServer::handleLine(const QByteArray &line, Read &read) const
         read.deliveries.emplace_back(std::move(*frame));
 }
 
-bool SocketServer::broadcast(const ReplyFrame &frame) { return broadcastLine(frame.encode()); }
-
-bool SocketServer::broadcast(const FillFrame &frame) { return broadcastLine(frame.encode()); }
-
-bool SocketServer::broadcastLine(QByteArray line)
+void SocketServer::broadcast(const ReplyFrame &frame, DeliveryHandler done)
 {
-    line.append('\n');
-    std::vector<int> snapshot;
-    {
-        std::lock_guard lock(m_clientsLock);
-        snapshot.assign(m_clientFDs.begin(), m_clientFDs.end());
-    }
-    bool delivered = false;
-    for (const int fd : snapshot) {
-        if (writeAll(fd, line))
-            delivered = true;
-    }
-    return delivered;
+    broadcastLine(frame.encode(), std::move(done));
 }
 
-bool SocketServer::writeAll(int fd, const QByteArray &line)
+void SocketServer::broadcast(const FillFrame &frame, DeliveryHandler done)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + writeTimeout;
-    qsizetype written = 0;
-    while (written < line.size()) {
-        const ssize_t count = ::send(fd, line.constData() + written, static_cast<size_t>(line.size() - written),
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (count > 0) {
-            written += count;
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd waiter{fd, POLLOUT, 0};
-            const int ready = left.count() > 0 ? ::poll(&waiter, 1, static_cast<int>(left.count())) : 0;
-            if (ready > 0 || (ready < 0 && errno == EINTR))
-                continue;
-            // A half-written line would corrupt the client's stream: end the connection; its reader
-            // then removes and closes the descriptor.
-            ::shutdown(fd, SHUT_RDWR);
-            log(QStringLiteral("socket: dropped slow client (write timed out)"));
-            return false;
-        }
-        return false;
+    broadcastLine(frame.encode(), std::move(done));
+}
+
+void SocketServer::broadcastLine(QByteArray line, DeliveryHandler done)
+{
+    line.append('\n');
+    {
+        std::lock_guard lock(m_outbox->lock);
+        m_outbox->jobs.push_back({std::move(line), std::move(done)});
     }
-    return true;
+    m_outbox->ready.notify_one();
+}
+
+void SocketServer::startWriter()
+{
+    // Holds the outbox, not the server: a server that goes away ends the thread by closing it.
+    std::thread([outbox = m_outbox, weak = weak_from_this()] {
+        for (;;) {
+            Outbox::Job job;
+            {
+                std::unique_lock lock(outbox->lock);
+                outbox->ready.wait(lock, [&] { return outbox->closed || !outbox->jobs.empty(); });
+                if (outbox->jobs.empty())
+                    return;
+                job = std::move(outbox->jobs.front());
+                outbox->jobs.pop_front();
+            }
+            bool delivered = false;
+            if (const auto server = weak.lock())
+                delivered = server->writeToEveryClient(job.line);
+            QCoreApplication *app = QCoreApplication::instance();
+            if (job.done && app)
+                QMetaObject::invokeMethod(
+                    app, [done = std::move(job.done), delivered] { done(delivered); }, Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+bool SocketServer::writeToEveryClient(const QByteArray &line)
+{
+    struct Progress {
+        int fd;
+        qsizetype written = 0;
+    };
+    std::vector<Progress> unfinished;
+    const std::lock_guard noClosing(m_closeLock);
+    {
+        std::lock_guard lock(m_clientsLock);
+        for (const int fd : m_clientFDs)
+            unfinished.push_back({fd});
+    }
+    using Clock = std::chrono::steady_clock;
+    // Every client gets the same time at once, so clients that never read cost one bound, not one each.
+    const auto deadline = Clock::now() + writeTimeout;
+    bool delivered = false;
+    std::vector<pollfd> waiters;
+    for (;;) {
+        // Writes what each socket takes now; keeps those that are full for the wait below.
+        std::erase_if(unfinished, [&](Progress &client) {
+            while (client.written < line.size()) {
+                const ssize_t count =
+                    ::send(client.fd, line.constData() + client.written,
+                           static_cast<size_t>(line.size() - client.written), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (count > 0)
+                    client.written += count;
+                else if (count < 0 && errno == EINTR)
+                    continue;
+                else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    return false;
+                else
+                    return true; // gone; its reader removes it
+            }
+            delivered = true;
+            return true;
+        });
+        if (unfinished.empty())
+            return delivered;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        waiters.clear();
+        for (const Progress &client : unfinished)
+            waiters.push_back({client.fd, POLLOUT, 0});
+        const int ready = left.count() > 0 ? ::poll(waiters.data(), waiters.size(), static_cast<int>(left.count())) : 0;
+        if (ready > 0 || (ready < 0 && errno == EINTR))
+            continue;
+        // A half-written line would corrupt a client's stream: end those connections; the socket
+        // thread then removes and closes the descriptors.
+        for (const Progress &client : unfinished) {
+            ::shutdown(client.fd, SHUT_RDWR);
+            log(QStringLiteral("socket: dropped slow client (write timed out)"));
+        }
+        return delivered;
+    }
 }
 
 void SocketServer::stop()
@@ -397,24 +506,18 @@ void SocketServer::stop()
         m_claim.reset();
     }
     {
-        // Readers waiting for room give up; what is queued is still handed out.
+        // What is queued is still handed out; nothing more is queued.
         std::lock_guard lock(m_readsLock);
         m_readsClosed = true;
     }
-    m_readTaken.notify_all();
-    if (const int fd = m_listenFD.exchange(-1); fd >= 0) {
-        // shutdown wakes the thread blocked in accept; close alone would not on Linux.
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
-    }
     {
+        // Ends every connection at once; the socket thread, woken below, closes the descriptors.
         std::lock_guard lock(m_clientsLock);
-        for (const int fd : m_clientFDs) {
+        for (const int fd : m_clientFDs)
             ::shutdown(fd, SHUT_RDWR);
-            ::close(fd);
-        }
         m_clientFDs.clear();
     }
+    wakeSocketThread();
     // Only the holder of the claim may remove the socket: without it the file belongs to another
     // instance, or to a setup that has not finished and cleans up after itself.
     if (claim)

@@ -6,9 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,11 +27,11 @@ public:
     static constexpr qsizetype maxPendingBytes = 1048576;
     // A client that cannot take a whole line within this time is dropped.
     static constexpr std::chrono::milliseconds writeTimeout{200};
-    // How long accepting pauses when the process is out of descriptors (or threads, or memory).
+    // How long accepting pauses when the process is out of descriptors (or memory).
     static constexpr std::chrono::milliseconds acceptRetryPause{100};
     // The longest socket path, in UTF-8 bytes, that fits the address with its NUL.
     static constexpr qsizetype maxPathBytes = 103;
-    // A client's reader waits while this many of its reads are still queued for the main thread, so a
+    // A client is not read while this many of its reads are still queued for the main thread, so a
     // flood waits in the client's socket instead of in memory, ahead of everyone else.
     static constexpr int maxQueuedReadsPerClient = 16;
     // The main thread hands out queued reads for about this long, then lets the event loop run.
@@ -46,14 +46,16 @@ public:
     std::function<void(const NotifyFrame &)> onNotify;
     std::function<void(const QString &)> onLog;
 
-    // Sets up the socket and accepts clients on a thread of its own; returns at once.
+    // Sets up the socket and serves every client on one thread of its own; returns at once.
     void start();
     // Closes every descriptor and, when this server claimed the socket, removes the socket file. There
     // is no restart.
     void stop();
-    // Writes one line to every client; true when at least one took all of it.
-    bool broadcast(const ReplyFrame &frame);
-    bool broadcast(const FillFrame &frame);
+    // Writes one line to every client on the server's writer thread, all clients at once, each within
+    // writeTimeout; `done` then learns on the main thread whether at least one took all of it.
+    // Broadcasts are written in the order they were made.
+    void broadcast(const ReplyFrame &frame, DeliveryHandler done = {});
+    void broadcast(const FillFrame &frame, DeliveryHandler done = {});
 
     QString path() const { return m_path; }
     bool isRunning() const;
@@ -63,30 +65,64 @@ private:
     // What one read of a client yields for the main thread, in the order of its lines: notify frames,
     // and the log lines about lines that were not.
     using Delivery = std::variant<NotifyFrame, QString>;
+    // Counts connections; unlike descriptors, never reused.
+    using ClientID = std::uint64_t;
     struct Read {
-        int fd = -1;
+        ClientID client = 0;
         std::vector<Delivery> deliveries;
+    };
+    // A connection as the socket thread sees it: the unfinished line it has sent so far.
+    struct Client {
+        int fd = -1;
+        ClientID id = 0;
+        QByteArray pending;
+    };
+
+    // Broadcasts waiting for the writer thread. Shared with that thread, which outlives no server
+    // longer than the broadcast it is writing.
+    struct Outbox {
+        struct Job {
+            QByteArray line;
+            DeliveryHandler done;
+        };
+        std::mutex lock;
+        std::condition_variable ready;
+        std::deque<Job> jobs;
+        bool closed = false;
     };
 
     explicit SocketServer(const QString &path);
-    bool broadcastLine(QByteArray line);
+    void startWriter();
+    void broadcastLine(QByteArray line, DeliveryHandler done);
+    // On the writer thread: true when at least one client took the whole line.
+    bool writeToEveryClient(const QByteArray &line);
     void bindAndListen();
-    void acceptLoop();
-    void serveClient(int fd);
+    // The socket thread: one poll over the listening socket and every client.
+    void serve(int listenFD, int wakeFD);
+    // Accepts every waiting connection; returns the errno that ended it (EAGAIN: none waits any more).
+    int acceptClients(int listenFD, std::vector<Client> &clients, ClientID &nextID);
+    // Reads what the client sent; false when it is done with (closed, failed, or overlong line).
+    bool readClient(Client &client);
     void handleLine(const QByteArray &line, Read &read) const;
-    // Queues the read for the main thread; waits while the client has too many queued already.
+    // Queues the read for the main thread.
     void queueRead(Read read);
     // On the main thread: delivers queued reads, oldest first, for one slice of time.
     void handOutReads();
     void deliver(const Read &read);
     void removeClient(int fd);
+    void wakeSocketThread();
     void log(const QString &message);
-    bool writeAll(int fd, const QByteArray &line);
 
     const QString m_path;
-    std::atomic<int> m_listenFD{-1};
+    // Wakes the socket thread's poll: a client has room for reads again, or stop() was called. The
+    // socket thread closes it as it ends.
+    std::mutex m_wakeLock;
+    int m_wakeFD = -1;
     mutable std::mutex m_clientsLock;
     std::set<int> m_clientFDs;
+    // Held while a broadcast writes and while the socket thread closes a client, so a write never
+    // reaches a descriptor that was closed and reused meanwhile.
+    std::mutex m_closeLock;
     mutable std::mutex m_stateLock;
     bool m_running = false;
     bool m_stopped = false;
@@ -94,9 +130,10 @@ private:
 
     // Reads waiting for the main thread, across all clients in the order they were read.
     std::mutex m_readsLock;
-    std::condition_variable m_readTaken;
     std::deque<Read> m_reads;
-    std::unordered_map<int, int> m_queuedReads;
+    std::unordered_map<ClientID, int> m_queuedReads;
     bool m_handOutPosted = false;
     bool m_readsClosed = false;
+
+    const std::shared_ptr<Outbox> m_outbox = std::make_shared<Outbox>();
 };

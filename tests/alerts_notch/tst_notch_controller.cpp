@@ -53,6 +53,17 @@ struct Fixture {
     QList<ReplyFrame> replies;
     QList<FillFrame> fills;
     bool deliver = true;
+    // When set, results wait in `heldResult` instead of coming back at once, as a write would.
+    bool holdResults = false;
+    DeliveryHandler heldResult;
+
+    void answer(DeliveryHandler done)
+    {
+        if (holdResults)
+            heldResult = std::move(done);
+        else
+            done(deliver);
+    }
     bool keepView = false;
     std::unique_ptr<NotchOverlayView> view;
     std::unique_ptr<NotchController> notch;
@@ -80,13 +91,13 @@ struct Fixture {
         };
         notch = std::make_unique<NotchController>(std::move(platform));
         notch->onLog = [this](const QString &line) { events << line; };
-        notch->onReply = [this](const ReplyFrame &reply) {
+        notch->onReply = [this](const ReplyFrame &reply, DeliveryHandler done) {
             replies << reply;
-            return deliver;
+            answer(std::move(done));
         };
-        notch->onFill = [this](const FillFrame &fill) {
+        notch->onFill = [this](const FillFrame &fill, DeliveryHandler done) {
             fills << fill;
-            return deliver;
+            answer(std::move(done));
         };
         notch->onOpenApp = [this](const QString &sender) { events << u"onOpenApp "_qs + sender; };
     }
@@ -147,6 +158,9 @@ private Q_SLOTS:
     void replyNotDelivered();
     void fill_data();
     void fill();
+    void feedbackWaitsForTheWrite_data();
+    void feedbackWaitsForTheWrite();
+    void resultAfterTheCapsuleIsGoneIsIgnored();
     void copies();
     void copyCodeWithoutCode();
     void expandPinsTheCard();
@@ -694,6 +708,54 @@ void NotchControllerTest::fill()
     QVERIFY(f.notch->isPinned());
     QVERIFY(!f.model().replyVisible());
     QVERIFY(f.closesAfter(closesAfter));
+}
+
+void NotchControllerTest::feedbackWaitsForTheWrite_data()
+{
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<QString>("feedback");
+    QTest::addColumn<Duration>("closesAfter");
+    QTest::newRow("reply delivered") << true << true << u"已回复 ✓"_qs << Duration(1400ms);
+    QTest::newRow("reply not delivered") << true << false << u"终端未连接，未发送"_qs << Duration(4s);
+    QTest::newRow("fill delivered") << false << true << u"已发送到终端 ⤵"_qs << Duration(1600ms);
+    QTest::newRow("fill not delivered") << false << false << u"终端未连接"_qs << Duration(3s);
+}
+
+void NotchControllerTest::feedbackWaitsForTheWrite()
+{
+    QFETCH(bool, reply);
+    QFETCH(bool, delivered);
+    QFETCH(Duration, closesAfter);
+    Fixture f;
+    f.holdResults = true;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.act(NotchAction::Kind::expand);
+    if (reply) {
+        f.act(NotchAction::Kind::beginReply);
+        f.act(NotchAction::submitReply(u"hello"_qs));
+    } else {
+        f.act(NotchAction::Kind::fill);
+    }
+    QVERIFY(f.heldResult);
+    QVERIFY(!f.model().feedback());
+
+    f.heldResult(delivered);
+    QTEST(f.model().feedback().value_or(QString()), "feedback");
+    QVERIFY(f.closesAfter(closesAfter));
+}
+
+void NotchControllerTest::resultAfterTheCapsuleIsGoneIsIgnored()
+{
+    Fixture f;
+    f.holdResults = true;
+    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.act(NotchAction::Kind::fill);
+    QVERIFY(f.heldResult);
+    const QStringList before = f.events;
+    f.notch.reset();
+    f.heldResult(true);
+    QCOMPARE(f.events, before);
 }
 
 void NotchControllerTest::copies()

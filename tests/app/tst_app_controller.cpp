@@ -189,8 +189,10 @@ void AppControllerTest::bannerReplyLogsPrivately()
     Harness h;
     h.launch();
     h.controller->onBannerReply(ReplyFrame{.sender = u"alice"_qs, .text = u"secret words"_qs, .msgId = QString()});
-    QVERIFY(h.log->contains(u"reply"_qs, LogLevel::Info,
-                            u"reply → CLI: @alice \"<private>\" msgId= delivered=false"_qs));
+    QVERIFY(TestSupport::waitUntil([&] {
+        return h.log->contains(u"reply"_qs, LogLevel::Info,
+                               u"reply → CLI: @alice \"<private>\" msgId= delivered=false"_qs);
+    }));
     for (const QString &line : h.log->messages())
         QVERIFY(!line.contains(u"secret"_qs));
 }
@@ -316,6 +318,8 @@ void AppControllerTest::notchReplyRoad()
     h.act(NotchAction::Kind::beginReply);
     h.act(NotchAction::submitReply(u"  secret words \n"_qs));
 
+    // The reply is written off the main thread; the feedback follows the write.
+    QVERIFY(TestSupport::waitUntil([&] { return h.notch().model().feedback().has_value(); }));
     QTEST(h.notch().model().feedback().value_or(QString()), "feedback");
     QFETCH(QString, line);
     QVERIFY2(h.log->contains(u"reply"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
@@ -354,6 +358,7 @@ void AppControllerTest::fillRoad()
     h.controller->onNotify(frame);
     h.act(NotchAction::Kind::fill);
     QFETCH(QString, line);
+    TestSupport::waitUntil([&] { return h.log->contains(u"fill"_qs, LogLevel::Info, line); });
     QVERIFY2(h.log->contains(u"fill"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
     QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info,
                             u"notch: fill (user-initiated, 2 chars, delivered=%1) <no-id>"_qs.arg(

@@ -4,18 +4,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -56,6 +63,15 @@ struct Harness {
         return client.connectTo(server->path()) && waitUntil([&] { return server->clientCount() > before; });
     }
 
+    // Broadcasts and waits for the result; empty when none came.
+    template<typename Frame> std::optional<bool> broadcast(const Frame &frame)
+    {
+        const auto result = std::make_shared<std::optional<bool>>();
+        server->broadcast(frame, [result](bool delivered) { *result = delivered; });
+        waitUntil([&] { return result->has_value(); });
+        return *result;
+    }
+
     QStringList senders() const
     {
         QStringList out;
@@ -89,6 +105,119 @@ protected:
 
 int openDescriptorCount() { return static_cast<int>(QDir(u"/proc/self/fd"_qs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
 
+// Counts this process's threads through a descriptor opened beforehand, so it still counts when the
+// process has no descriptor left to open.
+class ThreadCounter {
+public:
+    ThreadCounter()
+        : m_status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~ThreadCounter() { ::close(m_status); }
+    ThreadCounter(const ThreadCounter &) = delete;
+    ThreadCounter &operator=(const ThreadCounter &) = delete;
+
+    // -1 when it cannot be read.
+    int count() const
+    {
+        char text[8192];
+        const ssize_t size = ::pread(m_status, text, sizeof(text) - 1, 0);
+        if (size <= 0)
+            return -1;
+        const QByteArray status(text, size);
+        const qsizetype at = status.indexOf("\nThreads:");
+        if (at < 0)
+            return -1;
+        bool ok = false;
+        const int threads = status.mid(at + 9, status.indexOf('\n', at + 1) - at - 9).trimmed().toInt(&ok);
+        return ok ? threads : -1;
+    }
+
+private:
+    int m_status;
+};
+
+// Many clients in a process of their own, so the server's process keeps its descriptors for itself.
+// Each client connects, in order, as soon as the server's backlog has room, sends one frame naming it
+// ("c<index>") and stays. A 'c' on the command pipe closes every client connected so far; a 'q' ends
+// the process. The child of a threaded process: system calls only, on memory prepared before the fork.
+class ClientCrowd {
+public:
+    ClientCrowd(const QString &path, int size)
+    {
+        const QByteArray pathBytes = path.toUtf8();
+        m_address.sun_family = AF_UNIX;
+        std::memcpy(m_address.sun_path, pathBytes.constData(), static_cast<size_t>(pathBytes.size()));
+        for (int i = 0; i < size; ++i)
+            m_frames.push_back(u"{\"type\":\"notify\",\"sender\":\"c%1\",\"body\":\"x\"}\n"_qs.arg(i).toUtf8());
+        m_fds.assign(static_cast<size_t>(size), -1);
+    }
+    ~ClientCrowd()
+    {
+        if (m_pid <= 0)
+            return;
+        command('q');
+        ::waitpid(m_pid, nullptr, 0);
+        ::close(m_commands);
+    }
+    ClientCrowd(const ClientCrowd &) = delete;
+    ClientCrowd &operator=(const ClientCrowd &) = delete;
+
+    bool start()
+    {
+        int commands[2];
+        if (::pipe2(commands, O_CLOEXEC) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(commands[1]);
+            run(commands[0]);
+        }
+        ::close(commands[0]);
+        m_commands = commands[1];
+        return m_pid > 0;
+    }
+    void closeConnected() { command('c'); }
+
+private:
+    void command(char what) { (void)!::write(m_commands, &what, 1); }
+
+    [[noreturn]] void run(int commands)
+    {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::size_t next = 0; // the next client to connect
+        std::size_t firstOpen = 0;
+        for (;;) {
+            while (next < m_fds.size()) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                if (::connect(fd, reinterpret_cast<const sockaddr *>(&m_address), sizeof(m_address)) != 0) {
+                    ::close(fd); // the backlog is full: the server is out of descriptors
+                    break;
+                }
+                (void)!::send(fd, m_frames[next].constData(), static_cast<size_t>(m_frames[next].size()), MSG_NOSIGNAL);
+                m_fds[next++] = fd;
+            }
+            pollfd waiter{commands, POLLIN, 0};
+            if (::poll(&waiter, 1, 10) <= 0)
+                continue;
+            char what = 'q';
+            if (::read(commands, &what, 1) != 1 || what == 'q')
+                ::_exit(0);
+            for (; firstOpen < next; ++firstOpen)
+                ::close(m_fds[firstOpen]);
+        }
+    }
+
+    sockaddr_un m_address{};
+    std::vector<QByteArray> m_frames;
+    std::vector<int> m_fds;
+    pid_t m_pid = -1;
+    int m_commands = -1;
+};
+
 } // namespace
 
 class SocketServerTest : public QObject {
@@ -109,10 +238,12 @@ private Q_SLOTS:
     void broadcastWithoutClients();
     void broadcastSkipsDisconnectedClient();
     void slowClientIsDroppedOthersServed();
+    void clientsThatNeverReadDoNotStallTheMainThread();
     void pendingBytesAreBounded();
     void stopClosesEverything();
     void secondServerLeavesTheLiveSocketAlone();
     void acceptingSurvivesDescriptorExhaustion();
+    void moreClientsThanDescriptorsAreServedInTurn();
     void directoryIsCreatedForTheOwnerOnly();
     void unsafeDirectoryIsRefused_data();
     void unsafeDirectoryIsRefused();
@@ -259,7 +390,7 @@ void SocketServerTest::pathLength()
     } else {
         QCOMPARE(harness.logs.first(), u"socket: path too long (104 > 103) — IPC disabled"_qs);
         QVERIFY(!harness.server->isRunning());
-        QVERIFY(!harness.server->broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"t"_qs, .msgId = {}}));
+        QCOMPARE(harness.broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"t"_qs, .msgId = {}}), std::optional(false));
     }
 }
 
@@ -296,7 +427,7 @@ void SocketServerTest::broadcastWithoutClients()
 {
     Harness harness;
     QVERIFY(harness.startListening());
-    QVERIFY(!harness.server->broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}));
+    QCOMPARE(harness.broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}), std::optional(false));
 }
 
 void SocketServerTest::broadcastSkipsDisconnectedClient()
@@ -308,11 +439,11 @@ void SocketServerTest::broadcastSkipsDisconnectedClient()
     QVERIFY(harness.connect(stays));
     QVERIFY(harness.connect(leaves));
     ::shutdown(leaves.fd(), SHUT_RD);
-    QVERIFY(harness.server->broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"1/2"_qs, .msgId = {}}));
+    QCOMPARE(harness.broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"1/2"_qs, .msgId = {}}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"sender":"a","text":"1\/2","type":"reply"})")));
     leaves.close();
     QVERIFY(waitUntil([&] { return harness.server->clientCount() == 1; }));
-    QVERIFY(harness.server->broadcast(FillFrame{.text = u"ls"_qs, .msgId = u"m"_qs}));
+    QCOMPARE(harness.broadcast(FillFrame{.text = u"ls"_qs, .msgId = u"m"_qs}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"msgId":"m","text":"ls","type":"fill"})")));
 }
 
@@ -331,7 +462,7 @@ void SocketServerTest::slowClientIsDroppedOthersServed()
     elapsed.start();
     int broadcasts = 0;
     while (!harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs) && broadcasts < 200) {
-        QVERIFY(harness.server->broadcast(big));
+        QCOMPARE(harness.broadcast(big), std::optional(true));
         QVERIFY(reader.readLine(2s).has_value());
         ++broadcasts;
         QCoreApplication::processEvents();
@@ -339,8 +470,43 @@ void SocketServerTest::slowClientIsDroppedOthersServed()
     QVERIFY(waitUntil([&] { return harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs); }));
     QVERIFY2(elapsed.elapsed() < 30000, "broadcast must not block for long");
     QVERIFY(waitUntil([&] { return harness.server->clientCount() == 1; }));
-    QVERIFY(harness.server->broadcast(FillFrame{.text = u"after"_qs, .msgId = {}}));
+    QCOMPARE(harness.broadcast(FillFrame{.text = u"after"_qs, .msgId = {}}), std::optional(true));
     QCOMPARE(reader.readLine(), std::optional(QByteArray(R"({"text":"after","type":"fill"})")));
+}
+
+void SocketServerTest::clientsThatNeverReadDoNotStallTheMainThread()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    constexpr int stalledCount = 20;
+    std::vector<std::unique_ptr<UnixClient>> stalled;
+    for (int i = 0; i < stalledCount; ++i) {
+        stalled.push_back(std::make_unique<UnixClient>());
+        QVERIFY(harness.connect(*stalled.back()));
+    }
+    // Far more than a socket buffer holds, so every write meets its time-out.
+    const FillFrame big{.text = QString(4 * 1024 * 1024, u'x'), .msgId = {}};
+
+    // The longest the main thread went without running its timer while the broadcast was written.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start();
+
+    const auto result = std::make_shared<std::optional<bool>>();
+    harness.server->broadcast(big, [result](bool delivered) { *result = delivered; });
+    longestGap = std::max(longestGap, sinceTick.restart());
+    QVERIFY(waitUntil([&] { return result->has_value(); }, 10s));
+    ticker.stop();
+
+    QCOMPARE(*result, std::optional(false));
+    QVERIFY2(longestGap < std::chrono::milliseconds(1s).count(),
+             qPrintable(u"the main thread stalled %1 ms"_qs.arg(longestGap)));
+    QCOMPARE(harness.logs.count(u"socket: dropped slow client (write timed out)"_qs), stalledCount);
+    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 0; }));
 }
 
 void SocketServerTest::pendingBytesAreBounded()
@@ -375,7 +541,7 @@ void SocketServerTest::stopClosesEverything()
     one.close();
     two.close();
     QVERIFY(waitUntil([&] { return openDescriptorCount() == before; }));
-    QVERIFY(!harness.server->broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}));
+    QCOMPARE(harness.broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}), std::optional(false));
 }
 
 void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
@@ -442,6 +608,46 @@ void SocketServerTest::acceptingSurvivesDescriptorExhaustion()
     QVERIFY(waitUntil([&] { return harness.frames.size() == 2; }));
     QCOMPARE(harness.logs.count(paused), 1);
     QVERIFY(harness.logs.contains(u"socket: accepting again"_qs));
+}
+
+void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
+{
+    constexpr int crowdSize = 2000;
+    constexpr rlim_t softLimit = 1024;
+    rlimit original{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_max < crowdSize + 64)
+        QSKIP("the hard descriptor limit is too low for the crowd");
+    Harness harness;
+    QVERIFY(harness.startListening());
+    const ThreadCounter threads;
+    const int threadsBefore = threads.count();
+    QVERIFY(threadsBefore > 0);
+    ClientCrowd crowd(harness.socketPath(), crowdSize);
+    QVERIFY(crowd.start());
+    rlimit low = original;
+    low.rlim_cur = softLimit;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
+
+    // As many as the limit allows are served, and every frame they sent is read.
+    const QString paused = u"socket: accept() failed (errno 24) — paused, retrying every 100 ms"_qs;
+    QVERIFY2(waitUntil([&] { return harness.logs.contains(paused); }, 20s), qPrintable(harness.logs.join(u'\n')));
+    QVERIFY(waitUntil([&] { return harness.frames.size() == qsizetype(harness.server->clientCount()); }, 20s));
+    const auto servedAtOnce = harness.server->clientCount();
+    QVERIFY2(servedAtOnce > softLimit * 3 / 4 && servedAtOnce < softLimit, qPrintable(QString::number(servedAtOnce)));
+    // One socket thread serves them all.
+    const int threadsServing = threads.count();
+    QVERIFY2(threadsServing >= threadsBefore && threadsServing - threadsBefore < 4,
+             qPrintable(
+                 u"%1 threads for %2 clients, %3 before"_qs.arg(threadsServing).arg(servedAtOnce).arg(threadsBefore)));
+
+    // Once they leave, every later client is served.
+    crowd.closeConnected();
+    QVERIFY(waitUntil([&] { return harness.frames.size() >= crowdSize; }, 30s));
+    const QStringList senders = harness.senders();
+    QCOMPARE(QSet<QString>(senders.begin(), senders.end()).size(), crowdSize);
+    QCOMPARE(harness.logs.count(u"socket: accepting again"_qs), harness.logs.count(paused));
 }
 
 void SocketServerTest::directoryIsCreatedForTheOwnerOnly()
