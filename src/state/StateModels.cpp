@@ -624,7 +624,12 @@ QList<Record> readList(const std::optional<Value> &value, Reader read)
         return {};
     QList<Record> records;
     records.reserve(static_cast<qsizetype>(value->size()));
-    if (!value->everyElement([&](const Value &element) { return read(element, records.emplace_back()); }))
+    // Grown in place: GCC 12 at -O3 takes the moved temporary of emplace_back() for uninitialised.
+    const auto readNext = [&](const Value &element) {
+        records.resize(records.size() + 1);
+        return read(element, records.last());
+    };
+    if (!value->everyElement(readNext))
         return {};
     return records;
 }
