@@ -221,15 +221,19 @@ private:
     QList<QTcpSocket *> m_streams;
 };
 
-// Runs the event loop until `done` holds; false after 60 seconds.
+// Runs the event loop until `done` holds; false after 60 seconds. Sleeps while no event comes, so the
+// main thread's CPU time is the notifier's alone (a loop of processEvents would spin while the worker
+// decodes).
 bool waitFor(const std::function<bool()> &done)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(50);
     while (!done()) {
         if (timer.elapsed() > 60000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

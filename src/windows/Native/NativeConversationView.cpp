@@ -190,7 +190,9 @@ QList<NativeDayGroup> NativeConversationView::groups(const QList<Message> &messa
 
 std::optional<QString> NativeConversationView::lastMessageID() const
 {
-    const QList<Message> thread = messages();
+    // Of a live thread only the last message is read.
+    const QList<Message> thread =
+        m_isLive ? m_app.index().conversation(m_peer, m_app.index().threadSize(m_peer) - 1) : messages();
     if (thread.isEmpty())
         return std::nullopt;
     return thread.last().id;
