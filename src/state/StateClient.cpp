@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <malloc.h>
 #include <system_error>
 
 namespace {
@@ -212,6 +213,9 @@ QCoro::Task<StateClient::Decoded> StateClient::decode(QByteArray body, quint64 s
 
 StateClient::Decoded StateClient::Decoded::of(const QByteArray &body)
 {
+    // Each document is a few megabytes of small blocks that glibc keeps once freed; under a stream of
+    // changes the process would grow by the documents it has read. Give that back before the next.
+    malloc_trim(0);
     std::optional<PanelState> state = PanelState::decode(body);
     if (!state)
         return {};
