@@ -135,8 +135,8 @@ private:
 
     PanelState m_state = PanelState::empty();
     QByteArray m_stateBody; // the answer `m_state` was decoded from
-    std::shared_ptr<const ConversationIndex> m_index = std::make_shared<const ConversationIndex>(m_state.contacts,
-                                                                                               m_state.messages);
+    std::shared_ptr<const ConversationIndex> m_index =
+        std::make_shared<const ConversationIndex>(m_state.contacts, m_state.messages);
     Connection m_connection = Connection::connecting;
     qint64 m_port;
     QUrl m_baseURL;

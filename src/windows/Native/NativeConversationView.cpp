@@ -230,8 +230,7 @@ void NativeConversationView::refresh()
     if (m_shownSource == source())
         return refreshDayLabels();
     // A new message in a long thread costs what it costs in a short one: only the added ones are read.
-    const bool appended =
-        onlyAppended() && appendToThread(m_app.index().conversation(m_peer, m_messages.size()));
+    const bool appended = onlyAppended() && appendToThread(m_app.index().conversation(m_peer, m_messages.size()));
     m_shownSource = source();
     if (!appended)
         rebuildThread(messages());
@@ -321,18 +320,15 @@ bool NativeConversationView::appendToThread(const QList<Message> &added)
             toLastDay.append(message);
         } else {
             // A day shown before, other than the last, would take the message in the middle of the rows.
-            const bool known = std::any_of(m_days.cbegin(), m_days.cend(), [&](const Day &day) { return day.key == key; }) ||
-                               std::any_of(newDays.cbegin(), newDays.cend(), [&](const Day &day) { return day.key == key; });
-            if (known)
+            const auto hasKey = [&](const Day &day) { return day.key == key; };
+            if (std::ranges::any_of(m_days, hasKey) || std::ranges::any_of(newDays, hasKey))
                 return false;
             newDays.push_back(Day{key, calendar.daySeparator(createdAt), {message}});
             keys.append({dayHeader, key});
             rows.push_back({static_cast<int>(m_days.size() + newDays.size() - 1), -1});
         }
         keys.append({messageBubble, added[i].id});
-        rows.push_back({newDays.empty() ? static_cast<int>(m_days.size() - 1)
-                                        : static_cast<int>(m_days.size() + newDays.size() - 1),
-                        message});
+        rows.push_back({static_cast<int>(m_days.size() + newDays.size() - 1), message});
     }
     m_messages.append(added);
     m_days.back().messages.append(toLastDay);
