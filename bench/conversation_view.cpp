@@ -6,7 +6,8 @@
 //   conversation_view --idle SECONDS      the whole window, open and idle over 10,000 messages of 200
 //       peers while the client polls every 2 seconds: the CPU share of the notifier's threads.
 //   conversation_view --stream SECONDS    the same window under 10 changed documents a second (each
-//       announced on the event stream): its RSS after opening and at the end.
+//       announced on the event stream): its RSS after opening and at the end. The documents come from
+//       a child process (this program with --serve-stream), so the RSS is the window's alone.
 //
 // The server runs on a thread of its own; its CPU time is left out of every figure. Run it offscreen
 // (QT_QPA_PLATFORM=offscreen) from a Release build.
@@ -21,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMutex>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -221,15 +224,19 @@ private:
     QList<QTcpSocket *> m_streams;
 };
 
-// Runs the event loop until `done` holds; false after 60 seconds.
+// Runs the event loop until `done` holds; false after 60 seconds. Sleeps while no event comes, so the
+// main thread's CPU time is the notifier's alone (a loop of processEvents would spin while the worker
+// decodes).
 bool waitFor(const std::function<bool()> &done)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(50);
     while (!done()) {
         if (timer.elapsed() > 60000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -344,22 +351,28 @@ void threadFigures(const std::vector<int> &sizes)
     }
 }
 
-// The whole window over 10,000 messages of 200 peers, its client started and polling.
-struct OpenWindow {
-    Server server;
-    // Before the store, whose client reads it when it is made.
-    bool portSet = qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(server.port()));
+// 10,000 messages of 200 peers.
+Document manyPeers()
+{
     Document document;
+    for (int i = 0; i < 200; ++i)
+        document.addContact("agent-" + std::to_string(i));
+    for (int i = 0; i < 10000; ++i)
+        document.add("agent-" + std::to_string(i % 200));
+    return document;
+}
+
+// The whole window over the server at `port`, its client started and polling, once it shows the
+// 200 peers.
+struct OpenWindow {
+    // Before the store, whose client reads it when it is made.
+    bool portSet;
     AppState app;
     QWidget window;
 
-    OpenWindow()
+    explicit OpenWindow(quint16 port)
+        : portSet(qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(port)))
     {
-        for (int i = 0; i < 200; ++i)
-            document.addContact("agent-" + std::to_string(i));
-        for (int i = 0; i < 10000; ++i)
-            document.add("agent-" + std::to_string(i % 200));
-        server.serve(document.bytes(), false);
         window.resize(980, 640);
         (new QVBoxLayout(&window))->addWidget(new NativeMainView(app));
         window.show();
@@ -374,34 +387,62 @@ struct OpenWindow {
 
 void idleFigures(int seconds)
 {
-    OpenWindow open;
+    Server server;
+    server.serve(manyPeers().bytes(), false);
+    OpenWindow open(server.port());
     runFor(3000); // the first polls
     const double process = processCpuMillis();
-    const double server = open.server.cpuMillis();
+    const double serverStart = server.cpuMillis();
     QElapsedTimer wall;
     wall.start();
     runFor(seconds * 1000);
-    const double spent = processCpuMillis() - process - (open.server.cpuMillis() - server);
+    const double spent = processCpuMillis() - process - (server.cpuMillis() - serverStart);
     const double elapsed = static_cast<double>(wall.elapsed());
     std::printf("idle, 10000 messages / 200 peers, %d s: %.3f %% CPU, %.2f ms per 2 s poll\n", seconds,
                 100 * spent / elapsed, spent / (elapsed / 2000));
 }
 
-void streamFigures(int seconds)
+// The child of --stream: serves the 200 peers, writes its port as a line, and from the first line it
+// reads on its standard input on adds a message and announces it 10 times a second.
+void serveStream()
 {
-    OpenWindow open;
-    const double opened = rssMegabytes();
-    double highest = opened;
+    Server server;
+    Document document = manyPeers();
+    server.serve(document.bytes(), false);
+    std::printf("%d\n", server.port());
+    std::fflush(stdout);
     int sent = 0;
     QTimer updates;
     QObject::connect(&updates, &QTimer::timeout, [&] {
-        open.document.add("agent-" + std::to_string(sent++ % 200));
-        open.server.serve(open.document.bytes(), true);
-        highest = std::max(highest, rssMegabytes());
+        document.add("agent-" + std::to_string(sent++ % 200));
+        server.serve(document.bytes(), true);
     });
-    updates.start(100);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        input.setEnabled(false);
+        updates.start(100);
+    });
+    QCoreApplication::exec();
+}
+
+void streamFigures(int seconds)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve-stream")});
+    if (!waitFor([&] { return child.canReadLine(); }))
+        qFatal("the serving child did not start");
+    OpenWindow open(static_cast<quint16>(child.readLine().trimmed().toUInt()));
+    const double opened = rssMegabytes();
+    double highest = opened;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] { highest = std::max(highest, rssMegabytes()); });
+    sample.start(100);
+    child.write("go\n");
     runFor(seconds * 1000);
-    updates.stop();
+    sample.stop();
+    child.kill();
+    child.waitForFinished();
     const double last = rssMegabytes();
     std::printf("stream, 10 updates/s for %d s over 10000 messages: RSS %.1f MB after opening, %.1f MB at the "
                 "end, %.1f MB at most (%.2fx)\n",
@@ -418,6 +459,8 @@ int main(int argc, char **argv)
         idleFigures(arguments[1].toInt());
     else if (arguments.size() == 2 && arguments[0] == u"--stream")
         streamFigures(arguments[1].toInt());
+    else if (arguments.size() == 1 && arguments[0] == u"--serve-stream")
+        serveStream();
     else {
         std::vector<int> sizes;
         for (const QString &argument : arguments)

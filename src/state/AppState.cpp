@@ -54,12 +54,7 @@ void AppState::setSearchText(const QString &text)
 
 const ConversationIndex &AppState::index() const
 {
-    if (!m_index || m_indexRevision != m_client.revision()) {
-        const PanelState &state = m_client.state();
-        m_index = std::make_unique<const ConversationIndex>(state.contacts, state.messages);
-        m_indexRevision = m_client.revision();
-    }
-    return *m_index;
+    return m_client.index();
 }
 
 QList<Session> AppState::sessions() const

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 // What the conversation window's detail column shows: one conversation or the user's own profile.
@@ -59,13 +58,14 @@ public:
     // The peer's messages newer than its read mark, from the times read once per document.
     int unreadCount(const QString &peer) const;
     std::optional<Contact> contact(const QString &handle) const;
+    // What all of the above are read from: the client's, derived once per document.
+    const ConversationIndex &index() const;
 
 Q_SIGNALS:
     // After every change of the selection, the search text, the client or the read marks.
     void changed();
 
 private:
-    const ConversationIndex &index() const;
     void reconcileSelection();
     void markSelectionRead();
 
@@ -73,7 +73,4 @@ private:
     std::optional<DetailSelection> m_selection;
     QString m_searchText;
     UnreadTracker m_unread;
-    // Derived from the client's state, rebuilt when it reads a new document.
-    mutable std::unique_ptr<const ConversationIndex> m_index;
-    mutable quint64 m_indexRevision = 0;
 };

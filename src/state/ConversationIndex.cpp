@@ -4,9 +4,46 @@
 #include "state/ContentNormalizer.h"
 #include "state/Format.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <numeric>
 #include <unordered_map>
+
+namespace {
+
+size_t hashOf(const JSONValue &value, size_t seed)
+{
+    seed = qHashMulti(seed, static_cast<int>(value.type()));
+    switch (value.type()) {
+    case JSONValue::Type::String:
+        return qHash(value.toString(), seed);
+    case JSONValue::Type::Number:
+        return qHash(value.toDouble(), seed);
+    case JSONValue::Type::Bool:
+        return qHash(value.toBool(), seed);
+    case JSONValue::Type::Object:
+        for (const JSONValue::Member &member : value.toObject())
+            seed = hashOf(member.second, qHash(member.first, seed));
+        return seed;
+    case JSONValue::Type::Array:
+        for (const JSONValue &element : value.toArray())
+            seed = hashOf(element, seed);
+        return seed;
+    case JSONValue::Type::Null:
+        break;
+    }
+    return seed;
+}
+
+size_t hashOf(const Message &message, size_t seed)
+{
+    seed = qHashMulti(seed, message.id, message.peer, message.direction, message.type, message.status.has_value(),
+                      message.status.value_or(QString()), message.createdAt);
+    return hashOf(message.content, seed);
+}
+
+} // namespace
 
 ConversationIndex::ConversationIndex(const QList<Contact> &contacts, const QList<Message> &messages)
     : m_messages(messages)
@@ -56,6 +93,12 @@ ConversationIndex::ConversationIndex(const QList<Contact> &contacts, const QList
                                   lastTime(entry), contactFor(handle)});
         std::stable_sort(entry.thread.begin(), entry.thread.end(),
                          [&](qsizetype a, qsizetype b) { return timeOf(a) < timeOf(b); });
+        std::vector<quint64> digests;
+        digests.reserve(entry.thread.size());
+        quint64 digest = 0;
+        for (const qsizetype message : entry.thread)
+            digests.push_back(digest = hashOf(messages[message], digest));
+        m_digests.push_back(std::move(digests));
         m_sessionOfPeer.emplace(handle, m_threads.size());
         m_threads.push_back(std::move(entry.thread));
     }
@@ -98,12 +141,29 @@ std::optional<double> ConversationIndex::newestTime(const QString &peer) const
 
 QList<Message> ConversationIndex::conversation(const QString &peer) const
 {
+    return conversation(peer, 0);
+}
+
+QList<Message> ConversationIndex::conversation(const QString &peer, qsizetype from) const
+{
     const std::vector<qsizetype> &thread = threadOf(peer);
     QList<Message> messages;
-    messages.reserve(static_cast<qsizetype>(thread.size()));
-    for (const qsizetype message : thread)
-        messages.append(m_messages[message]);
+    const auto first = std::min(static_cast<std::size_t>(std::max<qsizetype>(from, 0)), thread.size());
+    messages.reserve(static_cast<qsizetype>(thread.size() - first));
+    for (std::size_t i = first; i < thread.size(); ++i)
+        messages.append(m_messages[thread[i]]);
     return messages;
+}
+
+quint64 ConversationIndex::threadDigest(const QString &peer, qsizetype count) const
+{
+    const auto session = m_sessionOfPeer.find(key(peer));
+    if (count <= 0 || session == m_sessionOfPeer.cend())
+        return 0;
+    const std::vector<quint64> &digests = m_digests[session->second];
+    if (digests.empty())
+        return 0;
+    return digests[std::min(static_cast<std::size_t>(count), digests.size()) - 1];
 }
 
 std::optional<Contact> ConversationIndex::contact(const QString &handle) const

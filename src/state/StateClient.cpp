@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <malloc.h>
 #include <system_error>
 
 namespace {
@@ -200,14 +201,26 @@ QCoro::Task<StateClient::Decoded> StateClient::decode(QByteArray body, quint64 s
     auto job = [body, sequence, newest = m_newestDecode]() -> Decoded {
         // Documents come faster than they are read: one that a later answer waits behind is not read.
         if (newest->load() != sequence)
-            return {true, std::nullopt};
-        return {false, PanelState::decode(body)};
+            return {true, std::nullopt, nullptr};
+        return Decoded::of(body);
     };
     try {
         co_return co_await m_decoder.run(std::move(job));
     } catch (const std::system_error &) {
-        co_return Decoded{false, PanelState::decode(body)}; // no thread to spare
+        co_return Decoded::of(body); // no thread to spare
     }
+}
+
+StateClient::Decoded StateClient::Decoded::of(const QByteArray &body)
+{
+    // Each document is a few megabytes of small blocks that glibc keeps once freed; under a stream of
+    // changes the process would grow by the documents it has read. Give that back before the next.
+    malloc_trim(0);
+    std::optional<PanelState> state = PanelState::decode(body);
+    if (!state)
+        return {};
+    auto index = std::make_shared<const ConversationIndex>(state->contacts, state->messages);
+    return {false, std::move(state), std::move(index)};
 }
 
 QCoro::Task<> StateClient::refresh()
@@ -216,35 +229,35 @@ QCoro::Task<> StateClient::refresh()
     const quint64 sequence = ++m_readsSent;
     const QString path = QStringLiteral("api/state");
     Answer answer = co_await get(path, readTimeout, readDeadline);
-    std::optional<PanelState> document;
+    Decoded document;
     if (self && answer.body) {
         // The server repeats itself between changes: the same bytes give the same document.
         if (!answer.body->isEmpty() && *answer.body == m_stateBody)
-            document = m_state;
+            document = {false, m_state, m_index};
         else {
             QByteArray body = *answer.body;
-            Decoded decoded = co_await decode(std::move(body), sequence);
-            if (decoded.superseded)
+            document = co_await decode(std::move(body), sequence);
+            if (document.superseded)
                 co_return; // the newer answer is applied instead
-            document = std::move(decoded.state);
         }
     }
     if (!self || sequence < m_newestApplied)
         co_return;
     m_newestApplied = sequence;
-    if (document)
-        readSucceeded(std::move(*document), std::move(*answer.body));
+    if (document.state)
+        readSucceeded(std::move(*document.state), std::move(document.index), std::move(*answer.body));
     else
         readFailed(answer.body ? QStringLiteral("the state document could not be read") : answer.failure);
 }
 
-void StateClient::readSucceeded(PanelState state, QByteArray body)
+void StateClient::readSucceeded(PanelState state, std::shared_ptr<const ConversationIndex> index, QByteArray body)
 {
     if (body != m_stateBody) {
         m_stateBody = std::move(body);
         ++m_revision;
     }
     m_state = std::move(state);
+    m_index = std::move(index);
     Q_EMIT changed();
     if (m_connection == Connection::connected)
         return;

@@ -2,6 +2,7 @@
 
 #include "common/Scheduler.h"
 #include "common/SerialWorker.h"
+#include "state/ConversationIndex.h"
 #include "state/StateModels.h"
 
 #include <QByteArray>
@@ -74,6 +75,8 @@ public:
 
     // The last document read successfully; the empty document before the first.
     const PanelState &state() const { return m_state; }
+    // What the conversation window derives from `state`: made with it, off the main thread.
+    const ConversationIndex &index() const { return *m_index; }
     Connection connection() const { return m_connection; }
     // "http://127.0.0.1:<port>", the root of every request.
     const QUrl &baseURL() const { return m_baseURL; }
@@ -110,13 +113,16 @@ private:
     // maximumBodyBytes fails too.
     QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout,
                             std::chrono::milliseconds deadline);
-    // A decoded answer, or none when a later answer came while this one waited for the worker.
+    // A decoded answer and its index, or none when a later answer came while this one waited for the
+    // worker.
     struct Decoded {
         bool superseded = false;
         std::optional<PanelState> state;
+        std::shared_ptr<const ConversationIndex> index;
+        static Decoded of(const QByteArray &body);
     };
     QCoro::Task<Decoded> decode(QByteArray body, quint64 sequence);
-    void readSucceeded(PanelState state, QByteArray body);
+    void readSucceeded(PanelState state, std::shared_ptr<const ConversationIndex> index, QByteArray body);
     void readFailed(const QString &description);
     QCoro::Task<> autoStart();
     // A change the event stream announced: read now, or once the read for an earlier change has ended;
@@ -129,6 +135,8 @@ private:
 
     PanelState m_state = PanelState::empty();
     QByteArray m_stateBody; // the answer `m_state` was decoded from
+    std::shared_ptr<const ConversationIndex> m_index =
+        std::make_shared<const ConversationIndex>(m_state.contacts, m_state.messages);
     Connection m_connection = Connection::connecting;
     qint64 m_port;
     QUrl m_baseURL;

@@ -218,6 +218,14 @@ void LazyStack::setRows(const QList<Key> &keys, const QList<int> &renewed)
     relayout();
 }
 
+void LazyStack::appendRows(const QList<Key> &keys)
+{
+    for (const Key &key : keys)
+        m_rows.push_back(Row{key});
+    updateTops();
+    relayout();
+}
+
 int LazyStack::scrollTargetForBottomOf(int row)
 {
     if (row < 0 || row >= rowCount())

@@ -38,6 +38,8 @@ public:
     // Replaces the rows. `keys` name them: a row whose key was there before keeps its widget and its
     // height, except the rows listed in `renewed`, whose content changed: they are made afresh.
     void setRows(const QList<Key> &keys, const QList<int> &renewed = {});
+    // Adds rows after the last one; the others keep their widgets, heights and place.
+    void appendRows(const QList<Key> &keys);
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     const Key &key(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }
     // The row's widget, or none while it is far from view.

@@ -174,6 +174,8 @@ private Q_SLOTS:
     void longThreadsOpenAtOnce_data();
     void longThreadsOpenAtOnce();
     void pollsKeepBubblesAndSelections();
+    void changedMessagesShowChangedWithAnAppendedOne_data();
+    void changedMessagesShowChangedWithAnAppendedOne();
     void aClosedWindowWaits();
     void screenshot();
     void longMessagesScreenshot();
@@ -502,11 +504,48 @@ void ConversationTest::pollsKeepBubblesAndSelections()
     QCOMPARE(shownBubbles(view), before);
     QCOMPARE(text->selectedText(), u"message"_qs);
 
+    // One more message is one more row; every other row keeps its bubble.
+    const int rows = view.thread()->rowCount();
     thread << chat(u"alice20"_qs, u"alice"_qs, june(15, 8, 59));
     QVERIFY(live.serve(thread, u"alice"_qs));
     QVERIFY(TestSupport::waitUntil([&] { return view.bubble(u"alice20"_qs) != nullptr; }));
+    QCOMPARE(view.thread()->rowCount(), rows + 1);
+    for (const NativeMessageBubble *bubble : before)
+        QCOMPARE(view.bubble(bubble->message().id), bubble);
     QCOMPARE(view.bubble(u"alice19"_qs)->findChild<SelectableText *>(), text);
     QCOMPARE(text->selectedText(), u"message"_qs);
+}
+
+void ConversationTest::changedMessagesShowChangedWithAnAppendedOne_data()
+{
+    QTest::addColumn<int>("changed");
+    QTest::newRow("the newest, in view") << 299;
+    QTest::newRow("the oldest, far above the view") << 0;
+}
+
+// A document that adds a message and also changes an earlier one shows the change too.
+void ConversationTest::changedMessagesShowChangedWithAnAppendedOne()
+{
+    QFETCH(int, changed);
+    LiveSource live;
+    QList<Message> thread = spreadThread(u"alice"_qs, 300);
+    thread[changed].direction = u"out"_qs;
+    thread[changed].status = u"delivered"_qs;
+    QVERIFY(live.serve(thread, u"alice"_qs));
+    NativeConversationView view(live.app, NativeChatModel::_empty(), u"alice"_qs, true);
+    view.resize(520, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.bubble(u"alice299"_qs));
+
+    thread[changed].status = u"read"_qs;
+    thread << chat(u"alice300"_qs, u"alice"_qs, u"2025-06-15T12:01:00Z"_qs);
+    QVERIFY(live.serve(thread, u"alice"_qs));
+    QVERIFY(TestSupport::waitUntil([&] { return view.bubble(u"alice300"_qs) != nullptr; }));
+    const QString id = thread[changed].id;
+    view.thread()->verticalScrollBar()->setValue(view.thread()->scrollTargetForBottomOf(changed + 1));
+    QVERIFY(TestSupport::waitUntil([&] { return view.bubble(id) != nullptr; }));
+    QCOMPARE(view.bubble(id)->message().status, std::optional(u"read"_qs));
 }
 
 // The views of a closed window leave the source's changes until the window shows again.

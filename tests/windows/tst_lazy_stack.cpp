@@ -64,6 +64,7 @@ private Q_SLOTS:
     void rowsAboveKeepThePlace();
     void keptRowsKeepTheirWidgets();
     void renewedRowsAreMadeAgain();
+    void appendedRowsLeaveTheOthers();
     void aFocusedRowStays();
     void widthChangesMeasureAgain();
 };
@@ -155,6 +156,35 @@ void LazyStackTest::renewedRowsAreMadeAgain()
     QVERIFY(!second);
     QVERIFY(f.stack.widget(1));
     QCOMPARE(f.stack.widget(1)->objectName(), u"r1"_qs);
+}
+
+void LazyStackTest::appendedRowsLeaveTheOthers()
+{
+    Fixture f(50);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
+    f.stack.setRows(f.rows);
+    f.stack.verticalScrollBar()->setValue(f.stack.scrollTargetForBottomOf(49));
+    const QList<int> realized = f.stack.realizedRows();
+    QList<const QWidget *> widgets;
+    QList<int> tops;
+    for (const int row : realized) {
+        widgets << f.stack.widget(row);
+        tops << f.topInView(row);
+    }
+    const int made = f.made;
+    f.stack.appendRows({{0, u"r50"_qs}, {0, u"r51"_qs}});
+    QCOMPARE(f.stack.rowCount(), 52);
+    QCOMPARE(f.stack.key(51).name, u"r51"_qs);
+    for (qsizetype i = 0; i < realized.size(); ++i) {
+        QCOMPARE(f.stack.widget(realized[i]), widgets[i]);
+        if (tops[i] >= 0) // in view: the rows far above may still move with the estimate of unmeasured ones
+            QCOMPARE(f.topInView(realized[i]), tops[i]);
+    }
+    // The new rows are just below the view: made ahead, at their place.
+    QCOMPARE(f.made, made + 2);
+    QCOMPARE(f.topInView(50), f.topInView(49) + f.stack.widget(49)->height() + 10);
+    f.stack.verticalScrollBar()->setValue(f.stack.scrollTargetForBottomOf(51));
+    QCOMPARE(f.topInView(51) + f.stack.widget(51)->height(), f.stack.viewport()->height());
 }
 
 void LazyStackTest::aFocusedRowStays()

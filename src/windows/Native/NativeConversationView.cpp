@@ -190,7 +190,9 @@ QList<NativeDayGroup> NativeConversationView::groups(const QList<Message> &messa
 
 std::optional<QString> NativeConversationView::lastMessageID() const
 {
-    const QList<Message> thread = messages();
+    // Of a live thread only the last message is read.
+    const QList<Message> thread =
+        m_isLive ? m_app.index().conversation(m_peer, m_app.index().threadSize(m_peer) - 1) : messages();
     if (thread.isEmpty())
         return std::nullopt;
     return thread.last().id;
@@ -227,11 +229,15 @@ void NativeConversationView::refresh()
     // Most announcements of the source (every poll of the server) bring the document it had.
     if (m_shownSource == source())
         return refreshDayLabels();
+    // A new message in a long thread costs what it costs in a short one: only the added ones are read.
+    const bool appended = onlyAppended() && appendToThread(m_app.index().conversation(m_peer, m_messages.size()));
     m_shownSource = source();
-    const QList<Message> thread = messages();
-    rebuildThread(thread);
+    if (!appended)
+        rebuildThread(messages());
+    if (m_isLive)
+        m_digest = m_app.index().threadDigest(m_peer, m_messages.size());
     updateToolbar();
-    const std::optional<QString> last = thread.isEmpty() ? std::nullopt : std::optional(thread.last().id);
+    const std::optional<QString> last = m_messages.isEmpty() ? std::nullopt : std::optional(m_messages.last().id);
     if (last != m_lastMessageID) {
         m_lastMessageID = last;
         scrollToBottom(true);
@@ -242,8 +248,6 @@ namespace {
 
 // The thread's rows by kind: day headers by day key, bubbles by message id.
 enum RowKind { dayHeader, messageBubble };
-
-
 
 } // namespace
 
@@ -289,6 +293,51 @@ void NativeConversationView::rebuildThread(const QList<Message> &thread)
     m_days = std::move(newDays);
     m_rows = std::move(rows);
     m_thread->setRows(keys, renewed);
+}
+
+bool NativeConversationView::onlyAppended() const
+{
+    if (!m_isLive || !m_shownSource || m_shownSource->peer != m_peer || m_messages.isEmpty())
+        return false;
+    const ConversationIndex &index = m_app.index();
+    return index.threadSize(m_peer) > m_messages.size() && index.threadDigest(m_peer, m_messages.size()) == m_digest;
+}
+
+bool NativeConversationView::appendToThread(const QList<Message> &added)
+{
+    const Format::Calendar calendar;
+    QList<LazyStack::Key> keys;
+    std::vector<Row> rows;
+    std::vector<Day> newDays;
+    QList<int> toLastDay;
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const QString &createdAt = added[i].createdAt;
+        const QString key = calendar.dayKey(createdAt);
+        const int message = static_cast<int>(m_messages.size() + i);
+        if (!newDays.empty() && newDays.back().key == key) {
+            newDays.back().messages.append(message);
+        } else if (newDays.empty() && m_days.back().key == key) {
+            toLastDay.append(message);
+        } else {
+            // A day shown before, other than the last, would take the message in the middle of the rows.
+            const auto hasKey = [&](const Day &day) { return day.key == key; };
+            if (std::ranges::any_of(m_days, hasKey) || std::ranges::any_of(newDays, hasKey))
+                return false;
+            newDays.push_back(Day{key, calendar.daySeparator(createdAt), {message}});
+            keys.append({dayHeader, key});
+            rows.push_back({static_cast<int>(m_days.size() + newDays.size() - 1), -1});
+        }
+        keys.append({messageBubble, added[i].id});
+        rows.push_back({static_cast<int>(m_days.size() + newDays.size() - 1), message});
+    }
+    m_messages.append(added);
+    m_days.back().messages.append(toLastDay);
+    m_lastRow = static_cast<int>(m_rows.size() + rows.size()) - 1;
+    m_rows.insert(m_rows.end(), rows.cbegin(), rows.cend());
+    m_days.insert(m_days.end(), std::make_move_iterator(newDays.begin()), std::make_move_iterator(newDays.end()));
+    refreshDayLabels(); // the words of the kept days may have changed with the date
+    m_thread->appendRows(keys);
+    return true;
 }
 
 QWidget *NativeConversationView::makeRow(int row)

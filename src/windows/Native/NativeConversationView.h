@@ -81,6 +81,11 @@ private:
     // message. Otherwise only the day headers' words, which change with the day.
     void refresh();
     void rebuildThread(const QList<Message> &thread);
+    // Takes messages that follow the shown ones and belong to the last day or to new days, touching no
+    // other row; false (and nothing done) for any other.
+    bool appendToThread(const QList<Message> &added);
+    // The live source's thread begins with the messages shown: only messages after them are new.
+    bool onlyAppended() const;
     void refreshDayLabels();
     QWidget *makeRow(int row);
     void updateToolbar();
@@ -109,4 +114,5 @@ private:
     std::vector<Day> m_days;
     std::vector<Row> m_rows;
     int m_lastRow = -1; // the row of the last message
+    quint64 m_digest = 0; // the live source's threadDigest of m_messages
 };
