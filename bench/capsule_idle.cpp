@@ -2,9 +2,9 @@
 // panel on the X display; also how many paints reach the capsule's widgets and how many pixels they cover.
 // Usage: capsule_idle [seconds=20] [pulse] [expanded]. Run it with bench/capsule_idle.sh, which gives it
 // a display of its own (optionally with a compositor and at scale 2).
+#include "SampleFrames.h"
 #include "alerts/NotchController.h"
 #include "alerts/NotchOverlayView.h"
-#include "ipc/IPCContract.h"
 #include "platform/NotchPanel.h"
 
 #include <QApplication>
@@ -61,13 +61,7 @@ int main(int argc, char **argv)
     }
 
     NotchController notch;
-    NotifyFrame frame;
-    frame.type = QStringLiteral("notify");
-    frame.sender = QStringLiteral("bob");
-    frame.title = QStringLiteral("Bob");
-    frame.body = QStringLiteral("构建完成：全部 128 个测试通过，耗时 3.2 s。");
-    frame.msgId = QStringLiteral("m1");
-    notch.present(frame, 3, pulse);
+    notch.present(bobsFinishedBuild(), 3, pulse);
     if (expanded)
         notch.model().onAction(NotchAction::Kind::expand);
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "alerts/NotchController.h"
-#include "ipc/IPCContract.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeEventSound.h"
+#include "support/SampleFrames.h"
 
 #include <memory>
 
@@ -17,13 +17,4 @@ inline std::unique_ptr<NotchController> realPanelCapsule()
 }
 
 // Bob's message of a finished build, with three unread.
-inline void presentBobsMessage(NotchController &notch)
-{
-    NotifyFrame frame;
-    frame.type = QStringLiteral("notify");
-    frame.sender = QStringLiteral("bob");
-    frame.title = QStringLiteral("Bob");
-    frame.body = QStringLiteral("构建完成：全部 128 个测试通过。");
-    frame.msgId = QStringLiteral("m1");
-    notch.present(frame, 3, false);
-}
+inline void presentBobsMessage(NotchController &notch) { notch.present(bobsFinishedBuild(), 3, false); }
