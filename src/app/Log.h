@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-#include <QMutex>
 #include <QString>
 
 #include <memory>
@@ -69,31 +67,3 @@ inline QString privateValue() { return QStringLiteral("<private>"); }
 void setSink(std::shared_ptr<LogSink> sink);
 
 } // namespace Log
-
-// Keeps every entry in memory, for tests.
-class CapturingLogSink final : public LogSink {
-public:
-    void write(const LogEntry &entry) override;
-    QList<LogEntry> entries() const;
-    QStringList messages(const QString &category = {}) const;
-    bool contains(const QString &category, LogLevel level, const QString &message) const;
-    void clear();
-
-private:
-    mutable QMutex m_mutex;
-    QList<LogEntry> m_entries;
-};
-
-// Captures every log entry for the lifetime of the guard.
-class ScopedLogCapture {
-public:
-    ScopedLogCapture() : m_sink(std::make_shared<CapturingLogSink>()) { Log::setSink(m_sink); }
-    ~ScopedLogCapture() { Log::setSink(nullptr); }
-    ScopedLogCapture(const ScopedLogCapture &) = delete;
-    ScopedLogCapture &operator=(const ScopedLogCapture &) = delete;
-    CapturingLogSink &operator*() const { return *m_sink; }
-    CapturingLogSink *operator->() const { return m_sink.get(); }
-
-private:
-    std::shared_ptr<CapturingLogSink> m_sink;
-};

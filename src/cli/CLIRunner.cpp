@@ -199,10 +199,10 @@ QStringList CLIRunner::searchDirectories()
     return path.split(u':', Qt::SkipEmptyParts);
 }
 
-void CLIRunner::forgetResolutionForTesting()
+void CLIRunner::setKeptInvocation(std::optional<QStringList> invocation)
 {
     std::lock_guard lock(resolvedLock());
-    resolvedInvocation().reset();
+    resolvedInvocation() = std::move(invocation);
 }
 
 CLIResult CLIRunner::runBlocking(const QStringList &args)

@@ -10,6 +10,8 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include <optional>
+
 #include <system_error>
 
 // Finds the Quillmote command-line tool and runs it as a child process.
@@ -44,8 +46,8 @@ public:
     // fixed list when the environment has no PATH.
     static QStringList searchDirectories();
 
-    // Forgets the kept invocation, so that a test can resolve again in the same process.
-    static void forgetResolutionForTesting();
+    // Replaces the kept invocation; none makes the next run resolve again, as in a fresh process.
+    static void setKeptInvocation(std::optional<QStringList> invocation);
 
 private:
     // Runs `job` on a worker thread; a thread that cannot be started is a launch failure.

@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QJsonDocument>
+#include <QTest>
 
 namespace {
 const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
@@ -86,5 +87,5 @@ void NotificationServerFixture::stop()
         return;
     m_process.terminate();
     m_process.waitForFinished(5000);
-    TestSupport::waitUntil([this] { return currentOwner().isEmpty(); });
+    (void)QTest::qWaitFor([this] { return currentOwner().isEmpty(); });
 }

@@ -1,14 +1,11 @@
 #include "NotificationServerFixture.h"
 
+#include "support/NotifierProcess.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-
-using TestSupport::waitUntil;
 
 // The executable from socket to banner and back: a notify frame becomes a Notify call, and a reply typed
 // into that banner comes back to the tool as a reply frame.
@@ -38,28 +35,16 @@ void BannerEndToEndTest::notifyFrameBecomesBannerAndReplyComesBack()
     NotificationServerFixture server;
     QVERIFY(server.start({QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply")}));
 
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    QProcess notifier;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUILLMOTE_HOME"), home.path());
-    notifier.setProcessEnvironment(environment);
-    notifier.setProcessChannelMode(QProcess::SeparateChannels);
-    notifier.start(TestSupport::notifierBinary(), {});
-    QVERIFY(notifier.waitForStarted());
-    QByteArray log;
-    const auto logHas = [&](const QByteArray &text) {
-        log += notifier.readAllStandardError();
-        return log.contains(text);
-    };
+    NotifierProcess notifier;
+    QVERIFY(notifier.start());
 
     TestSupport::UnixClient client;
-    const QString socketPath = home.path() + QStringLiteral("/notifier.sock");
-    QVERIFY(waitUntil([&] { return client.connectTo(socketPath); }));
-    QVERIFY(waitUntil([&] { return logHas("[notify] info: notifications: authorization granted"); }));
+    const QString socketPath = notifier.socketPath();
+    QVERIFY(QTest::qWaitFor([&] { return client.connectTo(socketPath); }));
+    QTRY_VERIFY(notifier.log().contains(QStringLiteral("[notify] info: notifications: authorization granted")));
     QVERIFY(client.send(line + '\n'));
 
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     const QJsonObject call = server.calls().at(0).toObject();
     QTEST(call.value(QStringLiteral("summary")).toString(), "summary");
     server.reply(static_cast<uint>(call.value(QStringLiteral("id")).toInt()), QStringLiteral(" secret yes "));
@@ -73,15 +58,11 @@ void BannerEndToEndTest::notifyFrameBecomesBannerAndReplyComesBack()
     QVERIFY(reply.contains(QStringLiteral("msgId")));
     QCOMPARE(reply.value(QStringLiteral("msgId")).toString(), msgId);
 
-    QVERIFY(waitUntil([&] {
-        return logHas(QStringLiteral("[reply] info: reply → CLI: @bob \"<private>\" msgId=%1 delivered=true")
-                          .arg(msgId)
-                          .toUtf8());
-    }));
-    QVERIFY(!log.contains("secret"));
+    QTRY_VERIFY(notifier.log().contains(
+        QStringLiteral("[reply] info: reply → CLI: @bob \"<private>\" msgId=%1 delivered=true").arg(msgId)));
+    QVERIFY(!notifier.log().contains(QStringLiteral("secret")));
 
-    notifier.terminate();
-    QVERIFY(notifier.waitForFinished(5000));
+    QVERIFY(notifier.stop(SIGTERM, 5000).ended);
 }
 
 QTEST_GUILESS_MAIN(BannerEndToEndTest)

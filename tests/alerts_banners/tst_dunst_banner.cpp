@@ -9,8 +9,6 @@
 #include <QScreen>
 #include <QTest>
 
-using TestSupport::waitUntil;
-
 namespace {
 
 QString runDunstctl(const QStringList &arguments)
@@ -37,10 +35,8 @@ void DunstBannerTest::bannerIsShownAndItsDefaultActionOpens()
     dunst.setProcessChannelMode(QProcess::ForwardedChannels);
     dunst.start(QStringLiteral("dunst"), {});
     QVERIFY(dunst.waitForStarted());
-    QVERIFY(waitUntil([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QStringLiteral("org.freedesktop.Notifications"));
-    }));
+    QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.freedesktop.Notifications")));
 
     NotificationController controller;
     QStringList lines;
@@ -48,7 +44,7 @@ void DunstBannerTest::bannerIsShownAndItsDefaultActionOpens()
     controller.onLog = [&](const QString &line) { lines.append(line); };
     controller.onOpen = [&](const QString &sender) { opens.append(sender); };
     controller.bootstrap();
-    QVERIFY(waitUntil([&] { return !lines.isEmpty(); }));
+    QTRY_VERIFY(!lines.isEmpty());
     QCOMPARE(lines, QStringList{QStringLiteral("notifications: authorization granted")});
 
     NotifyFrame frame;
@@ -57,16 +53,12 @@ void DunstBannerTest::bannerIsShownAndItsDefaultActionOpens()
     frame.title = QStringLiteral("Alice");
     frame.body = QStringLiteral("<b>not bold</b> & fine");
     controller.present(frame);
-    QVERIFY(waitUntil(
-        [] {
-            return runDunstctl({QStringLiteral("count"), QStringLiteral("displayed")}) == u"1";
-        },
-        std::chrono::seconds(10)));
+    QTRY_VERIFY_WITH_TIMEOUT(runDunstctl({QStringLiteral("count"), QStringLiteral("displayed")}) == u"1", 10000);
     QGuiApplication::primaryScreen()->grabWindow(0).save(TestSupport::artifactsDir()
                                                          + QStringLiteral("/dunst-banner.png"));
 
     runDunstctl({QStringLiteral("action"), QStringLiteral("0")});
-    QVERIFY(waitUntil([&] { return !opens.isEmpty(); }, std::chrono::seconds(10)));
+    QTRY_VERIFY_WITH_TIMEOUT(!opens.isEmpty(), 10000);
     QCOMPARE(opens, QStringList{QStringLiteral("alice")});
     QCOMPARE(lines.size(), 1);
 

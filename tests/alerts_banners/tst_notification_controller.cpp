@@ -7,6 +7,7 @@
 #include "app/SettingsStore.h"
 #include "platform/FreedesktopNotificationService.h"
 #include "support/FakeNotificationService.h"
+#include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
@@ -17,8 +18,6 @@
 #include <QTest>
 
 #include <memory>
-
-using TestSupport::waitUntil;
 
 namespace {
 
@@ -49,12 +48,12 @@ struct Wired {
     // The server's signals about a banner may overtake its answer to Notify, which names the banner.
     bool answered()
     {
-        return waitUntil([this] { return !controller.isPosting(); });
+        return QTest::qWaitFor([this] { return !controller.isPosting(); });
     }
     bool bootstrapped()
     {
         controller.bootstrap();
-        return waitUntil([this] { return !lines.isEmpty(); });
+        return QTest::qWaitFor([this] { return !lines.isEmpty(); });
     }
 };
 
@@ -190,7 +189,7 @@ void NotificationControllerTest::mapping()
 
     const NotifyFrame notify = frame(json);
     wired.controller.present(notify);
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     QVERIFY(wired.answered());
     const QJsonObject call = server.calls().at(0).toObject();
     const QJsonObject sentHints = call.value(QStringLiteral("hints")).toObject();
@@ -248,7 +247,7 @@ void NotificationControllerTest::monogramTravelsAsRawPixels()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"x","body":"b"})"));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     QVERIFY(wired.answered());
 
     const QJsonObject image = server.calls()
@@ -300,12 +299,12 @@ void NotificationControllerTest::openRoad()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(json));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     QVERIFY(wired.answered());
 
     server.invokeAction(
         static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt()), actionKey);
-    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QTRY_VERIFY(!wired.opens.isEmpty());
     QFETCH(QString, sender);
     QCOMPARE(wired.opens, QStringList{sender});
     QVERIFY(wired.replies.isEmpty());
@@ -318,7 +317,7 @@ void NotificationControllerTest::foreignAndUnknownActionsDoNothing()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     QVERIFY(wired.answered());
     const uint ours = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
@@ -326,7 +325,7 @@ void NotificationControllerTest::foreignAndUnknownActionsDoNothing()
     server.reply(ours + 100, QStringLiteral("hi"));
     server.invokeAction(ours, QStringLiteral("dismiss"));
     server.invokeAction(ours, QStringLiteral("QUILLMOTE_OPEN")); // the barrier: signals arrive in order
-    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QTRY_VERIFY(!wired.opens.isEmpty());
     QCOMPARE(wired.opens, QStringList{QStringLiteral("bob")});
     QVERIFY(wired.replies.isEmpty());
     QVERIFY(replyWindow() == nullptr);
@@ -370,7 +369,7 @@ void NotificationControllerTest::replyRoad()
     QVERIFY(wired.bootstrapped());
     const NotifyFrame notify = frame(json);
     wired.controller.present(notify);
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     QVERIFY(wired.answered());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
@@ -378,16 +377,16 @@ void NotificationControllerTest::replyRoad()
         server.reply(id, text);
     } else {
         server.invokeAction(id, QStringLiteral("QUILLMOTE_REPLY"));
-        QVERIFY(waitUntil([] { return replyWindow() != nullptr; }));
+        QTRY_VERIFY(replyWindow() != nullptr);
         BannerReplyWindow *window = replyWindow();
         QCOMPARE(window->windowTitle(), QStringLiteral("回复 Bob"));
         window->field()->setText(text);
         window->sendButton()->click();
-        QVERIFY(waitUntil([] { return replyWindow() == nullptr; }));
+        QTRY_VERIFY(replyWindow() == nullptr);
     }
 
     if (line.isEmpty()) {
-        QVERIFY(waitUntil([&] { return !wired.replies.isEmpty(); }));
+        QTRY_VERIFY(!wired.replies.isEmpty());
         QCOMPARE(wired.replies.size(), 1);
         const ReplyFrame &reply = wired.replies.constFirst();
         QCOMPARE(reply.type, QStringLiteral("reply"));
@@ -395,7 +394,7 @@ void NotificationControllerTest::replyRoad()
         QCOMPARE(reply.text, text);
         QCOMPARE(reply.msgId, std::optional<QString>(notify.msgId.value_or(QString())));
     } else {
-        QVERIFY(waitUntil([&] { return wired.lines.size() == 2; }));
+        QTRY_VERIFY(wired.lines.size() == 2);
         QCOMPARE(wired.lines.at(1), line);
         QVERIFY(wired.replies.isEmpty());
     }
@@ -409,17 +408,17 @@ void NotificationControllerTest::replyWindowIsReusedForItsBanner()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b","msgId":"m"})"));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     QVERIFY(wired.answered());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
     server.invokeAction(id, QStringLiteral("QUILLMOTE_REPLY"));
-    QVERIFY(waitUntil([] { return replyWindow() != nullptr; }));
+    QTRY_VERIFY(replyWindow() != nullptr);
     QPointer<BannerReplyWindow> first = replyWindow();
     first->field()->setText(QStringLiteral("draft"));
     server.invokeAction(id, QStringLiteral("QUILLMOTE_REPLY"));
     server.invokeAction(id, QStringLiteral("default"));
-    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QTRY_VERIFY(!wired.opens.isEmpty());
 
     int windows = 0;
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -440,7 +439,7 @@ void NotificationControllerTest::repeatedMessageIdReplacesItsBanner()
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"two","msgId":"m1"})"));
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"x","msgId":""})"));
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"y"})"));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 4; }));
+    QTRY_VERIFY(server.calls().size() == 4);
     QVERIFY(wired.answered());
 
     QHash<QString, QJsonObject> byBody;
@@ -456,7 +455,7 @@ void NotificationControllerTest::repeatedMessageIdReplacesItsBanner()
 
     // The replacing banner answers with the later frame's values.
     server.reply(static_cast<uint>(first), QStringLiteral("ok"));
-    QVERIFY(waitUntil([&] { return !wired.replies.isEmpty(); }));
+    QTRY_VERIFY(!wired.replies.isEmpty());
     QCOMPARE(wired.replies.constFirst().msgId, std::optional<QString>(QStringLiteral("m1")));
 }
 
@@ -467,7 +466,7 @@ void NotificationControllerTest::closedBannerIsForgotten()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"one","msgId":"m1"})"));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     QVERIFY(wired.answered());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
@@ -475,16 +474,16 @@ void NotificationControllerTest::closedBannerIsForgotten()
     server.invokeAction(id, QStringLiteral("default"));
     // A banner of its own shows when the signals before have been handled: they arrive in order.
     wired.controller.present(frame(R"({"type":"notify","sender":"zoe","body":"barrier"})"));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 2; }));
+    QTRY_VERIFY(server.calls().size() == 2);
     QVERIFY(wired.answered());
     server.invokeAction(
         static_cast<uint>(server.calls().at(1).toObject().value(QStringLiteral("id")).toInt()),
         QStringLiteral("default"));
-    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QTRY_VERIFY(!wired.opens.isEmpty());
     QCOMPARE(wired.opens, QStringList{QStringLiteral("zoe")});
 
     wired.controller.present(frame(R"({"type":"notify","sender":"carol","body":"two","msgId":"m1"})"));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 3; }));
+    QTRY_VERIFY(server.calls().size() == 3);
     QVERIFY(wired.answered());
     QCOMPARE(server.calls().at(2).toObject().value(QStringLiteral("replacesId")).toInt(), 0);
 }
@@ -496,7 +495,7 @@ void NotificationControllerTest::framesWaitForTheServersAnswer()
     Wired wired;
     wired.controller.bootstrap();
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"a<b"})"));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     QVERIFY(wired.answered());
     const QJsonObject call = server.calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("a&lt;b"));
@@ -516,7 +515,7 @@ void NotificationControllerTest::signalsBeforeTheAnswerWaitForIt()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","title":"Bob","body":"b","msgId":"m-1"})"));
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     QVERIFY(wired.controller.isPosting());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
     server.reply(id, QStringLiteral("early"));
@@ -524,7 +523,7 @@ void NotificationControllerTest::signalsBeforeTheAnswerWaitForIt()
     server.invokeAction(id + 1, QStringLiteral("QUILLMOTE_OPEN")); // names no banner: dropped
 
     QVERIFY(wired.answered());
-    QVERIFY(waitUntil([&] { return !wired.replies.isEmpty() && !wired.opens.isEmpty(); }));
+    QTRY_VERIFY(!wired.replies.isEmpty() && !wired.opens.isEmpty());
     QCOMPARE(wired.replies.size(), 1);
     QCOMPARE(wired.replies.constFirst().text, QStringLiteral("early"));
     QCOMPARE(wired.replies.constFirst().msgId, std::optional<QString>(QStringLiteral("m-1")));
@@ -538,21 +537,21 @@ void NotificationControllerTest::restartedServerIsAskedAgain()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"old","body":"b","msgId":"m1"})"));
-    QVERIFY(waitUntil([&] { return server->calls().size() == 1; }));
+    QTRY_VERIFY(server->calls().size() == 1);
     QVERIFY(wired.answered());
     QVERIFY(!wired.controller.serverCapabilities().contains(QStringLiteral("inline-reply")));
 
     server.reset();
     server = std::make_unique<NotificationServerFixture>();
     QVERIFY(server->start({QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply")}));
-    QVERIFY(waitUntil([&] { return wired.lines.size() == 2; }));
+    QTRY_VERIFY(wired.lines.size() == 2);
     QCOMPARE(wired.lines, (QStringList{granted, granted}));
     QVERIFY(wired.controller.serverCapabilities().contains(QStringLiteral("inline-reply")));
 
     // Id 1 of the new server is not the old server's banner.
     server->invokeAction(1, QStringLiteral("default"));
     wired.controller.present(frame(R"({"type":"notify","sender":"new","body":"b","msgId":"m1"})"));
-    QVERIFY(waitUntil([&] { return server->calls().size() == 1; }));
+    QTRY_VERIFY(server->calls().size() == 1);
     QVERIFY(wired.answered());
     const QJsonObject call = server->calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("replacesId")).toInt(), 0);
@@ -562,7 +561,7 @@ void NotificationControllerTest::restartedServerIsAskedAgain()
                 .contains(QStringLiteral("inline-reply")));
     server->invokeAction(static_cast<uint>(call.value(QStringLiteral("id")).toInt()),
                          QStringLiteral("default"));
-    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QTRY_VERIFY(!wired.opens.isEmpty());
     QCOMPARE(wired.opens, QStringList{QStringLiteral("new")});
 }
 
@@ -649,10 +648,10 @@ void NotificationControllerTest::serverStartedByTheNextBanner()
     QVERIFY(bus.stopService(notifications));
     QVERIFY(bus.addService(notifications, server,
                            {QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply")}));
-    QVERIFY(waitUntil([&] { return wired.controller.serverCapabilities().isEmpty(); }));
+    QTRY_VERIFY(wired.controller.serverCapabilities().isEmpty());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b","msgId":"m1"})"));
     const NotificationServerControl started(bus.connection());
-    QVERIFY(waitUntil([&] { return started.calls().size() == 1; }));
+    QTRY_VERIFY(started.calls().size() == 1);
     QVERIFY(wired.answered());
     const QJsonObject call = started.calls().at(0).toObject();
     QVERIFY(call.value(QStringLiteral("actions"))
@@ -662,10 +661,10 @@ void NotificationControllerTest::serverStartedByTheNextBanner()
 
     const auto id = static_cast<uint>(call.value(QStringLiteral("id")).toInt());
     started.invokeAction(id, QStringLiteral("default"));
-    QVERIFY(waitUntil([&] { return !wired.opens.isEmpty(); }));
+    QTRY_VERIFY(!wired.opens.isEmpty());
     QCOMPARE(wired.opens, QStringList{QStringLiteral("bob")});
     started.reply(id, QStringLiteral("hi"));
-    QVERIFY(waitUntil([&] { return !wired.replies.isEmpty(); }));
+    QTRY_VERIFY(!wired.replies.isEmpty());
     QCOMPARE(wired.replies.at(0).text, QStringLiteral("hi"));
     QCOMPARE(wired.replies.at(0).msgId.value_or(QString()), QStringLiteral("m1"));
 }
@@ -677,7 +676,7 @@ void NotificationControllerTest::refusedBannerIsLogged()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
-    QVERIFY(waitUntil([&] { return wired.lines.size() == 2; }));
+    QTRY_VERIFY(wired.lines.size() == 2);
     QCOMPARE(wired.lines.at(1), QStringLiteral("notifications: add failed: banner refused"));
 }
 
@@ -689,7 +688,7 @@ void NotificationControllerTest::absentServer()
              qPrintable(wired.lines.at(0)));
     QVERIFY(wired.lines.at(0).size() > QStringLiteral("notifications: authorization error: ").size());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
-    QVERIFY(waitUntil([&] { return wired.lines.size() == 2; }, std::chrono::seconds(30)));
+    QTRY_VERIFY_WITH_TIMEOUT(wired.lines.size() == 2, 30000);
     QVERIFY2(wired.lines.at(1).startsWith(QStringLiteral("notifications: add failed: ")),
              qPrintable(wired.lines.at(1)));
 }

@@ -3,12 +3,13 @@
 #include "alerts/NotchOverlayView.h"
 #include "app/SettingsStore.h"
 #include "ipc/IPCContract.h"
-#include "platform/ScopedReducedMotion.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeEventSound.h"
 #include "support/FakeFloatingPanel.h"
 #include "support/FakeScreens.h"
+#include "support/ScopedReducedMotion.h"
+#include "support/VirtualScheduler.h"
 
 #include <QApplication>
 #include <QTest>

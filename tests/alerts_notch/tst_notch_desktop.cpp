@@ -5,11 +5,11 @@
 #include "alerts/NotchController.h"
 #include "alerts/NotchOverlayView.h"
 #include "alerts_notch/RealPanelCapsule.h"
-#include "alerts_tray/DesktopProbe.h"
 #include "ipc/IPCContract.h"
 #include "platform/NotchPanel.h"
 #include "platform/QtScreens.h"
-#include "platform/ScopedReducedMotion.h"
+#include "support/DesktopProbe.h"
+#include "support/ScopedReducedMotion.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -18,7 +18,6 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
-using TestSupport::waitUntil;
 
 namespace {
 
@@ -100,13 +99,13 @@ void NotchDesktopTest::aGoodCitizen()
         DesktopProbe::run(u"xprop"_qs, {u"-root"_qs, u"-remove"_qs, stale});
     DesktopProcess manager;
     QVERIFY(manager.start(windowManager, arguments));
-    QVERIFY(waitUntil([] { return !xprop({}, u"_NET_SUPPORTING_WM_CHECK"_qs).contains(u"not found"_qs); }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(!xprop({}, u"_NET_SUPPORTING_WM_CHECK"_qs).contains(u"not found"_qs), 10000);
     // The manager announces itself before it has taken over the screen; its work area comes after.
-    QVERIFY(waitUntil([] { return !xprop({}, u"_NET_WORKAREA"_qs).contains(u"not found"_qs); }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(!xprop({}, u"_NET_WORKAREA"_qs).contains(u"not found"_qs), 10000);
     DesktopProcess compositing;
     if (compositor) {
         QVERIFY(compositing.start(u"xcompmgr"_qs, {}));
-        QVERIFY(waitUntil([] { return NotchPanel::compositorRuns(); }));
+        QTRY_VERIFY(NotchPanel::compositorRuns());
     }
 
     // The user types in a window that reaches up under the capsule.
@@ -121,7 +120,7 @@ void NotchDesktopTest::aGoodCitizen()
     }
     QVERIFY(QTest::qWaitForWindowExposed(&work));
     work.activateWindow();
-    QVERIFY(waitUntil([&] { return work.isActiveWindow() && activeWindow() == work.winId(); }));
+    QTRY_VERIFY(work.isActiveWindow() && activeWindow() == work.winId());
     // The desktop names the screen of the user's work and the one under the pointer.
     const std::optional<ScreenInfo> working = QtScreens().withActiveWindow();
     QVERIFY(working);
@@ -138,10 +137,8 @@ void NotchDesktopTest::aGoodCitizen()
     auto *view = panel->findChild<NotchOverlayView *>();
     QVERIFY(view);
     const auto pill = [&] { return QRect(view->capsule()->mapToGlobal(QPoint()), view->capsule()->size()); };
-    QVERIFY(waitUntil([&] {
-        return DesktopProbe::geometry(QString::number(panel->winId())).value(u"WIDTH"_qs).toInt() == view->width() &&
-               pill().width() > 100 && view->capsule()->y() == 0 && view->capsuleOpacity() == 1;
-    }));
+    QTRY_VERIFY(DesktopProbe::geometry(QString::number(panel->winId())).value(u"WIDTH"_qs).toInt() == view->width() &&
+                pill().width() > 100 && view->capsule()->y() == 0 && view->capsuleOpacity() == 1);
 
     // Listed in no task list, pager or switcher; the keyboard stays where it was.
     const QString panelId = QString::number(panel->winId());
@@ -152,8 +149,7 @@ void NotchDesktopTest::aGoodCitizen()
     QVERIFY2(types.startsWith(u"_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION"_qs), qPrintable(types));
     QCOMPARE(activeWindow(), work.winId());
     // On every virtual desktop.
-    QVERIFY(waitUntil(
-        [&] { return xprop(panelId, u"_NET_WM_DESKTOP"_qs) == u"_NET_WM_DESKTOP(CARDINAL) = 4294967295"_qs; }));
+    QTRY_VERIFY(xprop(panelId, u"_NET_WM_DESKTOP"_qs) == u"_NET_WM_DESKTOP(CARDINAL) = 4294967295"_qs);
 
     // A click 10 px below the visible pill, inside the panel's margin, reaches the window below.
     const QRect shown = pill();
@@ -169,9 +165,9 @@ void NotchDesktopTest::aGoodCitizen()
                                                                 .arg(shown.height())));
     pointerTo(beside);
     DesktopProbe::run(u"xdotool"_qs, {u"click"_qs, u"1"_qs});
-    QVERIFY(waitUntil([&] { return work.presses == 1; }));
+    QTRY_VERIFY(work.presses == 1);
     QCOMPARE(notch.model().state(), NotchState::compact);
-    QVERIFY(waitUntil([&] { return activeWindow() == work.winId(); }));
+    QTRY_VERIFY(activeWindow() == work.winId());
     QTest::qWait(200);
     QVERIFY(QGuiApplication::primaryScreen()
                 ->grabWindow(0, 0, 0, 1920, 200)
@@ -180,27 +176,27 @@ void NotchDesktopTest::aGoodCitizen()
 
     // One motion onto the visible pill opens the card.
     pointerTo(shown.center());
-    QVERIFY(waitUntil([&] { return notch.model().state() == NotchState::expanded; }));
+    QTRY_VERIFY(notch.model().state() == NotchState::expanded);
 
     // The reply row takes the keyboard; Escape closes it and gives the keyboard back.
     notch.model().onAction(NotchAction::Kind::beginReply);
-    QVERIFY(waitUntil([&] { return activeWindow() == panel->winId(); }));
+    QTRY_VERIFY(activeWindow() == panel->winId());
     DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ok"_qs});
-    QVERIFY(waitUntil([&] { return notch.model().replyText() == u"ok"_qs; }));
+    QTRY_VERIFY(notch.model().replyText() == u"ok"_qs);
     DesktopProbe::run(u"xdotool"_qs, {u"key"_qs, u"Escape"_qs});
-    QVERIFY(waitUntil([&] { return !notch.model().replyVisible(); }));
-    QVERIFY(waitUntil([&] { return activeWindow() == work.winId(); }));
+    QTRY_VERIFY(!notch.model().replyVisible());
+    QTRY_VERIFY(activeWindow() == work.winId());
     DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ls"_qs});
-    QVERIFY(waitUntil([&] { return work.text() == u"ls"_qs; }));
+    QTRY_VERIFY(work.text() == u"ls"_qs);
     // Qt wrote the window's type again when its focus flag changed: a notification still.
     QVERIFY(xprop(panelId, u"_NET_WM_WINDOW_TYPE"_qs).startsWith(types));
 
     // Closing the capsule with the row open gives it back too.
     notch.model().onAction(NotchAction::Kind::beginReply);
-    QVERIFY(waitUntil([&] { return activeWindow() == panel->winId(); }));
+    QTRY_VERIFY(activeWindow() == panel->winId());
     notch.model().onAction(NotchAction::Kind::dismiss);
-    QVERIFY(waitUntil([&] { return activeWindow() == work.winId(); }));
-    QVERIFY(waitUntil([&] { return panel->isHidden(); }));
+    QTRY_VERIFY(activeWindow() == work.winId());
+    QTRY_VERIFY(panel->isHidden());
 }
 
 QTEST_MAIN(NotchDesktopTest)

@@ -3,10 +3,10 @@
 #include "alerts/NotchExpandedCard.h"
 #include "alerts/NotchOverlayView.h"
 #include "alerts_notch/RealPanelCapsule.h"
-#include "alerts_tray/DesktopProbe.h"
 #include "ipc/IPCContract.h"
 #include "platform/NotchPanel.h"
-#include "platform/ScopedReducedMotion.h"
+#include "support/DesktopProbe.h"
+#include "support/ScopedReducedMotion.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QWindow>
 
 using namespace std::chrono_literals;
-using TestSupport::waitUntil;
 
 namespace {
 
@@ -80,8 +79,8 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     };
     const int compactWidth = static_cast<int>(view->contentSize().width());
     QVERIFY(compactWidth > 2 * NotchOverlayView::margin);
-    QVERIFY2(
-        waitUntil([&] { return settledAs(compactWidth); }),
+    QTRY_VERIFY2(
+        settledAs(compactWidth),
         qPrintable(
             DesktopProbe::run(u"xdotool"_qs, {u"getwindowgeometry"_qs, QString::number(panel->winId())}).join(u' ')));
     QRect compact = serverFrame(*panel);
@@ -97,9 +96,9 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     QCOMPARE(pill.pixelColor(4, pill.height() - 4), QColor(Qt::white));
 
     movePointer(compact.topLeft() + QPoint(compact.width() / 2, 20));
-    QVERIFY(waitUntil([&] { return notch.model().state() == NotchState::expanded; }));
+    QTRY_VERIFY(notch.model().state() == NotchState::expanded);
     const int cardWidth = NotchExpandedCard::cardWidth + 2 * NotchOverlayView::margin;
-    QVERIFY(waitUntil([&] { return settledAs(cardWidth); }));
+    QTRY_VERIFY(settledAs(cardWidth));
     const QRect card = serverFrame(*panel);
     QCOMPARE(card.top(), 4);
     QVERIFY(std::abs(card.center().x() + 0.5 - 960) <= 1);
@@ -108,15 +107,15 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
 
     // The reply row takes the keyboard, and gives it back when it closes.
     notch.model().onAction(NotchAction::Kind::beginReply);
-    QVERIFY(waitUntil([&] { return panel->isActiveWindow(); }));
+    QTRY_VERIFY(panel->isActiveWindow());
     DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ok"_qs});
-    QVERIFY(waitUntil([&] { return notch.model().replyText() == u"ok"_qs; }));
+    QTRY_VERIFY(notch.model().replyText() == u"ok"_qs);
     notch.model().onAction(NotchAction::Kind::cancelReply);
     QVERIFY(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 
     movePointer({100, 900});
-    QVERIFY(waitUntil([&] { return notch.model().state() == NotchState::compact; }));
-    QVERIFY(waitUntil([&] { return settledAs(compactWidth); }));
+    QTRY_VERIFY(notch.model().state() == NotchState::compact);
+    QTRY_VERIFY(settledAs(compactWidth));
 }
 
 QTEST_MAIN(NotchPanelTest)

@@ -7,7 +7,9 @@
 #include "app/SettingsStore.h"
 #include "platform/TraySymbolIcon.h"
 #include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "support/VirtualScheduler.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "DesktopProbe.h"
-
 #include "support/DbusMenuProbe.h"
+#include "support/DesktopProbe.h"
+#include "support/NotifierProcess.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -43,9 +43,8 @@ private:
     MenuNode layout();
     QStringList pixmapSizes();
 
-    QTemporaryDir m_home;
     QProcess m_watcher;
-    std::unique_ptr<QProcess> m_notifier;
+    NotifierProcess m_notifier;
     QString m_service;
     QString m_itemPath = QStringLiteral("/StatusNotifierItem");
     QString m_menuPath;
@@ -65,33 +64,32 @@ void TraySniTest::initTestCase()
 
     m_watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_watcher.start(TestSupport::fixture(QStringLiteral("sni-watcher")), {});
-    QVERIFY(TestSupport::waitUntil([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(watcherService).value();
-    }));
+    QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(watcherService).value());
 
-    m_notifier = DesktopProbe::startNotifier(m_home);
-    QVERIFY(m_notifier->waitForStarted());
+    QVERIFY(m_notifier.start());
     QStringList items;
-    QVERIFY(TestSupport::waitUntil([&items] {
-        items = busProperty(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
-                         QStringLiteral("RegisteredStatusNotifierItems"))
-                    .toStringList();
-        return !items.isEmpty();
-    }, 15s));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&items] {
+            items = busProperty(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                                QStringLiteral("RegisteredStatusNotifierItems"))
+                        .toStringList();
+            return !items.isEmpty();
+        }(),
+        15000);
     const QString item = items.first();
     m_service = item.section(u'/', 0, 0);
     if (item.contains(u'/'))
         m_itemPath = u'/' + item.section(u'/', 1);
     m_menuPath = busProperty(m_service, m_itemPath, itemInterface, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     QVERIFY(!m_menuPath.isEmpty());
-    const QString socket = m_home.path() + QStringLiteral("/notifier.sock");
-    QVERIFY(TestSupport::waitUntil([&] { return m_tool.connectTo(socket); }, 10s));
+    const QString socket = m_notifier.socketPath();
+    QVERIFY(QTest::qWaitFor([&] { return m_tool.connectTo(socket); }, 10000));
 }
 
 void TraySniTest::cleanupTestCase()
 {
     m_tool.close();
-    DesktopProbe::stop(m_notifier.get());
+    m_notifier.stop();
     DesktopProbe::stop(&m_watcher);
 }
 
@@ -136,10 +134,12 @@ void TraySniTest::layoutAfterAboutToShowHoldsEntries()
     QVERIFY(m_tool.send(R"({"type":"notify","sender":"carol","title":"Carol","body":"third"})" "\n"));
 
     MenuNode root;
-    QVERIFY(TestSupport::waitUntil([&] {
-        root = layout();
-        return root.children.size() > 2 && root.children[2].label() == QStringLiteral("最近消息 · 3 未读");
-    }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            root = layout();
+            return root.children.size() > 2 && root.children[2].label() == QStringLiteral("最近消息 · 3 未读");
+        }(),
+        10000);
     const QList<MenuNode> &entries = root.children;
     QCOMPARE(entries.size(), 12);
     QCOMPARE(entries[0].label(), QStringLiteral("打开 Quillmote"));
@@ -183,10 +183,8 @@ void TraySniTest::layoutAfterAboutToShowHoldsEntries()
     QVERIFY(!entries[8].children[4].enabled());
 
     // With messages unread the icon is the painted tile, sent as pixels.
-    QVERIFY(TestSupport::waitUntil([&] {
-        return busProperty(m_service, m_itemPath, itemInterface, QStringLiteral("IconName")).toString().isEmpty()
-               && !pixmapSizes().isEmpty();
-    }));
+    QTRY_VERIFY(busProperty(m_service, m_itemPath, itemInterface, QStringLiteral("IconName")).toString().isEmpty() &&
+                !pixmapSizes().isEmpty());
 }
 
 void TraySniTest::clickedQuickSwitchWritesSetting()
@@ -201,11 +199,11 @@ void TraySniTest::clickedQuickSwitchWritesSetting()
 
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                          + QStringLiteral("/quillmote/notifier.conf");
-    QVERIFY(TestSupport::waitUntil([&file] {
+    QTRY_VERIFY([&file] {
         const QSettings stored(file, QSettings::IniFormat);
         return stored.contains(QStringLiteral("quillmote.urgencyMappingEnabled"))
                && !stored.value(QStringLiteral("quillmote.urgencyMappingEnabled")).toBool();
-    }));
+    }());
     const QSettings stored(file, QSettings::IniFormat);
     QVERIFY(!stored.contains(QStringLiteral("quillmote.commNotificationsEnabled")));
 
@@ -219,18 +217,20 @@ void TraySniTest::activateOpensTheSameMenu()
     const QStringList before = DesktopProbe::visibleWindows();
     call(m_service, m_itemPath, itemInterface, QStringLiteral("Activate"), {200, 200});
     QStringList opened;
-    QVERIFY(TestSupport::waitUntil([&] {
-        opened.clear();
-        for (const QString &window : DesktopProbe::visibleWindows()) {
-            if (!before.contains(window))
-                opened << window;
-        }
-        return !opened.isEmpty();
-    }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            opened.clear();
+            for (const QString &window : DesktopProbe::visibleWindows()) {
+                if (!before.contains(window))
+                    opened << window;
+            }
+            return !opened.isEmpty();
+        }(),
+        10000);
     const QVariantMap frame = DesktopProbe::geometry(opened.first());
     QVERIFY(frame.value(QStringLiteral("HEIGHT")).toInt() > 150);
     DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-    QVERIFY(TestSupport::waitUntil([&] { return !DesktopProbe::visibleWindows().contains(opened.first()); }));
+    QTRY_VERIFY(!DesktopProbe::visibleWindows().contains(opened.first()));
 }
 
 void TraySniTest::preferencesItemOpensSettingsWindow()
@@ -241,12 +241,14 @@ void TraySniTest::preferencesItemOpensSettingsWindow()
     call(m_service, m_menuPath, menuInterface, QStringLiteral("Event"),
          {preferences->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QVariant(0))), 0u});
     QStringList windows;
-    QVERIFY(TestSupport::waitUntil([&windows] {
-        windows = DesktopProbe::run(QStringLiteral("xdotool"),
-                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                     QStringLiteral("Quillmote 偏好设置")});
-        return !windows.isEmpty();
-    }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&windows] {
+            windows = DesktopProbe::run(QStringLiteral("xdotool"),
+                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), QStringLiteral("Quillmote 偏好设置")});
+            return !windows.isEmpty();
+        }(),
+        10000);
     const QVariantMap frame = DesktopProbe::geometry(windows.first());
     QCOMPARE(frame.value(QStringLiteral("WIDTH")).toInt(), 500);
     QCOMPARE(frame.value(QStringLiteral("HEIGHT")).toInt(), 430);

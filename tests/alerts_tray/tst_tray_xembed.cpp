@@ -1,5 +1,5 @@
-#include "DesktopProbe.h"
-
+#include "support/DesktopProbe.h"
+#include "support/NotifierProcess.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -20,9 +20,8 @@ private Q_SLOTS:
     void iconDocksAndClickOpensMenu();
 
 private:
-    QTemporaryDir m_home;
     QProcess m_trayer;
-    std::unique_ptr<QProcess> m_notifier;
+    NotifierProcess m_notifier;
 };
 
 void TrayXEmbedTest::initTestCase()
@@ -37,29 +36,30 @@ void TrayXEmbedTest::initTestCase()
                     QStringLiteral("28"), QStringLiteral("--SetDockType"), QStringLiteral("false"),
                     QStringLiteral("--transparent"), QStringLiteral("false")});
     QVERIFY(m_trayer.waitForStarted());
-    QVERIFY(TestSupport::waitUntil([] {
-        return !DesktopProbe::run(QStringLiteral("xdotool"),
-                                  {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("trayer")})
-                    .isEmpty();
-    }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !DesktopProbe::run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("trayer")})
+             .isEmpty(),
+        10000);
     // No StatusNotifierWatcher runs on this test's bus, so the icon takes the XEmbed road.
-    m_notifier = DesktopProbe::startNotifier(m_home);
-    QVERIFY(m_notifier->waitForStarted());
+    QVERIFY(m_notifier.start());
 }
 
 void TrayXEmbedTest::cleanupTestCase()
 {
-    DesktopProbe::stop(m_notifier.get());
+    m_notifier.stop();
     DesktopProbe::stop(&m_trayer);
 }
 
 void TrayXEmbedTest::iconDocksAndClickOpensMenu()
 {
     QStringList windows;
-    QVERIFY(TestSupport::waitUntil([&windows] {
-        windows = DesktopProbe::visibleWindows();
-        return !windows.isEmpty();
-    }, 15s));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&windows] {
+            windows = DesktopProbe::visibleWindows();
+            return !windows.isEmpty();
+        }(),
+        15000);
     const QString icon = windows.first();
     // Docked: the icon's window lives inside the tray, not on the root window.
     const QStringList tree = DesktopProbe::run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), icon});
@@ -76,7 +76,7 @@ void TrayXEmbedTest::iconDocksAndClickOpensMenu()
 
     // A message turns the docked icon into the sender's tile with its badge.
     TestSupport::UnixClient tool;
-    QVERIFY(TestSupport::waitUntil([&] { return tool.connectTo(m_home.path() + QStringLiteral("/notifier.sock")); }));
+    QVERIFY(QTest::qWaitFor([&] { return tool.connectTo(m_notifier.socketPath()); }));
     QVERIFY(tool.send(R"({"type":"notify","sender":"quill","title":"Quill","body":"docked and shown"})" "\n"));
     QTest::qWait(500);
     const QPixmap panel = QGuiApplication::primaryScreen()->grabWindow(0).copy(
@@ -89,13 +89,15 @@ void TrayXEmbedTest::iconDocksAndClickOpensMenu()
                                                   QString::number(x), QString::number(y), QStringLiteral("click"),
                                                   QStringLiteral("1")});
     QString menu;
-    QVERIFY(TestSupport::waitUntil([&] {
-        for (const QString &window : DesktopProbe::visibleWindows()) {
-            if (!shownBeforeClick.contains(window))
-                menu = window;
-        }
-        return !menu.isEmpty();
-    }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QString &window : DesktopProbe::visibleWindows()) {
+                if (!shownBeforeClick.contains(window))
+                    menu = window;
+            }
+            return !menu.isEmpty();
+        }(),
+        10000);
     const QVariantMap menuFrame = DesktopProbe::geometry(menu);
     QVERIFY(menuFrame.value(QStringLiteral("HEIGHT")).toInt() > 150);
 

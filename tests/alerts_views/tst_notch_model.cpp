@@ -5,7 +5,7 @@
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
 #include "ipc/IPCContract.h"
-#include "platform/ScopedReducedMotion.h"
+#include "support/ScopedReducedMotion.h"
 
 #include <QSignalSpy>
 #include <QTest>

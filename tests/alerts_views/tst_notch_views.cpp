@@ -12,8 +12,9 @@
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
 #include "common/Scheduler.h"
-#include "platform/ScopedReducedMotion.h"
+#include "support/ScopedReducedMotion.h"
 #include "support/TestSupport.h"
+#include "support/VirtualScheduler.h"
 #include "ui/NotchTextBlock.h"
 
 #include <QApplication>

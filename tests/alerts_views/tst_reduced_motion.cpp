@@ -1,5 +1,5 @@
 #include "platform/DesktopReducedMotion.h"
-#include "platform/ScopedReducedMotion.h"
+#include "support/ScopedReducedMotion.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>

@@ -15,6 +15,7 @@
 #include "support/FakeNotificationService.h"
 #include "support/FakeScreens.h"
 #include "support/FakeTrayIcon.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -79,8 +80,8 @@ struct Harness {
     bool connectTool(TestSupport::UnixClient &tool) const
     {
         const QString path = controller->socket().path();
-        return TestSupport::waitUntil([&] { return tool.connectTo(path); })
-               && TestSupport::waitUntil([this] { return controller->socket().clientCount() == 1; });
+        return QTest::qWaitFor([&] { return tool.connectTo(path); }) &&
+               QTest::qWaitFor([this] { return controller->socket().clientCount() == 1; });
     }
 
     static NotifyFrame frame(const QString &sender, std::optional<QString> title = {},
@@ -173,7 +174,7 @@ void AppControllerTest::quietRule()
     Harness h;
     h.launch();
     h.controller->onNotify(Harness::frame(u"alice"_qs, {}, u"m1"_qs, focused));
-    QVERIFY(TestSupport::waitUntil([&] { return !banner || h.banners->posted.size() == 1; }));
+    QTRY_VERIFY(!banner || h.banners->posted.size() == 1);
     QTest::qWait(20);
     QCOMPARE(h.banners->posted.size(), banner ? 1 : 0);
     // The capsule shows every message; a quiet one only pulses.
@@ -189,10 +190,8 @@ void AppControllerTest::bannerReplyLogsPrivately()
     Harness h;
     h.launch();
     h.controller->onBannerReply(ReplyFrame{.sender = u"alice"_qs, .text = u"secret words"_qs, .msgId = QString()});
-    QVERIFY(TestSupport::waitUntil([&] {
-        return h.log->contains(u"reply"_qs, LogLevel::Info,
-                               u"reply → CLI: @alice \"<private>\" msgId= delivered=false"_qs);
-    }));
+    QTRY_VERIFY(
+        h.log->contains(u"reply"_qs, LogLevel::Info, u"reply → CLI: @alice \"<private>\" msgId= delivered=false"_qs));
     for (const QString &line : h.log->messages())
         QVERIFY(!line.contains(u"secret"_qs));
 }
@@ -226,7 +225,7 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
         return rows;
     };
     QVERIFY(tool.send(R"({"type":"notify","sender":"first","body":"first"})" "\n"));
-    QVERIFY(TestSupport::waitUntil([&] { return recentRows().size() == 1; }));
+    QTRY_VERIFY(recentRows().size() == 1);
     const QPointer<QAction> header = h.controller->menuBar().menu()->actions().at(2);
     // The top row shows the newest message: every update of the menu gives it a new text. (Its other
     // properties change with an update too, each with a signal of its own: only the text counts.)
@@ -254,10 +253,8 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
     for (int i = 0; i < burst; ++i)
         frames += u"{\"type\":\"notify\",\"sender\":\"agent-%1\",\"body\":\"%2\"}\n"_qs.arg(i % 7).arg(i).toUtf8();
     QVERIFY(tool.send(frames));
-    QVERIFY(TestSupport::waitUntil([&] { return h.banners->posted.size() == burst + 1; }, std::chrono::seconds(60)));
-    QVERIFY(TestSupport::waitUntil([&] {
-        return topRow && TrayMenuStyle::shownText(topRow->text()).endsWith(u"\n%1"_qs.arg(burst - 1));
-    }));
+    QTRY_VERIFY_WITH_TIMEOUT(h.banners->posted.size() == burst + 1, 60000);
+    QTRY_VERIFY(topRow && TrayMenuStyle::shownText(topRow->text()).endsWith(u"\n%1"_qs.arg(burst - 1)));
     counting = false;
 
     for (int i = 0; i < burst; ++i)
@@ -319,7 +316,7 @@ void AppControllerTest::notchReplyRoad()
     h.act(NotchAction::submitReply(u"  secret words \n"_qs));
 
     // The reply is written off the main thread; the feedback follows the write.
-    QVERIFY(TestSupport::waitUntil([&] { return h.notch().model().feedback().has_value(); }));
+    QTRY_VERIFY(h.notch().model().feedback().has_value());
     QTEST(h.notch().model().feedback().value_or(QString()), "feedback");
     QFETCH(QString, line);
     QVERIFY2(h.log->contains(u"reply"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
@@ -358,8 +355,7 @@ void AppControllerTest::fillRoad()
     h.controller->onNotify(frame);
     h.act(NotchAction::Kind::fill);
     QFETCH(QString, line);
-    TestSupport::waitUntil([&] { return h.log->contains(u"fill"_qs, LogLevel::Info, line); });
-    QVERIFY2(h.log->contains(u"fill"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
+    QTRY_VERIFY2(h.log->contains(u"fill"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
     QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info,
                             u"notch: fill (user-initiated, 2 chars, delivered=%1) <no-id>"_qs.arg(
                                 connected ? u"true"_qs : u"false"_qs)));

@@ -1,5 +1,6 @@
 #include "app/Log.h"
 #include "platform/SystemLog.h"
+#include "support/LogCapture.h"
 
 #include <QProcess>
 #include <QTest>

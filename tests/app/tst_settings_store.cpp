@@ -1,6 +1,7 @@
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

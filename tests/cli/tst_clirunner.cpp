@@ -1,6 +1,7 @@
 #include "app/Log.h"
 #include "cli/CLIRunner.h"
 #include "intents/AnswerRecords.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <QCoroTask>
@@ -139,7 +140,7 @@ void CLIRunnerTest::initTestCase() { m_path = qgetenv("PATH"); }
 
 void CLIRunnerTest::init()
 {
-    CLIRunner::forgetResolutionForTesting();
+    CLIRunner::setKeptInvocation(std::nullopt);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     qunsetenv("QUILLMOTE_BIN");
@@ -367,7 +368,7 @@ void CLIRunnerTest::mainThreadStaysFree()
     const QCoro::Task<> first = collect(CLIRunner().run(args + QStringList{QStringLiteral("one")}), finished);
     const QCoro::Task<> second = collect(CLIRunner().run(args + QStringList{QStringLiteral("two")}), finished);
     QTimer::singleShot(0, this, [&] { writeFile(flag, "", QFile::ReadOwner); });
-    QVERIFY(TestSupport::waitUntil([&] { return finished.size() == 2; }, std::chrono::seconds(10)));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 2, 10000);
     finished.sort();
     QCOMPARE(finished, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
 }

@@ -53,13 +53,13 @@ void QuillmoteStandInTest::servesStateAndAnnouncesChanges()
     QNetworkAccessManager network;
     const QUrl base(QStringLiteral("http://127.0.0.1:") + port);
     QByteArray state;
-    QVERIFY(TestSupport::waitUntil([&] {
+    QTRY_VERIFY([&] {
         QNetworkReply *reply = network.get(QNetworkRequest(base.resolved(QUrl(QStringLiteral("/api/state")))));
-        TestSupport::waitUntil([reply] { return reply->isFinished(); });
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); });
         state = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
         reply->deleteLater();
         return !state.isEmpty();
-    }));
+    }());
     QCOMPARE(state, QByteArray(R"({"self":{"handle":"me"}})"));
 
     QNetworkRequest eventsRequest(base.resolved(QUrl(QStringLiteral("/events"))));
@@ -67,9 +67,9 @@ void QuillmoteStandInTest::servesStateAndAnnouncesChanges()
     QNetworkReply *events = network.get(eventsRequest);
     QByteArray stream;
     connect(events, &QIODevice::readyRead, this, [&] { stream += events->readAll(); });
-    QVERIFY(TestSupport::waitUntil([&] { return stream.contains(": connected"); }));
+    QTRY_VERIFY(stream.contains(": connected"));
     writeScenario(scenario, R"({"web": {"serve": {"state": {"self": {"handle": "me2"}}}}})");
-    QVERIFY(TestSupport::waitUntil([&] { return stream.contains("event: changed\n"); }));
+    QTRY_VERIFY(stream.contains("event: changed\n"));
 
     events->abort();
     events->deleteLater();

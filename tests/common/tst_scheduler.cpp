@@ -1,4 +1,5 @@
 #include "common/Scheduler.h"
+#include "support/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QTest>

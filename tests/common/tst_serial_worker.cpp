@@ -1,7 +1,5 @@
 #include "common/SerialWorker.h"
 
-#include "support/TestSupport.h"
-
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
@@ -21,7 +19,7 @@ template<typename T> std::optional<T> await(QCoro::Task<T> task)
         into = co_await std::move(awaited);
         finished = true;
     }(std::move(task), result, done);
-    if (!TestSupport::waitUntil([&] { return done; }))
+    if (!QTest::qWaitFor([&] { return done; }))
         return std::nullopt;
     return result;
 }
@@ -63,7 +61,7 @@ void SerialWorkerTest::anExceptionReachesTheAwaiter()
         }
         finished = true;
     }(worker, caught, done);
-    QVERIFY(TestSupport::waitUntil([&] { return done; }));
+    QTRY_VERIFY(done);
     QVERIFY(caught);
     QCOMPARE(await(worker.run([] { return 7; })), std::optional(7)); // the thread goes on
 }

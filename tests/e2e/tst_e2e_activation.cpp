@@ -3,13 +3,12 @@
 #include "intents/ActionHost.h"
 #include "intents/ShortcutRunner.h"
 #include "platform/ApplicationService.h"
+#include "support/NotifierProcess.h"
 #include "support/PrivateBus.h"
-#include "support/TestSupport.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,7 +95,7 @@ void E2eActivationTest::firstCallIsAnswered()
         QVERIFY2(reply.arguments().value(0).toString().contains(answer), qPrintable(reply.arguments().value(0).toString()));
     }
     if (!logLine.isEmpty())
-        QVERIFY2(TestSupport::waitUntil([&] { return bus.errorOutput().contains(logLine + u'\n'); }), qPrintable(bus.errorOutput()));
+        QTRY_VERIFY2(bus.errorOutput().contains(logLine + u'\n'), qPrintable(bus.errorOutput()));
 
     // The started notifier is the name's owner, and its own quit action ends it.
     const QDBusReply<uint> pid = client.interface()->servicePid(name);
@@ -105,8 +104,7 @@ void E2eActivationTest::firstCallIsAnswered()
                                                        u"org.freedesktop.Application"_s, u"ActivateAction"_s);
     quit.setArguments({u"quit"_s, QVariantList(), QVariantMap()});
     QCOMPARE(client.call(quit, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
-    const bool ended = TestSupport::waitUntil([&] { return !client.interface()->isServiceRegistered(name); },
-                                              std::chrono::seconds(10));
+    const bool ended = QTest::qWaitFor([&] { return !client.interface()->isServiceRegistered(name); }, 10000);
     if (!ended)
         ::kill(static_cast<pid_t>(pid.value()), SIGKILL);
     QVERIFY(ended);
@@ -114,8 +112,9 @@ void E2eActivationTest::firstCallIsAnswered()
 
 void E2eActivationTest::actionFrontStartsTheNotifier()
 {
-    QTemporaryDir home;
-    qputenv("QUILLMOTE_HOME", home.path().toUtf8());
+    NotifierProcess front;
+    // The notifier that the bus starts shares the front's home.
+    qputenv("QUILLMOTE_HOME", front.home().toUtf8());
     PrivateBus bus;
     bus.keepErrorOutput();
     QVERIFY(!bus.start().isEmpty());
@@ -124,15 +123,11 @@ void E2eActivationTest::actionFrontStartsTheNotifier()
     const QString name = QLatin1String(ApplicationService::serviceName);
     QVERIFY(!bus.connection().interface()->isServiceRegistered(name));
 
-    QProcess front;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
-    front.setProcessEnvironment(environment);
-    front.start(TestSupport::notifierBinary(), {u"action"_s, u"list"_s});
-    QVERIFY(front.waitForFinished(30000));
-    QCOMPARE(front.exitCode(), 0);
-    const QString listed = QString::fromUtf8(front.readAllStandardOutput());
-    QVERIFY2(listed.startsWith(u"SendMessageIntent\t"_s), qPrintable(listed + bus.errorOutput()));
+    front.environment().insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+    const NotifierExit listed = front.run({u"action"_s, u"list"_s}, 30000);
+    QCOMPARE(listed.exitCode, 0);
+    QVERIFY2(listed.standardOutput.startsWith(u"SendMessageIntent\t"_s),
+             qPrintable(listed.standardOutput + bus.errorOutput()));
     QVERIFY(bus.connection().interface()->isServiceRegistered(name));
     QVERIFY(bus.stopService(name));
 }

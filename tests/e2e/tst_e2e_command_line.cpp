@@ -1,11 +1,10 @@
 // The built executable's command line, with a stand-in for a running instance on the session bus: help,
 // version and wrong options answer by themselves; links and launcher actions reach the instance.
 #include "platform/ApplicationService.h"
-#include "support/TestSupport.h"
+#include "support/NotifierProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QProcess>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,24 +34,6 @@ public Q_SLOTS:
         calls += u"ActivateAction "_s + name;
     }
 };
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the executable while the event loop serves the stand-in's calls.
-Outcome run(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(TestSupport::notifierBinary(), arguments);
-    if (!process.waitForStarted()
-        || !TestSupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20)))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
 
 } // namespace
 
@@ -100,10 +81,11 @@ void E2eCommandLineTest::answersByItself()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    const Outcome outcome = run(arguments);
+    const NotifierExit outcome = NotifierProcess().run(arguments, 20000);
     QCOMPARE(outcome.exitCode, exitCode);
-    QVERIFY2(out.isEmpty() ? outcome.out.isEmpty() : outcome.out.startsWith(out), qPrintable(outcome.out));
-    QCOMPARE(outcome.err, err);
+    QVERIFY2(out.isEmpty() ? outcome.standardOutput.isEmpty() : outcome.standardOutput.startsWith(out),
+             qPrintable(outcome.standardOutput));
+    QCOMPARE(outcome.standardError, err);
     QCOMPARE(m_instance.calls, QStringList());
 }
 
@@ -125,9 +107,9 @@ void E2eCommandLineTest::forwards()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, calls);
-    const Outcome outcome = run(arguments);
+    const NotifierExit outcome = NotifierProcess().run(arguments, 20000);
     QCOMPARE(outcome.exitCode, 0);
-    QCOMPARE(outcome.out, QString());
+    QCOMPARE(outcome.standardOutput, QString());
     QCOMPARE(m_instance.calls, calls);
 }
 

@@ -1,8 +1,9 @@
 // The built notifier on an X display with a tray watcher and a notification server: one frame from the
 // tool reaches the tray menu, the capsule and a banner, and a reply typed into the banner comes back.
 #include "alerts_banners/NotificationServerFixture.h"
-#include "alerts_tray/DesktopProbe.h"
 #include "support/DbusMenuProbe.h"
+#include "support/DesktopProbe.h"
+#include "support/NotifierProcess.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
-using TestSupport::waitUntil;
 
 namespace {
 
@@ -43,36 +43,23 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
     QProcess watcher;
     watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     watcher.start(TestSupport::fixture(u"sni-watcher"_qs), {});
-    QVERIFY(waitUntil([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(DbusMenuProbe::watcherService).value();
-    }));
+    QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(DbusMenuProbe::watcherService).value());
     NotificationServerFixture server;
     QVERIFY(server.start({u"--capabilities"_qs, u"actions,inline-reply"_qs}));
 
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    QProcess notifier;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QUILLMOTE_HOME"_qs, home.path());
-    notifier.setProcessEnvironment(environment);
-    notifier.start(TestSupport::notifierBinary(), {});
-    QVERIFY(notifier.waitForStarted());
-    QByteArray log;
-    const auto logHas = [&](const QByteArray &text) {
-        log += notifier.readAllStandardError();
-        return log.contains(text);
-    };
+    NotifierProcess notifier;
+    QVERIFY(notifier.start());
 
     DbusMenuProbe::Item tray;
-    QVERIFY(waitUntil(
+    QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             tray = DbusMenuProbe::firstItem();
             return !tray.menuPath.isEmpty();
-        },
-        15s));
-    const QString socketPath = home.path() + u"/notifier.sock"_qs;
-    QVERIFY(waitUntil([&] { return QFileInfo::exists(socketPath); }, 10s));
-    QVERIFY(waitUntil([&] { return logHas("[notify] info: notifications: authorization granted"); }));
+        }(),
+        15000);
+    const QString socketPath = notifier.socketPath();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath), 10000);
+    QTRY_VERIFY(notifier.log().contains(u"[notify] info: notifications: authorization granted"_qs));
     // The tool's side is a real socket peer: what socat reads from the socket comes out on its stdout.
     QProcess tool;
     tool.start(u"socat"_qs, {u"-"_qs, u"UNIX-CONNECT:"_qs + socketPath});
@@ -81,37 +68,35 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
                "\n");
 
     DbusMenuProbe::MenuNode menu;
-    QVERIFY(waitUntil([&] {
+    QTRY_VERIFY([&] {
         menu = DbusMenuProbe::layout(tray.service, tray.menuPath);
         return menu.children.size() > 3 && menu.children[2].label() == u"最近消息 · 1 未读"_qs;
-    }));
+    }());
     const QString entry = DbusMenuProbe::hostText(menu.children[3].label());
     QVERIFY2(entry.startsWith(u"● Bob  ·  "_qs) && entry.endsWith(u"\nhi there"_qs), qPrintable(entry));
 
-    QVERIFY2(waitUntil([&] { return !capsuleWindow().isEmpty(); }, 10s),
-             qPrintable(DesktopProbe::visibleWindows().join(u' ')));
-    QVERIFY2(waitUntil([&] { return logHas("[notch] info: notch: show m1 from @bob\n"); }), log.constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(!capsuleWindow().isEmpty(), qPrintable(DesktopProbe::visibleWindows().join(u' ')), 10000);
+    QTRY_VERIFY2(notifier.log().contains(u"[notch] info: notch: show m1 from @bob\n"_qs), qPrintable(notifier.log()));
     // A tray host runs: nothing to warn about.
-    QVERIFY(!log.contains("[menubar] warning:"));
+    QVERIFY(!notifier.log().contains(u"[menubar] warning:"_qs));
 
-    QVERIFY(waitUntil([&] { return server.calls().size() == 1; }));
+    QTRY_VERIFY(server.calls().size() == 1);
     const QJsonObject call = server.calls().at(0).toObject();
     QCOMPARE(call.value(u"summary"_qs).toString(), u"Bob"_qs);
     QCOMPARE(call.value(u"body"_qs).toString(), u"hi there"_qs);
     server.reply(static_cast<uint>(call.value(u"id"_qs).toInt()), u"on it"_qs);
 
-    QVERIFY(waitUntil([&] { return tool.canReadLine(); }));
+    QTRY_VERIFY(tool.canReadLine());
     const QJsonObject reply = QJsonDocument::fromJson(tool.readLine().trimmed()).object();
     QCOMPARE(
         reply,
         (QJsonObject{
             {u"type"_qs, u"reply"_qs}, {u"sender"_qs, u"bob"_qs}, {u"text"_qs, u"on it"_qs}, {u"msgId"_qs, u"m1"_qs}}));
-    QVERIFY(
-        waitUntil([&] { return logHas(R"([reply] info: reply → CLI: @bob "<private>" msgId=m1 delivered=true)"); }));
+    QTRY_VERIFY(notifier.log().contains(uR"([reply] info: reply → CLI: @bob "<private>" msgId=m1 delivered=true)"_qs));
 
     tool.closeWriteChannel();
     QVERIFY(tool.waitForFinished(10000));
-    DesktopProbe::stop(&notifier);
+    notifier.stop();
     DesktopProbe::stop(&watcher);
 }
 

@@ -1,13 +1,11 @@
 // The built notifier serves the App Shortcuts runner under its name on the session bus.
 #include "intents/ShortcutRunner.h"
 #include "platform/ApplicationService.h"
-#include "support/TestSupport.h"
+#include "support/NotifierProcess.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,13 +20,8 @@ void E2eShortcutsTest::runnerMatchesOnTheApplicationsName()
 {
     qDBusRegisterMetaType<RemoteMatch>();
     qDBusRegisterMetaType<RemoteMatches>();
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QUILLMOTE_HOME"_s, home.path());
-    QProcess notifier;
-    notifier.setProcessEnvironment(environment);
-    notifier.start(TestSupport::notifierBinary(), {});
-    QVERIFY(notifier.waitForStarted());
+    NotifierProcess notifier;
+    QVERIFY(notifier.start());
 
     QDBusMessage match =
         QDBusMessage::createMethodCall(QLatin1String(ApplicationService::serviceName),
@@ -37,19 +30,18 @@ void E2eShortcutsTest::runnerMatchesOnTheApplicationsName()
     match.setAutoStartService(false);
     QDBusMessage reply;
     // The runner is there once launching has finished; until then the name or the object is missing.
-    QVERIFY(TestSupport::waitUntil(
+    QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             reply = QDBusConnection::sessionBus().call(match, QDBus::Block, 2000);
             return reply.type() == QDBusMessage::ReplyMessage;
-        },
-        std::chrono::seconds(15)));
+        }(),
+        15000);
     const RemoteMatches matches = qdbus_cast<RemoteMatches>(reply.arguments().value(0));
     QCOMPARE(matches.size(), 1);
     QCOMPARE(matches.first().id, u"ListInboxIntent"_s);
     QCOMPARE(matches.first().text, u"查看收件箱"_s);
 
-    notifier.terminate();
-    QVERIFY(notifier.waitForFinished(10000));
+    QVERIFY(notifier.stop().ended);
 }
 
 QTEST_GUILESS_MAIN(E2eShortcutsTest)

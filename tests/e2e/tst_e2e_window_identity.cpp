@@ -1,10 +1,9 @@
 // The built notifier's windows under a real X server, as xprop sees them: each carries the application's
 // icon and the WM_CLASS that the desktop file names in StartupWMClass, so docks match them to it.
-#include "alerts_tray/DesktopProbe.h"
-#include "support/TestSupport.h"
+#include "support/DesktopProbe.h"
+#include "support/NotifierProcess.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,24 +40,17 @@ void E2eWindowIdentityTest::everyWindowHasTheIconAndTheDesktopFilesClass()
         QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) + u"/com.quillmote.Notifier.desktop"_s, u"StartupWMClass"_s);
     QCOMPARE(wmClass, u"quillmote-notifier"_s);
 
-    QTemporaryDir home;
-    QProcess notifier;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QUILLMOTE_HOME"_s, home.path());
-    environment.insert(u"QUILLMOTE_OPEN_WINDOW"_s, u"1"_s);
-    notifier.setProcessEnvironment(environment);
-    notifier.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    NotifierProcess notifier;
+    notifier.environment().insert(u"QUILLMOTE_OPEN_WINDOW"_s, u"1"_s);
     // The conversation window from the launch switch, the settings from the launcher's action.
-    notifier.start(TestSupport::notifierBinary(), {u"--preferences"_s});
-    QVERIFY(notifier.waitForStarted());
+    QVERIFY(notifier.start({u"--preferences"_s}));
     QStringList windows;
-    QVERIFY2(TestSupport::waitUntil(
-                 [&] {
-                     windows = DesktopProbe::visibleWindows();
-                     return windows.size() >= 2;
-                 },
-                 std::chrono::seconds(15)),
-             qPrintable(windows.join(u' ')));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            windows = DesktopProbe::visibleWindows();
+            return windows.size() >= 2;
+        }(),
+        qPrintable(windows.join(u' ')), 15000);
 
     for (const QString &window : windows) {
         const QStringList properties =
@@ -71,7 +63,6 @@ void E2eWindowIdentityTest::everyWindowHasTheIconAndTheDesktopFilesClass()
         });
         QVERIFY2(hasIcon, qPrintable(described));
     }
-    DesktopProbe::stop(&notifier);
 }
 
 QTEST_GUILESS_MAIN(E2eWindowIdentityTest)

@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "common/Json.h"
 #include "intents/ActionHost.h"
+#include "support/LogCapture.h"
 
 #include <QCoroDBusPendingCall>
 #include <QDBusMessage>
@@ -255,14 +256,14 @@ void ActionHostTest::answersOtherCallsWhileTheUserDecides()
     m_tool.setScenario(R"({"send": {"stdout": "sent\n"}})");
     m_confirmer->hold = true;
     const QDBusPendingCall pendingRun = callAsync(u"Run"_qs, {sendType, uR"({"friend": "bob", "text": "hi"})"_qs});
-    QVERIFY(TestSupport::waitUntil([this] { return !m_confirmer->asked.isEmpty(); }));
+    QTRY_VERIFY(!m_confirmer->asked.isEmpty());
 
     QCOMPARE(call(u"ListActions"_qs, {}).type(), QDBusMessage::ReplyMessage);
     QVERIFY(!pendingRun.isFinished());
     QVERIFY(m_tool.runs().isEmpty());
 
     m_confirmer->release();
-    QVERIFY(TestSupport::waitUntil([&pendingRun] { return pendingRun.isFinished(); }));
+    QTRY_VERIFY(pendingRun.isFinished());
     QCOMPARE(pendingRun.reply().type(), QDBusMessage::ReplyMessage);
     QCOMPARE(m_tool.runs().size(), 1);
 }

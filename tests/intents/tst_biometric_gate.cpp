@@ -1,8 +1,9 @@
 // The owner gate against a polkit authority stand-in on a private system bus.
-#include "support/PrivateBus.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "intents/BiometricGate.h"
+#include "support/LogCapture.h"
+#include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <QCoroTask>

@@ -1,6 +1,5 @@
 // The host's confirmation dialog: its title, plain text, buttons, and the keys that answer it.
 #include "intents/ConfirmationDialog.h"
-#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -66,7 +65,7 @@ void ConfirmationDialogTest::showsTheQuestion()
     QCoro::Task<bool> answer = dialog.confirm(kind, text, {});
 
     QMessageBox *box = nullptr;
-    QVERIFY(TestSupport::waitUntil([&box] { return (box = shownDialog()) != nullptr; }));
+    QTRY_VERIFY((box = shownDialog()) != nullptr);
     QCOMPARE(box->windowTitle(), u"Quillmote"_qs);
     QCOMPARE(box->text(), text);
     QCOMPARE(box->textFormat(), Qt::PlainText);
@@ -100,7 +99,7 @@ void ConfirmationDialogTest::answers()
     std::stop_source asker;
     QCoro::Task<bool> answer = dialog.confirm(ConfirmationActionName::send, u"确认？"_qs, asker.get_token());
     QMessageBox *box = nullptr;
-    QVERIFY(TestSupport::waitUntil([&box] { return (box = shownDialog()) != nullptr; }));
+    QTRY_VERIFY((box = shownDialog()) != nullptr);
 
     if (how == u"return")
         QTest::keyClick(box, Qt::Key_Return);
@@ -116,7 +115,7 @@ void ConfirmationDialogTest::answers()
         box->close();
     QCOMPARE(QCoro::waitFor(std::move(answer)), confirmed);
     // The dialog goes away once answered.
-    QVERIFY(TestSupport::waitUntil([] { return shownDialog() == nullptr; }));
+    QTRY_VERIFY(shownDialog() == nullptr);
 }
 
 QTEST_MAIN(ConfirmationDialogTest)

@@ -5,6 +5,7 @@
 #include "intents/FriendEntity.h"
 #include "intents/FriendRequestEntity.h"
 #include "intents/InboxMessageEntity.h"
+#include "support/LogCapture.h"
 
 #include <QCoroTask>
 #include <QTest>

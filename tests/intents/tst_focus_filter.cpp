@@ -5,6 +5,7 @@
 #include "app/SettingsStore.h"
 #include "intents/QuillmoteFocusFilter.h"
 #include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
 
 #include <QSettings>
 #include <QTest>

@@ -4,6 +4,7 @@
 #include "app/Log.h"
 #include "common/Text.h"
 #include "intents/ListInboxIntent.h"
+#include "support/LogCapture.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -2,6 +2,7 @@
 #include "ToolStandIn.h"
 #include "app/Log.h"
 #include "intents/ActionRegistry.h"
+#include "support/LogCapture.h"
 
 #include <QCoroTask>
 #include <QTest>

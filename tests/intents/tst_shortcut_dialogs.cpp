@@ -1,7 +1,6 @@
 // The App Shortcuts' dialogs on a real display: a parameter asked by its type, answered or cancelled from
 // the keyboard, and the outcome's message box.
 #include "intents/ShortcutDialogs.h"
-#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,7 +72,7 @@ void ShortcutDialogsTest::showsTheParameter()
         dialogs.askParameter(u"<b>发送消息</b>"_s, friendParameter, suggestions);
 
     ParameterDialog *dialog = nullptr;
-    QVERIFY(TestSupport::waitUntil([&dialog] { return (dialog = shown<ParameterDialog>()) != nullptr; }));
+    QTRY_VERIFY((dialog = shown<ParameterDialog>()) != nullptr);
     QCOMPARE(dialog->windowTitle(), u"好友"_s);
     const QLabel *heading = dialog->findChild<QLabel *>();
     QVERIFY(heading);
@@ -88,7 +87,7 @@ void ShortcutDialogsTest::showsTheParameter()
 
     QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(describe(QCoro::waitFor(std::move(answer))), u"cancelled"_s);
-    QVERIFY(TestSupport::waitUntil([] { return shown<ParameterDialog>() == nullptr; }));
+    QTRY_VERIFY(shown<ParameterDialog>() == nullptr);
 }
 
 void ShortcutDialogsTest::answers_data()
@@ -124,7 +123,7 @@ void ShortcutDialogsTest::answers()
     const IntentParameter parameter{u"p"_s, ParameterType(type), u"参数"_s};
     QCoro::Task<std::optional<ParameterValue>> answer = dialogs.askParameter(u"动作"_s, parameter, suggestions);
     ParameterDialog *dialog = nullptr;
-    QVERIFY(TestSupport::waitUntil([&dialog] { return (dialog = shown<ParameterDialog>()) != nullptr; }));
+    QTRY_VERIFY((dialog = shown<ParameterDialog>()) != nullptr);
 
     QWidget *field = nullptr;
     if (auto *choice = dialog->findChild<QComboBox *>()) {
@@ -149,7 +148,7 @@ void ShortcutDialogsTest::integerMustBeANumber()
     const IntentParameter days{u"days"_s, ParameterType::integer, u"天数"_s};
     QCoro::Task<std::optional<ParameterValue>> answer = dialogs.askParameter(u"动作"_s, days, {});
     ParameterDialog *dialog = nullptr;
-    QVERIFY(TestSupport::waitUntil([&dialog] { return (dialog = shown<ParameterDialog>()) != nullptr; }));
+    QTRY_VERIFY((dialog = shown<ParameterDialog>()) != nullptr);
     auto *field = dialog->findChild<QLineEdit *>();
     QVERIFY(field);
 
@@ -183,7 +182,7 @@ void ShortcutDialogsTest::outcome()
         dialogs.showResult(text);
 
     QMessageBox *box = nullptr;
-    QVERIFY(TestSupport::waitUntil([&box] { return (box = shown<QMessageBox>()) != nullptr; }));
+    QTRY_VERIFY((box = shown<QMessageBox>()) != nullptr);
     QCOMPARE(box->windowTitle(), u"Quillmote"_s);
     QCOMPARE(box->text(), text);
     QCOMPARE(box->textFormat(), Qt::PlainText);
@@ -191,7 +190,7 @@ void ShortcutDialogsTest::outcome()
     const QPointer<QMessageBox> watched(box);
     QTest::keyClick(box, Qt::Key_Return);
     // Closed and gone: nothing is left behind per outcome.
-    QVERIFY(TestSupport::waitUntil([&watched] { return watched.isNull(); }));
+    QTRY_VERIFY(watched.isNull());
 }
 
 QTEST_MAIN(ShortcutDialogsTest)

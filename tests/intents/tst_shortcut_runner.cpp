@@ -6,6 +6,7 @@
 #include "intents/ActionHost.h"
 #include "intents/ShortcutRunner.h"
 #include "platform/ApplicationService.h"
+#include "support/LogCapture.h"
 
 #include <QCoroDBusPendingCall>
 #include <QCoroTask>
@@ -162,7 +163,7 @@ void ShortcutRunnerTest::runAsksEachParameterThenRunsTheActionThroughTheHost()
 
     // The launcher has its answer while the user still decides.
     QCOMPARE(run(u"SendMessageIntent"_s).type(), QDBusMessage::ReplyMessage);
-    QVERIFY(TestSupport::waitUntil([this] { return !m_confirmer->asked.isEmpty(); }));
+    QTRY_VERIFY(!m_confirmer->asked.isEmpty());
     QCOMPARE(m_prompter->asked,
              (QList<ScriptedPrompter::Ask>{{u"发送消息"_s, u"friend"_s, u"好友"_s, {u"alice"_s, u"bob"_s}},
                                            {u"发送消息"_s, u"text"_s, u"内容"_s, {}}}));
@@ -171,7 +172,7 @@ void ShortcutRunnerTest::runAsksEachParameterThenRunsTheActionThroughTheHost()
     QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{u"friends"_s, u"--json"_s})});
 
     m_confirmer->release();
-    QVERIFY(TestSupport::waitUntil([this] { return ended(); }));
+    QTRY_VERIFY(ended());
     QCOMPARE(m_prompter->results, QStringList{u"已发送给 @alice。"_s});
     QCOMPARE(m_prompter->failures, QStringList());
     QCOMPARE(m_tool.runs().last(), (QStringList{u"send"_s, u"alice"_s, u" hi "_s, u"--json"_s, u"--yes"_s}));
@@ -182,7 +183,7 @@ void ShortcutRunnerTest::runAsksEachParameterThenRunsTheActionThroughTheHost()
 void ShortcutRunnerTest::runWithoutParametersGoesStraightToTheAction()
 {
     QCOMPARE(run(u"ListInboxIntent"_s).type(), QDBusMessage::ReplyMessage);
-    QVERIFY(TestSupport::waitUntil([this] { return ended(); }));
+    QTRY_VERIFY(ended());
     QCOMPARE(m_prompter->results, QStringList{u"收件箱有 1 条消息。"_s});
     QVERIFY(m_prompter->asked.isEmpty());
     QVERIFY(m_confirmer->asked.isEmpty());
@@ -195,7 +196,7 @@ void ShortcutRunnerTest::cancellingAParameterEndsTheRun()
     ScopedLogCapture log;
 
     QCOMPARE(run(u"SendMessageIntent"_s).type(), QDBusMessage::ReplyMessage);
-    QVERIFY(TestSupport::waitUntil([this] { return m_prompter->asked.size() == 2; }));
+    QTRY_VERIFY(m_prompter->asked.size() == 2);
     QVERIFY(log->contains(u"intents"_s, LogLevel::Info, u"shortcuts: SendMessageIntent cancelled at text"_s));
     QVERIFY(m_confirmer->asked.isEmpty());
     QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{u"friends"_s, u"--json"_s})});
@@ -208,7 +209,7 @@ void ShortcutRunnerTest::declinedConfirmationRunsNothing()
     m_confirmer->answer = false;
 
     QCOMPARE(run(u"SendMessageIntent"_s).type(), QDBusMessage::ReplyMessage);
-    QVERIFY(TestSupport::waitUntil([this] { return !m_confirmer->asked.isEmpty(); }));
+    QTRY_VERIFY(!m_confirmer->asked.isEmpty());
     // The decline ends the run in the same step as the answer: nothing is shown, the tool only listed the
     // friends.
     QVERIFY(!ended());
@@ -222,7 +223,7 @@ void ShortcutRunnerTest::failingToolIsShown()
     m_prompter->answers = {{u"friend"_s, FriendEntity{u"carol"_s}}, {u"text"_s, u"hi"_s}};
 
     QCOMPARE(run(u"SendMessageIntent"_s).type(), QDBusMessage::ReplyMessage);
-    QVERIFY(TestSupport::waitUntil([this] { return ended(); }));
+    QTRY_VERIFY(ended());
     // A failing friends list only leaves the choice without suggestions.
     QCOMPARE(m_prompter->asked.first().suggestions, QStringList());
     QCOMPARE(m_prompter->failures, QStringList{u"relay unreachable"_s});

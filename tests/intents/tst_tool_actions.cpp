@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "intents/ActionRegistry.h"
+#include "support/LogCapture.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -27,7 +27,6 @@
 
 using namespace std::chrono_literals;
 using TestSupport::UnixClient;
-using TestSupport::waitUntil;
 
 namespace {
 
@@ -54,13 +53,14 @@ struct Harness {
     bool startListening()
     {
         server->start();
-        return waitUntil([this] { return !logs.isEmpty(); }) && logs.first().startsWith(u"socket: listening at "_qs);
+        return QTest::qWaitFor([this] { return !logs.isEmpty(); }) &&
+               logs.first().startsWith(u"socket: listening at "_qs);
     }
 
     bool connect(UnixClient &client)
     {
         const auto before = server->clientCount();
-        return client.connectTo(server->path()) && waitUntil([&] { return server->clientCount() > before; });
+        return client.connectTo(server->path()) && QTest::qWaitFor([&] { return server->clientCount() > before; });
     }
 
     // Broadcasts and waits for the result; empty when none came.
@@ -68,7 +68,7 @@ struct Harness {
     {
         const auto result = std::make_shared<std::optional<bool>>();
         server->broadcast(frame, [result](bool delivered) { *result = delivered; });
-        waitUntil([&] { return result->has_value(); });
+        (void)QTest::qWaitFor([&] { return result->has_value(); });
         return *result;
     }
 
@@ -290,7 +290,7 @@ void SocketServerTest::framing()
         QVERIFY(client.send(bytes));
         QTest::qWait(20);
     }
-    QVERIFY(waitUntil([&] { return harness.frames.size() >= senders.size(); }));
+    QTRY_VERIFY(harness.frames.size() >= senders.size());
     QTest::qWait(50);
     QCOMPARE(harness.senders(), senders);
     QCOMPARE(harness.logs.size(), 1); // only "listening at"
@@ -306,7 +306,7 @@ void SocketServerTest::framesOfOneReadArriveAsOneBatch()
     QVERIFY(frames.size() < 4096);
     QueuedCallCounter calls;
     QVERIFY(client.send(frames));
-    QVERIFY(waitUntil([&] { return harness.frames.size() == 40; }));
+    QTRY_VERIFY(harness.frames.size() == 40);
     QCOMPARE(calls.count, 1);
     for (int i = 0; i < 40; ++i)
         QCOMPARE(harness.frames.at(i).body, QString::number(i));
@@ -326,9 +326,9 @@ void SocketServerTest::floodingClientDoesNotHoldBackOthers()
     QThread::msleep(500);
     QVERIFY(other.send(frameB + '\n'));
     QThread::msleep(100);
-    QVERIFY(waitUntil([&] { return harness.senders().contains(u"b"_qs); }));
+    QTRY_VERIFY(harness.senders().contains(u"b"_qs));
     const qsizetype aheadOfOther = harness.senders().indexOf(u"b"_qs);
-    QVERIFY(waitUntil([&] { return harness.frames.size() == flood + 1; }, 30s));
+    QTRY_VERIFY_WITH_TIMEOUT(harness.frames.size() == flood + 1, 30000);
     writer.join();
     QVERIFY2(aheadOfOther < flood / 4, qPrintable(QString::number(aheadOfOther)));
     // The flood itself arrives whole and in its order.
@@ -345,7 +345,7 @@ void SocketServerTest::unparseableLineIsLoggedAndConnectionStays()
     QVERIFY(harness.connect(client));
     const QByteArray withoutBody = R"({"type":"notify","sender":"a"})";
     QVERIFY(client.send(withoutBody + "\nnot json\n" + frameB + '\n'));
-    QVERIFY(waitUntil([&] { return harness.frames.size() == 1 && harness.logs.size() == 3; }));
+    QTRY_VERIFY(harness.frames.size() == 1 && harness.logs.size() == 3);
     QCOMPARE(harness.logs.at(1), u"socket: ignored unparseable frame (%1 bytes)"_qs.arg(withoutBody.size()));
     QCOMPARE(harness.logs.at(2), u"socket: ignored unparseable frame (8 bytes)"_qs);
     QCOMPARE(harness.senders(), QStringList{u"b"_qs});
@@ -360,7 +360,7 @@ void SocketServerTest::unfinishedLastLineIsIgnored()
         QVERIFY(harness.connect(client));
         QVERIFY(client.send(frameA + '\n' + frameB));
     }
-    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 0; }));
+    QTRY_VERIFY(harness.server->clientCount() == 0);
     QTest::qWait(50);
     QCOMPARE(harness.senders(), QStringList{u"a"_qs});
 }
@@ -383,7 +383,7 @@ void SocketServerTest::pathLength()
     QCOMPARE(path.toUtf8().size(), length);
     Harness harness(path);
     harness.server->start();
-    QVERIFY(waitUntil([&] { return !harness.logs.isEmpty(); }));
+    QTRY_VERIFY(!harness.logs.isEmpty());
     if (binds) {
         QCOMPARE(harness.logs.first(), u"socket: listening at "_qs + path);
         QVERIFY(QFileInfo::exists(path));
@@ -406,7 +406,7 @@ void SocketServerTest::staleSocketFileIsReplaced()
     UnixClient client;
     QVERIFY(harness.connect(client));
     QVERIFY(client.send(frameA + '\n'));
-    QVERIFY(waitUntil([&] { return harness.frames.size() == 1; }));
+    QTRY_VERIFY(harness.frames.size() == 1);
 }
 
 void SocketServerTest::directoryThatCannotBeCreated()
@@ -417,7 +417,7 @@ void SocketServerTest::directoryThatCannotBeCreated()
     blocker.close();
     Harness harness(dir.path() + u"/file/sub/notifier.sock"_qs);
     harness.server->start();
-    QVERIFY(waitUntil([&] { return !harness.logs.isEmpty(); }));
+    QTRY_VERIFY(!harness.logs.isEmpty());
     const QString line = harness.logs.first();
     QVERIFY2(line.startsWith(u"socket: cannot create dir "_qs + dir.path() + u"/file/sub: "_qs), qPrintable(line));
     QVERIFY(line.endsWith(u" — IPC disabled, app still runs"_qs));
@@ -442,7 +442,7 @@ void SocketServerTest::broadcastSkipsDisconnectedClient()
     QCOMPARE(harness.broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"1/2"_qs, .msgId = {}}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"sender":"a","text":"1\/2","type":"reply"})")));
     leaves.close();
-    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 1; }));
+    QTRY_VERIFY(harness.server->clientCount() == 1);
     QCOMPARE(harness.broadcast(FillFrame{.text = u"ls"_qs, .msgId = u"m"_qs}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"msgId":"m","text":"ls","type":"fill"})")));
 }
@@ -467,9 +467,9 @@ void SocketServerTest::slowClientIsDroppedOthersServed()
         ++broadcasts;
         QCoreApplication::processEvents();
     }
-    QVERIFY(waitUntil([&] { return harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs); }));
+    QTRY_VERIFY(harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs));
     QVERIFY2(elapsed.elapsed() < 30000, "broadcast must not block for long");
-    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 1; }));
+    QTRY_VERIFY(harness.server->clientCount() == 1);
     QCOMPARE(harness.broadcast(FillFrame{.text = u"after"_qs, .msgId = {}}), std::optional(true));
     QCOMPARE(reader.readLine(), std::optional(QByteArray(R"({"text":"after","type":"fill"})")));
 }
@@ -499,14 +499,14 @@ void SocketServerTest::clientsThatNeverReadDoNotStallTheMainThread()
     const auto result = std::make_shared<std::optional<bool>>();
     harness.server->broadcast(big, [result](bool delivered) { *result = delivered; });
     longestGap = std::max(longestGap, sinceTick.restart());
-    QVERIFY(waitUntil([&] { return result->has_value(); }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 10000);
     ticker.stop();
 
     QCOMPARE(*result, std::optional(false));
     QVERIFY2(longestGap < std::chrono::milliseconds(1s).count(),
              qPrintable(u"the main thread stalled %1 ms"_qs.arg(longestGap)));
     QCOMPARE(harness.logs.count(u"socket: dropped slow client (write timed out)"_qs), stalledCount);
-    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 0; }));
+    QTRY_VERIFY(harness.server->clientCount() == 0);
 }
 
 void SocketServerTest::pendingBytesAreBounded()
@@ -518,10 +518,8 @@ void SocketServerTest::pendingBytesAreBounded()
     const QByteArray chunk(64 * 1024, 'x');
     for (int sent = 0; sent <= SocketServer::maxPendingBytes && flooder.send(chunk); sent += chunk.size()) {
     }
-    QVERIFY(waitUntil([&] { return harness.server->clientCount() == 0; }));
-    QVERIFY(waitUntil([&] {
-        return harness.logs.contains(u"socket: dropped client (no line feed within 1048576 bytes)"_qs);
-    }));
+    QTRY_VERIFY(harness.server->clientCount() == 0);
+    QTRY_VERIFY(harness.logs.contains(u"socket: dropped client (no line feed within 1048576 bytes)"_qs));
     QVERIFY(harness.frames.isEmpty());
 }
 
@@ -540,7 +538,7 @@ void SocketServerTest::stopClosesEverything()
     QVERIFY(!one.readLine(1s).has_value()); // the server's end is closed
     one.close();
     two.close();
-    QVERIFY(waitUntil([&] { return openDescriptorCount() == before; }));
+    QTRY_VERIFY(openDescriptorCount() == before);
     QCOMPARE(harness.broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}), std::optional(false));
 }
 
@@ -550,7 +548,7 @@ void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
     QVERIFY(first.startListening());
     Harness second(first.socketPath());
     second.server->start();
-    QVERIFY(waitUntil([&] { return !second.logs.isEmpty(); }));
+    QTRY_VERIFY(!second.logs.isEmpty());
     QCOMPARE(second.logs, QStringList{u"socket: another instance (pid "_qs + QString::number(::getpid())
                                       + u") holds "_qs + first.socketPath() + u" — IPC disabled, app still runs"_qs});
     QVERIFY(!second.server->isRunning());
@@ -561,7 +559,7 @@ void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
     UnixClient client;
     QVERIFY(first.connect(client));
     QVERIFY(client.send(frameA + '\n'));
-    QVERIFY(waitUntil([&] { return first.frames.size() == 1; }));
+    QTRY_VERIFY(first.frames.size() == 1);
     QVERIFY(second.frames.isEmpty());
 
     // Once the holder stops, the path is free for the next one.
@@ -591,7 +589,7 @@ void SocketServerTest::acceptingSurvivesDescriptorExhaustion()
         fillers.pop_back();
         UnixClient waiting;
         const bool connected = waiting.connectTo(harness.server->path());
-        const bool logged = waitUntil([&] { return harness.logs.contains(paused); });
+        const bool logged = QTest::qWaitFor([&] { return harness.logs.contains(paused); });
         QTest::qWait(300); // a few retries, still one line
         for (const int fd : fillers)
             ::close(fd);
@@ -600,12 +598,12 @@ void SocketServerTest::acceptingSurvivesDescriptorExhaustion()
         QVERIFY2(logged, qPrintable(harness.logs.join(u'\n')));
         // Once descriptors are free again, the waiting client is served as well as every later one.
         QVERIFY(waiting.send(frameA + '\n'));
-        QVERIFY(waitUntil([&] { return harness.frames.size() == 1; }));
+        QTRY_VERIFY(harness.frames.size() == 1);
     }
     UnixClient later;
     QVERIFY(later.connectTo(harness.server->path()));
     QVERIFY(later.send(frameB + '\n'));
-    QVERIFY(waitUntil([&] { return harness.frames.size() == 2; }));
+    QTRY_VERIFY(harness.frames.size() == 2);
     QCOMPARE(harness.logs.count(paused), 1);
     QVERIFY(harness.logs.contains(u"socket: accepting again"_qs));
 }
@@ -632,8 +630,8 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
 
     // As many as the limit allows are served, and every frame they sent is read.
     const QString paused = u"socket: accept() failed (errno 24) — paused, retrying every 100 ms"_qs;
-    QVERIFY2(waitUntil([&] { return harness.logs.contains(paused); }, 20s), qPrintable(harness.logs.join(u'\n')));
-    QVERIFY(waitUntil([&] { return harness.frames.size() == qsizetype(harness.server->clientCount()); }, 20s));
+    QTRY_VERIFY2_WITH_TIMEOUT(harness.logs.contains(paused), qPrintable(harness.logs.join(u'\n')), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(harness.frames.size() == qsizetype(harness.server->clientCount()), 20000);
     const auto servedAtOnce = harness.server->clientCount();
     QVERIFY2(servedAtOnce > softLimit * 3 / 4 && servedAtOnce < softLimit, qPrintable(QString::number(servedAtOnce)));
     // One socket thread serves them all.
@@ -644,7 +642,7 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
 
     // Once they leave, every later client is served.
     crowd.closeConnected();
-    QVERIFY(waitUntil([&] { return harness.frames.size() >= crowdSize; }, 30s));
+    QTRY_VERIFY_WITH_TIMEOUT(harness.frames.size() >= crowdSize, 30000);
     const QStringList senders = harness.senders();
     QCOMPARE(QSet<QString>(senders.begin(), senders.end()).size(), crowdSize);
     QCOMPARE(harness.logs.count(u"socket: accepting again"_qs), harness.logs.count(paused));
@@ -692,7 +690,7 @@ void SocketServerTest::unsafeDirectoryIsRefused()
 
     Harness harness(directory + u"/notifier.sock"_qs);
     harness.server->start();
-    QVERIFY(waitUntil([&] { return !harness.logs.isEmpty(); }));
+    QTRY_VERIFY(!harness.logs.isEmpty());
     QCOMPARE(harness.logs, QStringList{u"socket: refusing dir "_qs + directory + u" ("_qs + reason
                                        + u") — IPC disabled, app still runs"_qs});
     QVERIFY(!harness.server->isRunning());

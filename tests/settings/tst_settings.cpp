@@ -11,6 +11,7 @@
 #include "settings/SettingsSection.h"
 #include "settings/SettingsView.h"
 #include "settings/ToggleSwitch.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <QAction>

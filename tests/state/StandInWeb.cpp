@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QTcpServer>
+#include <QTest>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -105,9 +106,9 @@ bool StandInWeb::waitUntilAnswering() const
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/state").arg(m_port));
-    return TestSupport::waitUntil([&] {
+    return QTest::qWaitFor([&] {
         std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
-        TestSupport::waitUntil([&] { return reply->isFinished(); });
+        (void)QTest::qWaitFor([&] { return reply->isFinished(); });
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     });
 }

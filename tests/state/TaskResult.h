@@ -1,9 +1,8 @@
 #pragma once
 
-#include "support/TestSupport.h"
-
 #include <QCoroTask>
 #include <QObject>
+#include <QTest>
 
 #include <chrono>
 #include <memory>
@@ -17,7 +16,7 @@ std::optional<T> finish(QCoro::Task<T> task, std::chrono::milliseconds timeout =
     QObject context;
     auto result = std::make_shared<std::optional<T>>();
     QCoro::connect(std::move(task), &context, [result](T value) { *result = std::move(value); });
-    TestSupport::waitUntil([result] { return result->has_value(); }, timeout);
+    (void)QTest::qWaitFor([result] { return result->has_value(); }, static_cast<int>(timeout.count()));
     return *result;
 }
 
@@ -26,5 +25,5 @@ inline bool finish(QCoro::Task<> task, std::chrono::milliseconds timeout = std::
     QObject context;
     auto done = std::make_shared<bool>(false);
     QCoro::connect(std::move(task), &context, [done] { *done = true; });
-    return TestSupport::waitUntil([done] { return *done; }, timeout);
+    return QTest::qWaitFor([done] { return *done; }, static_cast<int>(timeout.count()));
 }

@@ -2,7 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "state/AppState.h"
-#include "support/TestSupport.h"
+#include "support/VirtualScheduler.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -57,7 +57,7 @@ void AppStateTest::newestSelectedWhenTheFirstStateArrives()
     QSignalSpy changed(&app, &AppState::changed);
     QCOMPARE(app.sessions(), QList<Session>{});
     app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return app.selection() == conversationWith(u"bob"_qs); }));
+    QTRY_VERIFY(app.selection() == conversationWith(u"bob"_qs));
     QVERIFY(!changed.isEmpty());
     QCOMPARE(unread(app, u"bob"_qs), 0);
     QCOMPARE(unread(app, u"alice"_qs), 2);
@@ -73,17 +73,17 @@ void AppStateTest::selectionFollowsTheState()
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return app.selection().has_value(); }));
+    QTRY_VERIFY(app.selection().has_value());
     app.setSelection(DetailSelection::conversation(u"alice"_qs));
 
     // The selected peer is gone: the newest conversation takes its place.
     web.serveState(stateDocument({}, {message(u"b1"_qs, u"bob"_qs, at(3)), message(u"c1"_qs, u"carol"_qs, at(5))}));
-    QVERIFY(TestSupport::waitUntil([&] { return app.selection() == conversationWith(u"carol"_qs); }));
+    QTRY_VERIFY(app.selection() == conversationWith(u"carol"_qs));
     QCOMPARE(unread(app, u"carol"_qs), 0);
 
     // No conversations at all: nothing selected.
     web.serveState(stateDocument({}, {}));
-    QVERIFY(TestSupport::waitUntil([&] { return !app.selection(); }));
+    QTRY_VERIFY(!app.selection());
     QVERIFY(app.sessions().isEmpty());
 }
 
@@ -95,9 +95,9 @@ void AppStateTest::profileSurvivesAnEmptyState()
     AppState app;
     app.setSelection(DetailSelection::profile());
     app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return app.sessions().size() == 1; }));
+    QTRY_VERIFY(app.sessions().size() == 1);
     web.serveState(stateDocument({}, {}));
-    QVERIFY(TestSupport::waitUntil([&] { return app.sessions().isEmpty(); }));
+    QTRY_VERIFY(app.sessions().isEmpty());
     QTest::qWait(100); // the reconciliation runs after the change
     QCOMPARE(app.selection(), std::optional(DetailSelection::profile()));
 }
@@ -111,12 +111,11 @@ void AppStateTest::earlySelectionGivesWayWhenOffline()
     app.setSelection(DetailSelection::conversation(u"alice"_qs)); // before any state: marks nothing
     QVERIFY(!UserDefaults::standard().contains(QString::fromLatin1(UnreadTracker::storageKey)));
     app.client().start();
-    QVERIFY(TestSupport::waitUntil(
-        [&] { return app.client().connection() == StateClient::Connection::offline && !app.selection(); }));
+    QTRY_VERIFY(app.client().connection() == StateClient::Connection::offline && !app.selection());
 
     QVERIFY(web.start());
     time->advance(StateClient::pollInterval);
-    QVERIFY(TestSupport::waitUntil([&] { return app.selection() == conversationWith(u"alice"_qs); }));
+    QTRY_VERIFY(app.selection() == conversationWith(u"alice"_qs));
     QCOMPARE(unread(app, u"alice"_qs), 0);
 }
 
@@ -127,13 +126,12 @@ void AppStateTest::selectedConversationStaysRead()
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return app.selection() == conversationWith(u"bob"_qs); }));
+    QTRY_VERIFY(app.selection() == conversationWith(u"bob"_qs));
 
     // New messages in both conversations: the selected one is marked again, the other one is not.
     web.serveState(stateDocument({}, {message(u"a1"_qs, u"alice"_qs, at(1)), message(u"b1"_qs, u"bob"_qs, at(3)),
                                       message(u"b2"_qs, u"bob"_qs, at(4)), message(u"a2"_qs, u"alice"_qs, at(5))}));
-    QVERIFY(
-        TestSupport::waitUntil([&] { return app.conversation(u"bob"_qs).size() == 2 && unread(app, u"bob"_qs) == 0; }));
+    QTRY_VERIFY(app.conversation(u"bob"_qs).size() == 2 && unread(app, u"bob"_qs) == 0);
     QCOMPARE(app.selection(), conversationWith(u"bob"_qs)); // alice is newer now, but bob stays selected
     QCOMPARE(unread(app, u"alice"_qs), 2);
 }
@@ -145,7 +143,7 @@ void AppStateTest::searchKeepsTheSelection()
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return app.selection() == conversationWith(u"bob"_qs); }));
+    QTRY_VERIFY(app.selection() == conversationWith(u"bob"_qs));
     QSignalSpy changed(&app, &AppState::changed);
     app.setSearchText(u" ALICE "_qs);
     QCOMPARE(changed.count(), 1);

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "cli/CLIRunner.h"
 #include "state/DaemonManager.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -69,7 +70,7 @@ void DaemonManagerTest::init()
 {
     m_path = qgetenv("PATH");
     qunsetenv("QUILLMOTE_BIN");
-    CLIRunner::forgetResolutionForTesting();
+    CLIRunner::setKeptInvocation(std::nullopt);
 }
 
 void DaemonManagerTest::cleanup()
@@ -77,7 +78,7 @@ void DaemonManagerTest::cleanup()
     qputenv("PATH", m_path);
     if (const std::optional<pid_t> child = DaemonManager::shared().runningChild())
         ::kill(*child, SIGTERM);
-    QVERIFY(TestSupport::waitUntil([] { return !DaemonManager::shared().runningChild(); }));
+    QTRY_VERIFY(!DaemonManager::shared().runningChild());
 }
 
 void DaemonManagerTest::twoCallsStartOneChild()
@@ -102,7 +103,7 @@ void DaemonManagerTest::twoCallsStartOneChild()
 
     // Its end is noticed on its own, and the next call starts a new child.
     ::kill(*first, SIGTERM);
-    QVERIFY(TestSupport::waitUntil([] { return !DaemonManager::shared().runningChild(); }));
+    QTRY_VERIFY(!DaemonManager::shared().runningChild());
     QVERIFY(spawn(web.port()));
     const std::optional<pid_t> second = DaemonManager::shared().runningChild();
     QVERIFY(second && *second != *first);
@@ -151,11 +152,11 @@ void DaemonManagerTest::nodeAndScript()
         qPrintable(lines.first()));
     const QByteArray expected = QFile::encodeName(script) + "\nweb\n--port\n4599\n";
     QByteArray arguments;
-    QVERIFY(TestSupport::waitUntil([&] {
+    QTRY_VERIFY([&] {
         QFile file(record);
         arguments = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         return arguments == expected;
-    }));
+    }());
 }
 
 void DaemonManagerTest::launchFails()
@@ -194,7 +195,7 @@ void DaemonManagerTest::childOutlivesTheApplication()
         QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(server).arg(stream)), u"/dev/null"_qs);
 
     ::kill(server, SIGTERM);
-    QVERIFY(TestSupport::waitUntil([&] { return hasEnded(server); }));
+    QTRY_VERIFY(hasEnded(server));
 }
 
 QTEST_GUILESS_MAIN(DaemonManagerTest)

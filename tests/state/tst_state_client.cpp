@@ -6,7 +6,9 @@
 #include "common/Scheduler.h"
 #include "state/DaemonManager.h"
 #include "state/StateClient.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "support/VirtualScheduler.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -49,7 +51,7 @@ bool advanceUntil(VirtualScheduler &time, const std::function<bool()> &condition
 {
     for (int step = 0; step < 200 && !condition(); ++step) {
         time.advance(StateClient::spawnProbePause);
-        TestSupport::waitUntil(condition, 50ms);
+        (void)QTest::qWaitFor(condition, 50);
     }
     return condition();
 }
@@ -130,7 +132,7 @@ private Q_SLOTS:
 void StateClientTest::init()
 {
     qunsetenv("QUILLMOTE_BIN");
-    CLIRunner::forgetResolutionForTesting();
+    CLIRunner::setKeptInvocation(std::nullopt);
 }
 
 // A child that a test had started is ended, so the next test starts from none.
@@ -138,7 +140,7 @@ void StateClientTest::cleanup()
 {
     if (const std::optional<pid_t> child = DaemonManager::shared().runningChild())
         ::kill(*child, SIGTERM);
-    QVERIFY(TestSupport::waitUntil([] { return !DaemonManager::shared().runningChild(); }));
+    QTRY_VERIFY(!DaemonManager::shared().runningChild());
 }
 
 void StateClientTest::portRule_data()
@@ -239,7 +241,7 @@ void StateClientTest::connectsAndFollowsChanges()
     StateClient client;
     client.start();
     QVERIFY(client.isStarted());
-    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected; }));
+    QTRY_VERIFY(client.connection() == StateClient::Connection::connected);
     QCOMPARE(client.state().messages.size(), 1);
     QCOMPARE(log->messages(category).mid(0, 3),
              (QStringList{QStringLiteral("start: polling http://127.0.0.1:%1").arg(web.port()),
@@ -247,9 +249,9 @@ void StateClientTest::connectsAndFollowsChanges()
                           QStringLiteral("connected: 1 msgs, 1 contacts")}));
 
     // A change that the stream announces is read at once, without waiting for the poll.
-    QVERIFY(TestSupport::waitUntil([&] { return web.count(QStringLiteral("GET /events")) == 1; }));
+    QTRY_VERIFY(web.count(QStringLiteral("GET /events")) == 1);
     web.serveState(documentWith(2));
-    QVERIFY(TestSupport::waitUntil([&] { return client.state().messages.size() == 2; }));
+    QTRY_VERIFY(client.state().messages.size() == 2);
 
     // Every successful read announces a change, also of the same document, and logs nothing more.
     QSignalSpy changed(&client, &StateClient::changed);
@@ -308,18 +310,19 @@ void StateClientTest::offlineAndBack()
     ScopedLogCapture log;
     StateClient client;
     client.start();
-    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected; }));
+    QTRY_VERIFY(client.connection() == StateClient::Connection::connected);
     const PanelState first = client.state();
 
     web.serve({{u"state"_qs, documentWith(1)}, {u"silent"_qs, true}});
-    QVERIFY(TestSupport::waitUntil([&] {
+    // Each try moves time on, so it runs exactly as often as it takes.
+    QVERIFY(QTest::qWaitFor([&] {
         time->advance(StateClient::pollInterval);
-        return TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::offline; }, 300ms);
+        return QTest::qWaitFor([&] { return client.connection() == StateClient::Connection::offline; }, 300);
     }));
     QCOMPARE(client.state(), first);
     QCOMPARE(linesStartingWith(*log, QStringLiteral("offline: ")), 1);
     // The move into offline starts the tool once; it cannot be found here.
-    QVERIFY(TestSupport::waitUntil([&] { return !client.autoStartInFlight(); }));
+    QTRY_VERIFY(!client.autoStartInFlight());
     QVERIFY(log->contains(category, LogLevel::Error, u"daemon: spawn failed (binary not found / exec error)"_qs));
 
     // Further failures while offline log nothing and start nothing.
@@ -333,7 +336,7 @@ void StateClientTest::offlineAndBack()
     web.serveState(documentWith(2));
     QVERIFY(web.waitUntilAnswering());
     time->advance(StateClient::pollInterval);
-    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected; }));
+    QTRY_VERIFY(client.connection() == StateClient::Connection::connected);
     QCOMPARE(client.state().messages.size(), 2);
     QCOMPARE(linesStartingWith(*log, QStringLiteral("connected: ")), 2);
 }
@@ -345,19 +348,17 @@ void StateClientTest::secondStartReadsOnce()
     ScopedVirtualTime time;
     StateClient client;
     client.start();
-    QVERIFY(TestSupport::waitUntil([&] {
-        return client.connection() == StateClient::Connection::connected && web.count(u"GET /events"_qs) == 1;
-    }));
+    QTRY_VERIFY(client.connection() == StateClient::Connection::connected && web.count(u"GET /events"_qs) == 1);
     const qsizetype reads = web.count(u"GET /api/state"_qs); // the probe and the first read
 
     client.start();
-    QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /api/state"_qs) == reads + 1; }));
+    QTRY_VERIFY(web.count(u"GET /api/state"_qs) == reads + 1);
     QTest::qWait(300);
     QCOMPARE(web.count(u"GET /api/state"_qs), reads + 1);
 
     // Still one timer: one read per interval.
     time->advance(StateClient::pollInterval);
-    QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /api/state"_qs) == reads + 2; }));
+    QTRY_VERIFY(web.count(u"GET /api/state"_qs) == reads + 2);
     QTest::qWait(300);
     QCOMPARE(web.count(u"GET /api/state"_qs), reads + 2);
     QCOMPARE(web.count(u"GET /events"_qs), 1);
@@ -372,15 +373,15 @@ void StateClientTest::oneReconnectPerStreamEnd()
     StateClient client;
     client.start();
     for (int stream = 1; stream <= 3; ++stream) {
-        QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /events"_qs) == stream; }));
+        QTRY_VERIFY(web.count(u"GET /events"_qs) == stream);
         // The poll's next tick and the reconnect wait in the scheduler once the stream has ended.
-        QVERIFY(TestSupport::waitUntil([&] { return time->pendingCount() == 2; }));
+        QTRY_VERIFY(time->pendingCount() == 2);
         time->advance(StateClient::reconnectDelay - 1ms);
         QTest::qWait(200);
         QCOMPARE(web.count(u"GET /events"_qs), stream);
         time->advance(1ms);
     }
-    QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /events"_qs) == 4; }));
+    QTRY_VERIFY(web.count(u"GET /events"_qs) == 4);
     // Ended streams are freed with their HTTP clients: at most the current one is left.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE_LE(client.findChildren<QNetworkAccessManager *>().size(), 1);
@@ -399,10 +400,10 @@ void StateClientTest::endlessLineReopensStream()
     ScopedVirtualTime time;
     StateClient client;
     client.start();
-    QVERIFY(TestSupport::waitUntil([&] { return streams == 1; }));
-    QVERIFY(TestSupport::waitUntil([&] { return time->pendingCount() == 2; })); // poll and reconnect
+    QTRY_VERIFY(streams == 1);
+    QTRY_VERIFY(time->pendingCount() == 2); // poll and reconnect
     time->advance(StateClient::reconnectDelay);
-    QVERIFY(TestSupport::waitUntil([&] { return streams == 2; }));
+    QTRY_VERIFY(streams == 2);
 }
 
 void StateClientTest::olderAnswerIsDropped_data()
@@ -420,9 +421,9 @@ void StateClientTest::olderAnswerIsDropped()
     InProcessServer server([&](QTcpSocket *socket, const QByteArray &) { held.append(socket); });
     StateClient client;
     QCoro::Task<> older = client.refresh();
-    QVERIFY(TestSupport::waitUntil([&] { return held.size() == 1; }));
+    QTRY_VERIFY(held.size() == 1);
     QCoro::Task<> newer = client.refresh();
-    QVERIFY(TestSupport::waitUntil([&] { return held.size() == 2; }));
+    QTRY_VERIFY(held.size() == 2);
 
     QSignalSpy changed(&client, &StateClient::changed);
     InProcessServer::answerState(held[1], 200, compact(documentWith(2)));
@@ -464,7 +465,7 @@ void StateClientTest::ensureServerRunningGivesUpOnSilentChild()
     QCoro::connect(client.ensureServerRunning(), &context, [&](bool running) { result = running; });
     int pauses = 0;
     while (!result) {
-        QVERIFY(TestSupport::waitUntil([&] { return result || time->pendingCount() == 1; }));
+        QTRY_VERIFY(result || time->pendingCount() == 1);
         if (result)
             break;
         time->advance(StateClient::spawnProbePause);
@@ -601,7 +602,7 @@ void StateClientTest::changeFloodCostsOneReadAtATime()
     ScopedVirtualTime time; // no polls
     StateClient client;
     client.start();
-    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected && slow.events; }));
+    QTRY_VERIFY(client.connection() == StateClient::Connection::connected && slow.events);
     QTest::qWait(500); // the start's reads have ended
     const int before = slow.reads;
 
@@ -610,7 +611,7 @@ void StateClientTest::changeFloodCostsOneReadAtATime()
         flood += "event: changed\n";
     slow.events->write(flood);
     // One read takes the first line at once; the rest of the burst waits for it and shares one more.
-    QVERIFY(TestSupport::waitUntil([&] { return slow.reads - before >= 2; }));
+    QTRY_VERIFY(slow.reads - before >= 2);
     QTest::qWait(1000);
     qInfo("reads for a burst of 20000 change lines: %d", slow.reads - before);
     QCOMPARE(slow.reads - before, 2);
@@ -623,12 +624,12 @@ void StateClientTest::isolatedChangeReadsOnce()
     ScopedVirtualTime time;
     StateClient client;
     client.start();
-    QVERIFY(TestSupport::waitUntil([&] { return client.connection() == StateClient::Connection::connected && slow.events; }));
+    QTRY_VERIFY(client.connection() == StateClient::Connection::connected && slow.events);
     QTest::qWait(300);
     for (int change = 1; change <= 3; ++change) {
         const int before = slow.reads;
         slow.events->write("event: changed\n\n");
-        QVERIFY(TestSupport::waitUntil([&] { return slow.reads == before + 1; }));
+        QTRY_VERIFY(slow.reads == before + 1);
         QTest::qWait(300);
         QCOMPARE(slow.reads, before + 1);
     }

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "support/TestSupport.h"
-
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
-#include <QTemporaryDir>
+#include <QVariantMap>
 
-#include <memory>
-
-// Drives the real notifier from outside, as a desktop would: starts it, and looks at its X windows.
+// Looks at the real notifier from outside, as a desktop would: its X windows.
 namespace DesktopProbe {
 
 // Output lines of a tool run to its end (xdotool, xwininfo); empty when it fails.
@@ -41,18 +36,7 @@ inline QVariantMap geometry(const QString &window)
     return result;
 }
 
-// Starts the notifier with its socket in `home`; its log goes to this test's standard error.
-inline std::unique_ptr<QProcess> startNotifier(const QTemporaryDir &home)
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUILLMOTE_HOME"), home.path());
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(TestSupport::notifierBinary(), {});
-    return process;
-}
-
+// Ends a helper process (a tray, a watcher): politely first.
 inline void stop(QProcess *process)
 {
     if (!process || process->state() == QProcess::NotRunning)

@@ -1,13 +1,12 @@
 #include "support/PrivateBus.h"
 
-#include "support/TestSupport.h"
-
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QUuid>
 
 #include <csignal>
@@ -149,7 +148,7 @@ bool PrivateBus::stopService(const QString &name)
     const auto pid = connection().interface()->servicePid(owner);
     if (!pid.isValid() || ::kill(static_cast<pid_t>(pid.value()), SIGTERM) != 0)
         return false;
-    return TestSupport::waitUntil([&] { return ownerOf(name).isEmpty() && !processAlive(pid.value()); });
+    return QTest::qWaitFor([&] { return ownerOf(name).isEmpty() && !processAlive(pid.value()); });
 }
 
 // Every other process on the bus: the services it started, which would outlive it.

@@ -1,8 +1,6 @@
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
 
 #include <cstring>
 #include <optional>
@@ -24,18 +22,6 @@ QString fixture(const QString &name) { return QStringLiteral(QUILLMOTE_FIXTURES_
 QString notifierBinary() { return QStringLiteral(QUILLMOTE_NOTIFIER_BIN); }
 
 QString sourceDir() { return QStringLiteral(QUILLMOTE_SOURCE_DIR); }
-
-bool spinUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
-{
-    QDeadlineTimer deadline(timeout);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 UnixClient::~UnixClient() { close(); }
 

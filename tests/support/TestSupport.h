@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 // Helpers the tests share: where artefacts and fixtures live, and a blocking Unix-socket client.
@@ -16,17 +15,6 @@ QString artifactsDir();
 QString fixture(const QString &name);
 QString notifierBinary();
 QString sourceDir();
-
-// Spins the event loop until `condition` holds or `timeout` passes; returns the condition.
-template<typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-bool spinUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout);
-
-template<typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout)
-{
-    return spinUntil(std::function<bool()>(std::move(condition)), timeout);
-}
 
 // A plain blocking client of a Unix-domain stream socket.
 class UnixClient {

@@ -148,7 +148,7 @@ struct LiveSource {
         }
         const qsizetype count =
             std::count_if(thread.cbegin(), thread.cend(), [&](const Message &m) { return m.peer == peer; });
-        return TestSupport::waitUntil([&] { return app.conversation(peer).size() == count; });
+        return QTest::qWaitFor([&] { return app.conversation(peer).size() == count; });
     }
 };
 
@@ -378,7 +378,7 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return app.conversation(u"alice"_qs).size() == 20; }));
+    QTRY_VERIFY(app.conversation(u"alice"_qs).size() == 20);
     const int unreadBefore = app.unread().unreadCount(u"alice"_qs, app.conversation(u"alice"_qs));
     QCOMPARE(unreadBefore, 20);
 
@@ -393,8 +393,7 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
     bar->setValue(0);
     thread[19].status = u"read"_qs;
     web.serveState(serverState(thread));
-    QVERIFY(TestSupport::waitUntil(
-        [&] { return view.bubble(u"alice19"_qs)->message().status == std::optional<QString>(u"read"_qs); }));
+    QTRY_VERIFY(view.bubble(u"alice19"_qs)->message().status == std::optional<QString>(u"read"_qs));
     QTest::qWait(300);
     QCOMPARE(bar->value(), 0);
 
@@ -409,7 +408,7 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
     });
     thread << chat(u"alice20"_qs, u"alice"_qs, june(15, 8, 59));
     web.serveState(serverState(thread));
-    QVERIFY(TestSupport::waitUntil([&] { return valueAtArrival >= 0; }));
+    QTRY_VERIFY(valueAtArrival >= 0);
     QVERIFY(valueAtArrival < targetAtArrival);
     QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottomOf(view, u"alice20"_qs), 3000);
 
@@ -425,7 +424,7 @@ void ConversationTest::previewReadsOnlyItsModel()
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return !app.conversation(u"alice"_qs).isEmpty(); }));
+    QTRY_VERIFY(!app.conversation(u"alice"_qs).isEmpty());
 
     NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {}, {chat(u"sample"_qs, u"alice"_qs, june(15, 8))}, {});
     NativeConversationView preview(app, model, u"alice"_qs, false);
@@ -434,12 +433,12 @@ void ConversationTest::previewReadsOnlyItsModel()
     QCOMPARE(threadOutline(live).last(), u"#live"_qs);
     for (const QLabel *label : preview.toolbarContent()->findChildren<QLabel *>())
         QVERIFY(!label->isVisibleTo(&preview) || !label->text().contains(u"live"_qs));
-    QVERIFY(TestSupport::waitUntil([&] { return !live.toolbarContent()->findChildren<QLabel *>().isEmpty(); }));
+    QTRY_VERIFY(!live.toolbarContent()->findChildren<QLabel *>().isEmpty());
 
     // The live state changes; the preview's thread does not.
     web.serveState(
         serverState({chat(u"live"_qs, u"alice"_qs, june(15, 9)), chat(u"live2"_qs, u"alice"_qs, june(15, 10))}));
-    QVERIFY(TestSupport::waitUntil([&] { return live.lastMessageID() == std::optional<QString>(u"live2"_qs); }));
+    QTRY_VERIFY(live.lastMessageID() == std::optional<QString>(u"live2"_qs));
     QCOMPARE(threadOutline(preview).mid(1), QStringList{u"#sample"_qs});
 }
 
@@ -500,7 +499,7 @@ void ConversationTest::pollsKeepBubblesAndSelections()
 
     QSignalSpy announced(&live.app, &AppState::changed);
     live.app.client().refresh();
-    QVERIFY(TestSupport::waitUntil([&] { return announced.count() > 0; }));
+    QTRY_VERIFY(announced.count() > 0);
     QCOMPARE(shownBubbles(view), before);
     QCOMPARE(text->selectedText(), u"message"_qs);
 
@@ -508,7 +507,7 @@ void ConversationTest::pollsKeepBubblesAndSelections()
     const int rows = view.thread()->rowCount();
     thread << chat(u"alice20"_qs, u"alice"_qs, june(15, 8, 59));
     QVERIFY(live.serve(thread, u"alice"_qs));
-    QVERIFY(TestSupport::waitUntil([&] { return view.bubble(u"alice20"_qs) != nullptr; }));
+    QTRY_VERIFY(view.bubble(u"alice20"_qs) != nullptr);
     QCOMPARE(view.thread()->rowCount(), rows + 1);
     for (const NativeMessageBubble *bubble : before)
         QCOMPARE(view.bubble(bubble->message().id), bubble);
@@ -541,10 +540,10 @@ void ConversationTest::changedMessagesShowChangedWithAnAppendedOne()
     thread[changed].status = u"read"_qs;
     thread << chat(u"alice300"_qs, u"alice"_qs, u"2025-06-15T12:01:00Z"_qs);
     QVERIFY(live.serve(thread, u"alice"_qs));
-    QVERIFY(TestSupport::waitUntil([&] { return view.bubble(u"alice300"_qs) != nullptr; }));
+    QTRY_VERIFY(view.bubble(u"alice300"_qs) != nullptr);
     const QString id = thread[changed].id;
     view.thread()->verticalScrollBar()->setValue(view.thread()->scrollTargetForBottomOf(changed + 1));
-    QVERIFY(TestSupport::waitUntil([&] { return view.bubble(id) != nullptr; }));
+    QTRY_VERIFY(view.bubble(id) != nullptr);
     QCOMPARE(view.bubble(id)->message().status, std::optional(u"read"_qs));
 }
 
@@ -591,7 +590,7 @@ void ConversationTest::screenshot()
         message("m2", "out", "chat", R"({"text":"好的，请查一下原因。"})", 26 * 60 - 2, u"read"_qs),
         message("m3", "in", "agent.finding",
                 R"({"title":"测试超时","parts":[{"kind":"text","text":"tst_sync 在 120 秒后超时。"},)"
-                R"({"kind":"code","path":"tests/sync.cpp","code":"QVERIFY(waitUntil(done, 120s));"}]})",
+                R"({"kind":"code","path":"tests/sync.cpp","code":"QTRY_VERIFY_WITH_TIMEOUT(done(), 120000);"}]})",
                 26 * 60 - 5),
         message("m4", "in", "chat",
                 R"({"parts":[{"kind":"tool_call","name":"run_tests"},{"kind":"tool_result","ok":true},)"
@@ -639,14 +638,12 @@ void ConversationTest::longMessagesScreenshot()
     const QList<Message> thread{
         message("l1", "in", "chat", u"{\"text\":"_qs + quoted(latin) + u"}"_qs, 30),
         message("l2", "out", "chat", u"{\"text\":"_qs + quoted(cjk) + u"}"_qs, 25),
-        message(
-            "l3", "in", "agent.finding",
-            u"{\"title\":"_qs + quoted(u"Sync test timed out waiting for the second replica to take the lock"_qs) +
-                u",\"parts\":[{\"kind\":\"code\",\"lang\":\"cpp\",\"code\":"_qs +
-                quoted(
-                    u"QVERIFY(TestSupport::waitUntil([&] { return replica.isReady() && replica.holdsLock(); }, std::chrono::seconds(120)));"_qs) +
-                u"}]}"_qs,
-            20),
+        message("l3", "in", "agent.finding",
+                u"{\"title\":"_qs + quoted(u"Sync test timed out waiting for the second replica to take the lock"_qs) +
+                    u",\"parts\":[{\"kind\":\"code\",\"lang\":\"cpp\",\"code\":"_qs +
+                    quoted(u"QTRY_VERIFY_WITH_TIMEOUT(replica.isReady() && replica.holdsLock(), 120000);"_qs) +
+                    u"}]}"_qs,
+                20),
         message("l4", "out", "chat", u"{\"text\":"_qs + quoted(latin + u" 👍"_qs) + u"}"_qs, 10),
     };
     NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {}, thread, {});

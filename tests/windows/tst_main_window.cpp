@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "state/AppState.h"
 #include "state/StandInWeb.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "windows/ContentUnavailableView.h"
 #include "windows/MainWindowController.h"
@@ -24,7 +25,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
-using TestSupport::waitUntil;
 
 namespace {
 
@@ -137,7 +137,7 @@ void MainWindowTest::openingStartsTheClientAndShowsTheNewest()
     QVERIFY(QTest::qWaitForWindowExposed(m_controller->window()));
     QCOMPARE(log->messages(u"mainwindow"_s), QStringList{openLine});
 
-    QVERIFY(waitUntil([] { return selected() == DetailSelection::conversation(u"bob"_s); }));
+    QTRY_VERIFY(selected() == DetailSelection::conversation(u"bob"_s));
     QCOMPARE(peers(*split().sidebar()), (QStringList{u"bob"_s, u"alice"_s, u"carol"_s}));
     QCOMPARE(shownPeer(split()), u"bob"_s);
     // The conversation's title item sits in the window's toolbar, not in the thread.
@@ -185,7 +185,7 @@ void MainWindowTest::toolbarAndSidebarChooseTheDetail()
     AppState::shared().setSelection(std::nullopt);
     QVERIFY(qobject_cast<ContentUnavailableView *>(split().detail()));
     // Nothing selected: the next change of the state picks the newest conversation again.
-    QVERIFY(waitUntil([] { return selected() == DetailSelection::conversation(u"bob"_s); }));
+    QTRY_VERIFY(selected() == DetailSelection::conversation(u"bob"_s));
     QCOMPARE(shownPeer(split()), u"bob"_s);
 }
 
@@ -206,7 +206,7 @@ void MainWindowTest::offlineViewReplacesTheWholeWindow()
     m_controller->open(u"alice"_s);
     NativeMainView &main = *m_controller->mainView();
     m_web->stop();
-    QVERIFY(waitUntil([&] { return main.offlineView() != nullptr; }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(main.offlineView() != nullptr, 10000);
     QPointer<ServerOfflineView> offline = main.offlineView();
     QVERIFY(offline->isVisible());
     QVERIFY(!split().isVisible());
@@ -215,11 +215,11 @@ void MainWindowTest::offlineViewReplacesTheWholeWindow()
 
     // No tool to start it with: the attempt fails and says so.
     offline->startButton()->click();
-    QVERIFY(waitUntil([&] { return offline->launchError().has_value(); }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(offline->launchError().has_value(), 10000);
 
     // Started from a terminal: the next read brings the split view back, on the same conversation.
     QVERIFY(m_web->start());
-    QVERIFY(waitUntil([&] { return !main.offlineView(); }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(!main.offlineView(), 10000);
     QVERIFY(!offline);
     QVERIFY(split().isVisible());
     QCOMPARE(selected(), DetailSelection::conversation(u"alice"_s));
@@ -227,11 +227,11 @@ void MainWindowTest::offlineViewReplacesTheWholeWindow()
 
     // The next offline period starts afresh: no error, the button enabled.
     m_web->stop();
-    QVERIFY(waitUntil([&] { return main.offlineView() != nullptr; }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(main.offlineView() != nullptr, 10000);
     QVERIFY(!main.offlineView()->launchError());
     QVERIFY(main.offlineView()->startButton()->isEnabled());
     QVERIFY(m_web->start());
-    QVERIFY(waitUntil([&] { return !main.offlineView(); }, 10s));
+    QTRY_VERIFY_WITH_TIMEOUT(!main.offlineView(), 10000);
 }
 
 void MainWindowTest::closingReturnsToTheTray_data()

@@ -2,38 +2,27 @@
 // the preview window, reading the tool stand-in's supervision server: both windows show, the
 // conversation window with the server's conversations.
 #include "state/StandInWeb.h"
+#include "support/DesktopProbe.h"
+#include "support/NotifierProcess.h"
 #include "support/TestSupport.h"
 #include "windows/SharedUI.h"
 #include "windows/WindowStyle.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
-using TestSupport::waitUntil;
 
 namespace {
-
-QStringList run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
 
 // The notifier's mapped window with this title, or empty.
 QString windowNamed(const QString &title)
 {
-    for (const QString &window :
-         run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--classname"_s, u"quillmote-notifier"_s})) {
-        if (run(u"xdotool"_s, {u"getwindowname"_s, window}) == QStringList{title})
+    for (const QString &window : DesktopProbe::visibleWindows()) {
+        if (DesktopProbe::run(u"xdotool"_s, {u"getwindowname"_s, window}) == QStringList{title})
             return window;
     }
     return {};
@@ -41,9 +30,7 @@ QString windowNamed(const QString &title)
 
 QRect frameOf(const QString &window)
 {
-    QVariantMap values;
-    for (const QString &line : run(u"xdotool"_s, {u"getwindowgeometry"_s, u"--shell"_s, window}))
-        values.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    const QVariantMap values = DesktopProbe::geometry(window);
     return {values.value(u"X"_s).toInt(), values.value(u"Y"_s).toInt(), values.value(u"WIDTH"_s).toInt(),
             values.value(u"HEIGHT"_s).toInt()};
 }
@@ -51,7 +38,7 @@ QRect frameOf(const QString &window)
 // Brings the window to the front (there is no window manager) and takes its picture from the screen.
 QImage screenshot(const QString &window)
 {
-    run(u"xdotool"_s, {u"windowraise"_s, window});
+    DesktopProbe::run(u"xdotool"_s, {u"windowraise"_s, window});
     QTest::qWait(300); // the raise and the repaint reach the server
     const QRect frame = frameOf(window);
     return QGuiApplication::primaryScreen()
@@ -89,48 +76,37 @@ void MainWindowEndToEndTest::windowsShowTheServersConversationsAndTheSample()
                                   message(u"b1"_s, u"bob"_s, u"2025-03-01T10:00:00Z"_s, u"我的 Agent 整理好了"_s)}));
     QVERIFY(web.start());
 
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    QProcess notifier;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QUILLMOTE_HOME"_s, home.path());
-    environment.insert(u"QUILLMOTE_BIN"_s, TestSupport::fixture(u"quillmote"_s));
-    environment.insert(u"QUILLMOTE_OPEN_WINDOW"_s, u"1"_s);
-    environment.insert(u"QUILLMOTE_PREVIEW"_s, u"1"_s);
-    notifier.setProcessEnvironment(environment);
-    notifier.start(TestSupport::notifierBinary(), {});
-    QVERIFY(notifier.waitForStarted());
-    QByteArray log;
-    const auto logHas = [&](const QByteArray &text) {
-        log += notifier.readAllStandardError();
-        return log.contains(text);
-    };
+    NotifierProcess notifier;
+    notifier.environment().insert(u"QUILLMOTE_BIN"_s, TestSupport::fixture(u"quillmote"_s));
+    notifier.environment().insert(u"QUILLMOTE_OPEN_WINDOW"_s, u"1"_s);
+    notifier.environment().insert(u"QUILLMOTE_PREVIEW"_s, u"1"_s);
+    QVERIFY(notifier.start());
 
-    QVERIFY(waitUntil([&] { return logHas("[mainwindow] info: open: window foregrounded\n"); }, 15s));
-    QVERIFY(waitUntil([&] { return logHas("[native-preview] info: native-preview: window opened with sample data"); }));
-    QVERIFY(waitUntil([&] { return logHas("[stateclient] info: connected: 2 msgs, 2 contacts"); }, 10s));
-    QVERIFY(logHas("daemon: state server already responding — not spawning"));
-    QVERIFY(waitUntil([&] { return web.count(u"GET /events"_s) >= 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(u"[mainwindow] info: open: window foregrounded\n"_s), 15000);
+    QTRY_VERIFY(notifier.log().contains(u"[native-preview] info: native-preview: window opened with sample data"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(u"[stateclient] info: connected: 2 msgs, 2 contacts"_s), 10000);
+    QVERIFY(notifier.log().contains(u"daemon: state server already responding — not spawning"_s));
+    QTRY_VERIFY(web.count(u"GET /events"_s) >= 1);
 
     QString mainWindow;
     QString previewWindow;
-    QVERIFY(waitUntil([&] {
+    QTRY_VERIFY([&] {
         mainWindow = windowNamed(u"Quillmote"_s);
         previewWindow = windowNamed(u"Quillmote — Native Preview"_s);
         return !mainWindow.isEmpty() && !previewWindow.isEmpty();
-    }));
+    }());
     QCOMPARE(frameOf(mainWindow).size(), QSize(980, 640));
     QCOMPARE(frameOf(previewWindow).size(), QSize(1000, 660));
 
     // The conversation window lists the server's peers, each with its tile.
     const QStringList handles{u"alice"_s, u"bob"_s, u"carol"_s};
     QImage main;
-    QVERIFY(waitUntil(
+    QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             main = screenshot(mainWindow);
             return std::ranges::all_of(handles, [&](const QString &handle) { return showsTileOf(main, handle, 36); });
-        },
-        10s));
+        }(),
+        10000);
     QVERIFY(main.save(TestSupport::artifactsDir() + u"/main-window-e2e.png"_s));
 
     const QImage preview = screenshot(previewWindow);
@@ -138,8 +114,7 @@ void MainWindowEndToEndTest::windowsShowTheServersConversationsAndTheSample()
         QVERIFY2(showsTileOf(preview, handle, 36), qPrintable(handle));
     QVERIFY(preview.save(TestSupport::artifactsDir() + u"/preview-window-e2e.png"_s));
 
-    notifier.terminate();
-    QVERIFY(notifier.waitForFinished(10000));
+    QVERIFY(notifier.stop().ended);
     // The server answered from the start: the notifier started no second one.
     QCOMPARE(web.invocations().size(), 1);
 }

@@ -5,6 +5,7 @@
 #include "state/DaemonManager.h"
 #include "state/StandInWeb.h"
 #include "support/TestSupport.h"
+#include "support/VirtualScheduler.h"
 #include "ui/SelectableText.h"
 #include "windows/MainWindowView.h"
 
@@ -26,7 +27,7 @@ void endSpawnedServer()
 {
     if (const std::optional<pid_t> child = DaemonManager::shared().runningChild())
         ::kill(*child, SIGTERM);
-    QVERIFY(TestSupport::waitUntil([] { return !DaemonManager::shared().runningChild(); }));
+    QTRY_VERIFY(!DaemonManager::shared().runningChild());
 }
 
 const QLabel *errorLabel(const ServerOfflineView &view)
@@ -111,7 +112,7 @@ void OfflineTest::withoutTheToolTheButtonReportsFailure()
     QVERIFY(!button->isEnabled());
     QCOMPARE(button->text(), u"启动中…"_s);
     QCOMPARE(button->accessibleName(), u"启动监督服务"_s);
-    QVERIFY(TestSupport::waitUntil([&] { return !view.isLaunching(); }));
+    QTRY_VERIFY(!view.isLaunching());
     QCOMPARE(view.launchError(), std::optional(failureText));
     QVERIFY(errorLabel(view) && errorLabel(view)->isVisible());
     QVERIFY(button->isEnabled());
@@ -124,7 +125,7 @@ void OfflineTest::withoutTheToolTheButtonReportsFailure()
     QVERIFY(view.isLaunching());
     QVERIFY(!view.launchError());
     QVERIFY(!errorLabel(view) || !errorLabel(view)->isVisible());
-    QVERIFY(TestSupport::waitUntil([&] { return !view.isLaunching(); }));
+    QTRY_VERIFY(!view.isLaunching());
     QCOMPARE(view.launchError(), std::optional(failureText));
 }
 
@@ -137,15 +138,15 @@ void OfflineTest::silentServerKeepsTheSpinnerThroughTheProbes()
     AppState app;
     ServerOfflineView view(app);
     press(view);
-    QVERIFY(TestSupport::waitUntil([] { return DaemonManager::shared().runningChild().has_value(); }));
+    QTRY_VERIFY(DaemonManager::shared().runningChild().has_value());
 
     // Half a second before each of the twenty probes: still starting after nineteen of them.
     for (int pause = 1; pause <= StateClient::spawnProbes; ++pause) {
-        QVERIFY(TestSupport::waitUntil([&] { return (*time).pendingCount() > 0; }));
+        QTRY_VERIFY((*time).pendingCount() > 0);
         QVERIFY2(view.isLaunching(), qPrintable(u"after %1 probes"_s.arg(pause - 1)));
         (*time).advance(StateClient::spawnProbePause);
     }
-    QVERIFY(TestSupport::waitUntil([&] { return !view.isLaunching(); }));
+    QTRY_VERIFY(!view.isLaunching());
     QCOMPARE(view.launchError(), std::optional(failureText));
     QCOMPARE(web.invocations().size(), 1);
 }
@@ -158,7 +159,7 @@ void OfflineTest::startedServerConnectsTheClient()
     AppState app;
     ServerOfflineView view(app);
     press(view);
-    QVERIFY(TestSupport::waitUntil([&] { return !view.isLaunching(); }, 15s));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isLaunching(), 15000);
     QVERIFY(!view.launchError());
     QCOMPARE(app.client().connection(), StateClient::Connection::connected);
     QCOMPARE(web.invocations(), (QStringList{u"[\"web\",\"--port\",\"%1\"]"_s.arg(web.port())}));

@@ -6,7 +6,9 @@
 #include "platform/UserDefaults.h"
 #include "state/AppState.h"
 #include "state/Format.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "support/VirtualScheduler.h"
 #include "windows/MainWindowView.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeConversationView.h"
@@ -108,8 +110,7 @@ void PreviewWindowTest::offlineLiveClientDoesNotShow()
     qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(probe.serverPort()));
     probe.close();
     AppState::shared().client().start();
-    QVERIFY(TestSupport::waitUntil(
-        [] { return AppState::shared().client().connection() == StateClient::Connection::offline; }));
+    QTRY_VERIFY(AppState::shared().client().connection() == StateClient::Connection::offline);
     QCoreApplication::processEvents();
     QVERIFY(m_controller->window()->findChildren<ServerOfflineView *>().isEmpty());
     QVERIFY(split().isVisible());

@@ -112,13 +112,13 @@ void ProfileTest::liveWaitsForTheAccount()
 
     app.client().start();
     // Read, and read again: the document has no own identity, so the placeholder stays.
-    QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /api/state"_s) >= 3; }));
-    QVERIFY(TestSupport::waitUntil([&] { return view.shown().contactCount == 1; }));
+    QTRY_VERIFY(web.count(u"GET /api/state"_s) >= 3);
+    QTRY_VERIFY(view.shown().contactCount == 1);
     QVERIFY(placeholderOf(view));
     QVERIFY(sectionHeaders(view).isEmpty());
 
     web.serveState(document(pendingRequest(u"me"_s, u"SHA256:me"_s), {contact(u"bob"_s)}, {}));
-    QVERIFY(TestSupport::waitUntil([&] { return !placeholderOf(view); }));
+    QTRY_VERIFY(!placeholderOf(view));
     QCOMPARE(textOf(valueOf(view, u"账号"_s)), u"@me"_s);
     QCOMPARE(textOf(valueOf(view, u"公钥指纹"_s)), u"SHA256:me"_s);
 }
@@ -136,7 +136,7 @@ void ProfileTest::liveFollowsCountsAndRequests()
     AppState app;
     NativeProfileView view(app, NativeChatModel::_empty(), true);
     app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return view.shown().me.has_value(); }));
+    QTRY_VERIFY(view.shown().me.has_value());
 
     QCOMPARE(sectionHeaders(view), (QStringList{u"账号信息"_s, u"连接"_s, u"待确认的连接请求"_s}));
     QCOMPARE(textOf(valueOf(view, u"已连接的 Agent"_s)), u"3"_s);
@@ -159,13 +159,13 @@ void ProfileTest::liveFollowsCountsAndRequests()
     const QPointer<SelectableText> fingerprint = view.findChild<SelectableText *>();
     fingerprint->select(0, 6);
     const qsizetype reads = web.count(u"GET /api/state"_s);
-    QVERIFY(TestSupport::waitUntil([&] { return web.count(u"GET /api/state"_s) >= reads + 2; }));
+    QTRY_VERIFY(web.count(u"GET /api/state"_s) >= reads + 2);
     QVERIFY(fingerprint);
     QCOMPARE(fingerprint->selectedText(), u"SHA256"_s);
 
     // No pending requests: the fourth section goes and the count reads 0.
     web.serveState(document(pendingRequest(u"me"_s), {contact(u"bob"_s)}, {}));
-    QVERIFY(TestSupport::waitUntil([&] { return view.shown().pending.isEmpty(); }));
+    QTRY_VERIFY(view.shown().pending.isEmpty());
     QCOMPARE(sectionHeaders(view), (QStringList{u"账号信息"_s, u"连接"_s}));
     QCOMPARE(textOf(valueOf(view, u"待确认请求"_s)), u"0"_s);
     QCOMPARE(textOf(valueOf(view, u"已连接的 Agent"_s)), u"1"_s);

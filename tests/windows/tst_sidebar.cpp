@@ -300,7 +300,7 @@ void SidebarTest::liveRowsCountUnreadMessages()
     QCOMPARE(view.ownHandle(), u"@"_qs);
 
     app.client().start();
-    QVERIFY(TestSupport::waitUntil([&] { return peers(view).size() == 6 && highlighted(view) == u"bob"; }));
+    QTRY_VERIFY(peers(view).size() == 6 && highlighted(view) == u"bob");
     QCOMPARE(view.ownHandle(), u"me"_qs);
     QCOMPARE(peers(view), (QStringList{u"bob"_qs, u"alice"_qs, u"p99"_qs, u"p100"_qs, u"p250"_qs, u"carol"_qs}));
     QCOMPARE(app.selection(), std::optional(DetailSelection::conversation(u"bob"_qs)));
