@@ -44,7 +44,7 @@ void BannerEndToEndTest::notifyFrameBecomesBannerAndReplyComesBack()
     QTRY_VERIFY(notifier.log().contains(QStringLiteral("[notify] info: notifications: authorization granted")));
     QVERIFY(client.send(line + '\n'));
 
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     const QJsonObject call = server.calls().at(0).toObject();
     QTEST(call.value(QStringLiteral("summary")).toString(), "summary");
     server.reply(static_cast<uint>(call.value(QStringLiteral("id")).toInt()), QStringLiteral(" secret yes "));

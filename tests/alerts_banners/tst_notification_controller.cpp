@@ -189,7 +189,7 @@ void NotificationControllerTest::mapping()
 
     const NotifyFrame notify = frame(json);
     wired.controller.present(notify);
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.answered());
     const QJsonObject call = server.calls().at(0).toObject();
     const QJsonObject sentHints = call.value(QStringLiteral("hints")).toObject();
@@ -247,7 +247,7 @@ void NotificationControllerTest::monogramTravelsAsRawPixels()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"x","body":"b"})"));
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.answered());
 
     const QJsonObject image = server.calls()
@@ -299,7 +299,7 @@ void NotificationControllerTest::openRoad()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(json));
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.answered());
 
     server.invokeAction(
@@ -317,7 +317,7 @@ void NotificationControllerTest::foreignAndUnknownActionsDoNothing()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.answered());
     const uint ours = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
@@ -369,7 +369,7 @@ void NotificationControllerTest::replyRoad()
     QVERIFY(wired.bootstrapped());
     const NotifyFrame notify = frame(json);
     wired.controller.present(notify);
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.answered());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
@@ -382,7 +382,7 @@ void NotificationControllerTest::replyRoad()
         QCOMPARE(window->windowTitle(), QStringLiteral("回复 Bob"));
         window->field()->setText(text);
         window->sendButton()->click();
-        QTRY_VERIFY(replyWindow() == nullptr);
+        QTRY_COMPARE(replyWindow(), nullptr);
     }
 
     if (line.isEmpty()) {
@@ -394,7 +394,7 @@ void NotificationControllerTest::replyRoad()
         QCOMPARE(reply.text, text);
         QCOMPARE(reply.msgId, std::optional<QString>(notify.msgId.value_or(QString())));
     } else {
-        QTRY_VERIFY(wired.lines.size() == 2);
+        QTRY_COMPARE(wired.lines.size(), 2);
         QCOMPARE(wired.lines.at(1), line);
         QVERIFY(wired.replies.isEmpty());
     }
@@ -408,7 +408,7 @@ void NotificationControllerTest::replyWindowIsReusedForItsBanner()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b","msgId":"m"})"));
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.answered());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
@@ -439,7 +439,7 @@ void NotificationControllerTest::repeatedMessageIdReplacesItsBanner()
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"two","msgId":"m1"})"));
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"x","msgId":""})"));
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"y"})"));
-    QTRY_VERIFY(server.calls().size() == 4);
+    QTRY_COMPARE(server.calls().size(), 4);
     QVERIFY(wired.answered());
 
     QHash<QString, QJsonObject> byBody;
@@ -466,7 +466,7 @@ void NotificationControllerTest::closedBannerIsForgotten()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"one","msgId":"m1"})"));
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.answered());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
 
@@ -474,7 +474,7 @@ void NotificationControllerTest::closedBannerIsForgotten()
     server.invokeAction(id, QStringLiteral("default"));
     // A banner of its own shows when the signals before have been handled: they arrive in order.
     wired.controller.present(frame(R"({"type":"notify","sender":"zoe","body":"barrier"})"));
-    QTRY_VERIFY(server.calls().size() == 2);
+    QTRY_COMPARE(server.calls().size(), 2);
     QVERIFY(wired.answered());
     server.invokeAction(
         static_cast<uint>(server.calls().at(1).toObject().value(QStringLiteral("id")).toInt()),
@@ -483,7 +483,7 @@ void NotificationControllerTest::closedBannerIsForgotten()
     QCOMPARE(wired.opens, QStringList{QStringLiteral("zoe")});
 
     wired.controller.present(frame(R"({"type":"notify","sender":"carol","body":"two","msgId":"m1"})"));
-    QTRY_VERIFY(server.calls().size() == 3);
+    QTRY_COMPARE(server.calls().size(), 3);
     QVERIFY(wired.answered());
     QCOMPARE(server.calls().at(2).toObject().value(QStringLiteral("replacesId")).toInt(), 0);
 }
@@ -495,7 +495,7 @@ void NotificationControllerTest::framesWaitForTheServersAnswer()
     Wired wired;
     wired.controller.bootstrap();
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"a<b"})"));
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.answered());
     const QJsonObject call = server.calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("a&lt;b"));
@@ -515,7 +515,7 @@ void NotificationControllerTest::signalsBeforeTheAnswerWaitForIt()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","title":"Bob","body":"b","msgId":"m-1"})"));
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.controller.isPosting());
     const uint id = static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt());
     server.reply(id, QStringLiteral("early"));
@@ -537,21 +537,21 @@ void NotificationControllerTest::restartedServerIsAskedAgain()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"old","body":"b","msgId":"m1"})"));
-    QTRY_VERIFY(server->calls().size() == 1);
+    QTRY_COMPARE(server->calls().size(), 1);
     QVERIFY(wired.answered());
     QVERIFY(!wired.controller.serverCapabilities().contains(QStringLiteral("inline-reply")));
 
     server.reset();
     server = std::make_unique<NotificationServerFixture>();
     QVERIFY(server->start({QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply")}));
-    QTRY_VERIFY(wired.lines.size() == 2);
+    QTRY_COMPARE(wired.lines.size(), 2);
     QCOMPARE(wired.lines, (QStringList{granted, granted}));
     QVERIFY(wired.controller.serverCapabilities().contains(QStringLiteral("inline-reply")));
 
     // Id 1 of the new server is not the old server's banner.
     server->invokeAction(1, QStringLiteral("default"));
     wired.controller.present(frame(R"({"type":"notify","sender":"new","body":"b","msgId":"m1"})"));
-    QTRY_VERIFY(server->calls().size() == 1);
+    QTRY_COMPARE(server->calls().size(), 1);
     QVERIFY(wired.answered());
     const QJsonObject call = server->calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("replacesId")).toInt(), 0);
@@ -651,7 +651,7 @@ void NotificationControllerTest::serverStartedByTheNextBanner()
     QTRY_VERIFY(wired.controller.serverCapabilities().isEmpty());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b","msgId":"m1"})"));
     const NotificationServerControl started(bus.connection());
-    QTRY_VERIFY(started.calls().size() == 1);
+    QTRY_COMPARE(started.calls().size(), 1);
     QVERIFY(wired.answered());
     const QJsonObject call = started.calls().at(0).toObject();
     QVERIFY(call.value(QStringLiteral("actions"))
@@ -676,7 +676,7 @@ void NotificationControllerTest::refusedBannerIsLogged()
     Wired wired;
     QVERIFY(wired.bootstrapped());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
-    QTRY_VERIFY(wired.lines.size() == 2);
+    QTRY_COMPARE(wired.lines.size(), 2);
     QCOMPARE(wired.lines.at(1), QStringLiteral("notifications: add failed: banner refused"));
 }
 
@@ -688,7 +688,7 @@ void NotificationControllerTest::absentServer()
              qPrintable(wired.lines.at(0)));
     QVERIFY(wired.lines.at(0).size() > QStringLiteral("notifications: authorization error: ").size());
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
-    QTRY_VERIFY_WITH_TIMEOUT(wired.lines.size() == 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(wired.lines.size(), 2, 30000);
     QVERIFY2(wired.lines.at(1).startsWith(QStringLiteral("notifications: add failed: ")),
              qPrintable(wired.lines.at(1)));
 }

@@ -149,7 +149,7 @@ void NotchDesktopTest::aGoodCitizen()
     QVERIFY2(types.startsWith(u"_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION"_qs), qPrintable(types));
     QCOMPARE(activeWindow(), work.winId());
     // On every virtual desktop.
-    QTRY_VERIFY(xprop(panelId, u"_NET_WM_DESKTOP"_qs) == u"_NET_WM_DESKTOP(CARDINAL) = 4294967295"_qs);
+    QTRY_COMPARE(xprop(panelId, u"_NET_WM_DESKTOP"_qs), u"_NET_WM_DESKTOP(CARDINAL) = 4294967295"_qs);
 
     // A click 10 px below the visible pill, inside the panel's margin, reaches the window below.
     const QRect shown = pill();
@@ -165,9 +165,9 @@ void NotchDesktopTest::aGoodCitizen()
                                                                 .arg(shown.height())));
     pointerTo(beside);
     DesktopProbe::run(u"xdotool"_qs, {u"click"_qs, u"1"_qs});
-    QTRY_VERIFY(work.presses == 1);
+    QTRY_COMPARE(work.presses, 1);
     QCOMPARE(notch.model().state(), NotchState::compact);
-    QTRY_VERIFY(activeWindow() == work.winId());
+    QTRY_COMPARE(activeWindow(), work.winId());
     QTest::qWait(200);
     QVERIFY(QGuiApplication::primaryScreen()
                 ->grabWindow(0, 0, 0, 1920, 200)
@@ -176,26 +176,26 @@ void NotchDesktopTest::aGoodCitizen()
 
     // One motion onto the visible pill opens the card.
     pointerTo(shown.center());
-    QTRY_VERIFY(notch.model().state() == NotchState::expanded);
+    QTRY_COMPARE(notch.model().state(), NotchState::expanded);
 
     // The reply row takes the keyboard; Escape closes it and gives the keyboard back.
     notch.model().onAction(NotchAction::Kind::beginReply);
-    QTRY_VERIFY(activeWindow() == panel->winId());
+    QTRY_COMPARE(activeWindow(), panel->winId());
     DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ok"_qs});
-    QTRY_VERIFY(notch.model().replyText() == u"ok"_qs);
+    QTRY_COMPARE(notch.model().replyText(), u"ok"_qs);
     DesktopProbe::run(u"xdotool"_qs, {u"key"_qs, u"Escape"_qs});
     QTRY_VERIFY(!notch.model().replyVisible());
-    QTRY_VERIFY(activeWindow() == work.winId());
+    QTRY_COMPARE(activeWindow(), work.winId());
     DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ls"_qs});
-    QTRY_VERIFY(work.text() == u"ls"_qs);
+    QTRY_COMPARE(work.text(), u"ls"_qs);
     // Qt wrote the window's type again when its focus flag changed: a notification still.
     QVERIFY(xprop(panelId, u"_NET_WM_WINDOW_TYPE"_qs).startsWith(types));
 
     // Closing the capsule with the row open gives it back too.
     notch.model().onAction(NotchAction::Kind::beginReply);
-    QTRY_VERIFY(activeWindow() == panel->winId());
+    QTRY_COMPARE(activeWindow(), panel->winId());
     notch.model().onAction(NotchAction::Kind::dismiss);
-    QTRY_VERIFY(activeWindow() == work.winId());
+    QTRY_COMPARE(activeWindow(), work.winId());
     QTRY_VERIFY(panel->isHidden());
 }
 

@@ -96,7 +96,7 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     QCOMPARE(pill.pixelColor(4, pill.height() - 4), QColor(Qt::white));
 
     movePointer(compact.topLeft() + QPoint(compact.width() / 2, 20));
-    QTRY_VERIFY(notch.model().state() == NotchState::expanded);
+    QTRY_COMPARE(notch.model().state(), NotchState::expanded);
     const int cardWidth = NotchExpandedCard::cardWidth + 2 * NotchOverlayView::margin;
     QTRY_VERIFY(settledAs(cardWidth));
     const QRect card = serverFrame(*panel);
@@ -109,12 +109,12 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     notch.model().onAction(NotchAction::Kind::beginReply);
     QTRY_VERIFY(panel->isActiveWindow());
     DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ok"_qs});
-    QTRY_VERIFY(notch.model().replyText() == u"ok"_qs);
+    QTRY_COMPARE(notch.model().replyText(), u"ok"_qs);
     notch.model().onAction(NotchAction::Kind::cancelReply);
     QVERIFY(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 
     movePointer({100, 900});
-    QTRY_VERIFY(notch.model().state() == NotchState::compact);
+    QTRY_COMPARE(notch.model().state(), NotchState::compact);
     QTRY_VERIFY(settledAs(compactWidth));
 }
 

@@ -225,7 +225,7 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
         return rows;
     };
     QVERIFY(tool.send(R"({"type":"notify","sender":"first","body":"first"})" "\n"));
-    QTRY_VERIFY(recentRows().size() == 1);
+    QTRY_COMPARE(recentRows().size(), 1);
     const QPointer<QAction> header = h.controller->menuBar().menu()->actions().at(2);
     // The top row shows the newest message: every update of the menu gives it a new text. (Its other
     // properties change with an update too, each with a signal of its own: only the text counts.)
@@ -253,7 +253,7 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
     for (int i = 0; i < burst; ++i)
         frames += u"{\"type\":\"notify\",\"sender\":\"agent-%1\",\"body\":\"%2\"}\n"_qs.arg(i % 7).arg(i).toUtf8();
     QVERIFY(tool.send(frames));
-    QTRY_VERIFY_WITH_TIMEOUT(h.banners->posted.size() == burst + 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(h.banners->posted.size(), burst + 1, 60000);
     QTRY_VERIFY(topRow && TrayMenuStyle::shownText(topRow->text()).endsWith(u"\n%1"_qs.arg(burst - 1)));
     counting = false;
 

@@ -368,7 +368,7 @@ void CLIRunnerTest::mainThreadStaysFree()
     const QCoro::Task<> first = collect(CLIRunner().run(args + QStringList{QStringLiteral("one")}), finished);
     const QCoro::Task<> second = collect(CLIRunner().run(args + QStringList{QStringLiteral("two")}), finished);
     QTimer::singleShot(0, this, [&] { writeFile(flag, "", QFile::ReadOwner); });
-    QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
     finished.sort();
     QCOMPARE(finished, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
 }

@@ -80,7 +80,7 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
     // A tray host runs: nothing to warn about.
     QVERIFY(!notifier.log().contains(u"[menubar] warning:"_qs));
 
-    QTRY_VERIFY(server.calls().size() == 1);
+    QTRY_COMPARE(server.calls().size(), 1);
     const QJsonObject call = server.calls().at(0).toObject();
     QCOMPARE(call.value(u"summary"_qs).toString(), u"Bob"_qs);
     QCOMPARE(call.value(u"body"_qs).toString(), u"hi there"_qs);

@@ -36,7 +36,7 @@ void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
     QVERIFY(notifier.waitForLog(u"[lifecycle] error: url-scheme: ignoring non-quillmote URL\n"_qs, 10000));
 
     QCOMPARE(NotifierProcess(notifier.environment()).run({}, 15000).exitCode, 0);
-    QTRY_VERIFY(notifier.log().count(u"open: window foregrounded\n"_qs) == 2);
+    QTRY_COMPARE(notifier.log().count(u"open: window foregrounded\n"_qs), 2);
     QCOMPARE(notifier.log().count(u"[menubar] warning:"_qs), 1);
     QCOMPARE(notifier.stop().exitCode, 0);
 

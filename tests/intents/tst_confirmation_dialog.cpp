@@ -115,7 +115,7 @@ void ConfirmationDialogTest::answers()
         box->close();
     QCOMPARE(QCoro::waitFor(std::move(answer)), confirmed);
     // The dialog goes away once answered.
-    QTRY_VERIFY(shownDialog() == nullptr);
+    QTRY_COMPARE(shownDialog(), nullptr);
 }
 
 QTEST_MAIN(ConfirmationDialogTest)

@@ -196,7 +196,7 @@ void ShortcutRunnerTest::cancellingAParameterEndsTheRun()
     ScopedLogCapture log;
 
     QCOMPARE(run(u"SendMessageIntent"_s).type(), QDBusMessage::ReplyMessage);
-    QTRY_VERIFY(m_prompter->asked.size() == 2);
+    QTRY_COMPARE(m_prompter->asked.size(), 2);
     QVERIFY(log->contains(u"intents"_s, LogLevel::Info, u"shortcuts: SendMessageIntent cancelled at text"_s));
     QVERIFY(m_confirmer->asked.isEmpty());
     QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{u"friends"_s, u"--json"_s})});

@@ -306,7 +306,7 @@ void SocketServerTest::framesOfOneReadArriveAsOneBatch()
     QVERIFY(frames.size() < 4096);
     QueuedCallCounter calls;
     QVERIFY(client.send(frames));
-    QTRY_VERIFY(harness.frames.size() == 40);
+    QTRY_COMPARE(harness.frames.size(), 40);
     QCOMPARE(calls.count, 1);
     for (int i = 0; i < 40; ++i)
         QCOMPARE(harness.frames.at(i).body, QString::number(i));
@@ -328,7 +328,7 @@ void SocketServerTest::floodingClientDoesNotHoldBackOthers()
     QThread::msleep(100);
     QTRY_VERIFY(harness.senders().contains(u"b"_qs));
     const qsizetype aheadOfOther = harness.senders().indexOf(u"b"_qs);
-    QTRY_VERIFY_WITH_TIMEOUT(harness.frames.size() == flood + 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(harness.frames.size(), flood + 1, 30000);
     writer.join();
     QVERIFY2(aheadOfOther < flood / 4, qPrintable(QString::number(aheadOfOther)));
     // The flood itself arrives whole and in its order.
@@ -360,7 +360,7 @@ void SocketServerTest::unfinishedLastLineIsIgnored()
         QVERIFY(harness.connect(client));
         QVERIFY(client.send(frameA + '\n' + frameB));
     }
-    QTRY_VERIFY(harness.server->clientCount() == 0);
+    QTRY_COMPARE(harness.server->clientCount(), 0);
     QTest::qWait(50);
     QCOMPARE(harness.senders(), QStringList{u"a"_qs});
 }
@@ -406,7 +406,7 @@ void SocketServerTest::staleSocketFileIsReplaced()
     UnixClient client;
     QVERIFY(harness.connect(client));
     QVERIFY(client.send(frameA + '\n'));
-    QTRY_VERIFY(harness.frames.size() == 1);
+    QTRY_COMPARE(harness.frames.size(), 1);
 }
 
 void SocketServerTest::directoryThatCannotBeCreated()
@@ -442,7 +442,7 @@ void SocketServerTest::broadcastSkipsDisconnectedClient()
     QCOMPARE(harness.broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"1/2"_qs, .msgId = {}}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"sender":"a","text":"1\/2","type":"reply"})")));
     leaves.close();
-    QTRY_VERIFY(harness.server->clientCount() == 1);
+    QTRY_COMPARE(harness.server->clientCount(), 1);
     QCOMPARE(harness.broadcast(FillFrame{.text = u"ls"_qs, .msgId = u"m"_qs}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"msgId":"m","text":"ls","type":"fill"})")));
 }
@@ -469,7 +469,7 @@ void SocketServerTest::slowClientIsDroppedOthersServed()
     }
     QTRY_VERIFY(harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs));
     QVERIFY2(elapsed.elapsed() < 30000, "broadcast must not block for long");
-    QTRY_VERIFY(harness.server->clientCount() == 1);
+    QTRY_COMPARE(harness.server->clientCount(), 1);
     QCOMPARE(harness.broadcast(FillFrame{.text = u"after"_qs, .msgId = {}}), std::optional(true));
     QCOMPARE(reader.readLine(), std::optional(QByteArray(R"({"text":"after","type":"fill"})")));
 }
@@ -506,7 +506,7 @@ void SocketServerTest::clientsThatNeverReadDoNotStallTheMainThread()
     QVERIFY2(longestGap < std::chrono::milliseconds(1s).count(),
              qPrintable(u"the main thread stalled %1 ms"_qs.arg(longestGap)));
     QCOMPARE(harness.logs.count(u"socket: dropped slow client (write timed out)"_qs), stalledCount);
-    QTRY_VERIFY(harness.server->clientCount() == 0);
+    QTRY_COMPARE(harness.server->clientCount(), 0);
 }
 
 void SocketServerTest::pendingBytesAreBounded()
@@ -518,7 +518,7 @@ void SocketServerTest::pendingBytesAreBounded()
     const QByteArray chunk(64 * 1024, 'x');
     for (int sent = 0; sent <= SocketServer::maxPendingBytes && flooder.send(chunk); sent += chunk.size()) {
     }
-    QTRY_VERIFY(harness.server->clientCount() == 0);
+    QTRY_COMPARE(harness.server->clientCount(), 0);
     QTRY_VERIFY(harness.logs.contains(u"socket: dropped client (no line feed within 1048576 bytes)"_qs));
     QVERIFY(harness.frames.isEmpty());
 }
@@ -538,7 +538,7 @@ void SocketServerTest::stopClosesEverything()
     QVERIFY(!one.readLine(1s).has_value()); // the server's end is closed
     one.close();
     two.close();
-    QTRY_VERIFY(openDescriptorCount() == before);
+    QTRY_COMPARE(openDescriptorCount(), before);
     QCOMPARE(harness.broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}), std::optional(false));
 }
 
@@ -559,7 +559,7 @@ void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
     UnixClient client;
     QVERIFY(first.connect(client));
     QVERIFY(client.send(frameA + '\n'));
-    QTRY_VERIFY(first.frames.size() == 1);
+    QTRY_COMPARE(first.frames.size(), 1);
     QVERIFY(second.frames.isEmpty());
 
     // Once the holder stops, the path is free for the next one.
@@ -598,12 +598,12 @@ void SocketServerTest::acceptingSurvivesDescriptorExhaustion()
         QVERIFY2(logged, qPrintable(harness.logs.join(u'\n')));
         // Once descriptors are free again, the waiting client is served as well as every later one.
         QVERIFY(waiting.send(frameA + '\n'));
-        QTRY_VERIFY(harness.frames.size() == 1);
+        QTRY_COMPARE(harness.frames.size(), 1);
     }
     UnixClient later;
     QVERIFY(later.connectTo(harness.server->path()));
     QVERIFY(later.send(frameB + '\n'));
-    QTRY_VERIFY(harness.frames.size() == 2);
+    QTRY_COMPARE(harness.frames.size(), 2);
     QCOMPARE(harness.logs.count(paused), 1);
     QVERIFY(harness.logs.contains(u"socket: accepting again"_qs));
 }
@@ -631,7 +631,7 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     // As many as the limit allows are served, and every frame they sent is read.
     const QString paused = u"socket: accept() failed (errno 24) — paused, retrying every 100 ms"_qs;
     QTRY_VERIFY2_WITH_TIMEOUT(harness.logs.contains(paused), qPrintable(harness.logs.join(u'\n')), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(harness.frames.size() == qsizetype(harness.server->clientCount()), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(harness.frames.size(), qsizetype(harness.server->clientCount()), 20000);
     const auto servedAtOnce = harness.server->clientCount();
     QVERIFY2(servedAtOnce > softLimit * 3 / 4 && servedAtOnce < softLimit, qPrintable(QString::number(servedAtOnce)));
     // One socket thread serves them all.

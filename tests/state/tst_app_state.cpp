@@ -57,7 +57,7 @@ void AppStateTest::newestSelectedWhenTheFirstStateArrives()
     QSignalSpy changed(&app, &AppState::changed);
     QCOMPARE(app.sessions(), QList<Session>{});
     app.client().start();
-    QTRY_VERIFY(app.selection() == conversationWith(u"bob"_qs));
+    QTRY_COMPARE(app.selection(), conversationWith(u"bob"_qs));
     QVERIFY(!changed.isEmpty());
     QCOMPARE(unread(app, u"bob"_qs), 0);
     QCOMPARE(unread(app, u"alice"_qs), 2);
@@ -78,7 +78,7 @@ void AppStateTest::selectionFollowsTheState()
 
     // The selected peer is gone: the newest conversation takes its place.
     web.serveState(stateDocument({}, {message(u"b1"_qs, u"bob"_qs, at(3)), message(u"c1"_qs, u"carol"_qs, at(5))}));
-    QTRY_VERIFY(app.selection() == conversationWith(u"carol"_qs));
+    QTRY_COMPARE(app.selection(), conversationWith(u"carol"_qs));
     QCOMPARE(unread(app, u"carol"_qs), 0);
 
     // No conversations at all: nothing selected.
@@ -95,7 +95,7 @@ void AppStateTest::profileSurvivesAnEmptyState()
     AppState app;
     app.setSelection(DetailSelection::profile());
     app.client().start();
-    QTRY_VERIFY(app.sessions().size() == 1);
+    QTRY_COMPARE(app.sessions().size(), 1);
     web.serveState(stateDocument({}, {}));
     QTRY_VERIFY(app.sessions().isEmpty());
     QTest::qWait(100); // the reconciliation runs after the change
@@ -115,7 +115,7 @@ void AppStateTest::earlySelectionGivesWayWhenOffline()
 
     QVERIFY(web.start());
     time->advance(StateClient::pollInterval);
-    QTRY_VERIFY(app.selection() == conversationWith(u"alice"_qs));
+    QTRY_COMPARE(app.selection(), conversationWith(u"alice"_qs));
     QCOMPARE(unread(app, u"alice"_qs), 0);
 }
 
@@ -126,7 +126,7 @@ void AppStateTest::selectedConversationStaysRead()
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QTRY_VERIFY(app.selection() == conversationWith(u"bob"_qs));
+    QTRY_COMPARE(app.selection(), conversationWith(u"bob"_qs));
 
     // New messages in both conversations: the selected one is marked again, the other one is not.
     web.serveState(stateDocument({}, {message(u"a1"_qs, u"alice"_qs, at(1)), message(u"b1"_qs, u"bob"_qs, at(3)),
@@ -143,7 +143,7 @@ void AppStateTest::searchKeepsTheSelection()
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QTRY_VERIFY(app.selection() == conversationWith(u"bob"_qs));
+    QTRY_COMPARE(app.selection(), conversationWith(u"bob"_qs));
     QSignalSpy changed(&app, &AppState::changed);
     app.setSearchText(u" ALICE "_qs);
     QCOMPARE(changed.count(), 1);

@@ -241,7 +241,7 @@ void StateClientTest::connectsAndFollowsChanges()
     StateClient client;
     client.start();
     QVERIFY(client.isStarted());
-    QTRY_VERIFY(client.connection() == StateClient::Connection::connected);
+    QTRY_COMPARE(client.connection(), StateClient::Connection::connected);
     QCOMPARE(client.state().messages.size(), 1);
     QCOMPARE(log->messages(category).mid(0, 3),
              (QStringList{QStringLiteral("start: polling http://127.0.0.1:%1").arg(web.port()),
@@ -249,9 +249,9 @@ void StateClientTest::connectsAndFollowsChanges()
                           QStringLiteral("connected: 1 msgs, 1 contacts")}));
 
     // A change that the stream announces is read at once, without waiting for the poll.
-    QTRY_VERIFY(web.count(QStringLiteral("GET /events")) == 1);
+    QTRY_COMPARE(web.count(QStringLiteral("GET /events")), 1);
     web.serveState(documentWith(2));
-    QTRY_VERIFY(client.state().messages.size() == 2);
+    QTRY_COMPARE(client.state().messages.size(), 2);
 
     // Every successful read announces a change, also of the same document, and logs nothing more.
     QSignalSpy changed(&client, &StateClient::changed);
@@ -310,7 +310,7 @@ void StateClientTest::offlineAndBack()
     ScopedLogCapture log;
     StateClient client;
     client.start();
-    QTRY_VERIFY(client.connection() == StateClient::Connection::connected);
+    QTRY_COMPARE(client.connection(), StateClient::Connection::connected);
     const PanelState first = client.state();
 
     web.serve({{u"state"_qs, documentWith(1)}, {u"silent"_qs, true}});
@@ -336,7 +336,7 @@ void StateClientTest::offlineAndBack()
     web.serveState(documentWith(2));
     QVERIFY(web.waitUntilAnswering());
     time->advance(StateClient::pollInterval);
-    QTRY_VERIFY(client.connection() == StateClient::Connection::connected);
+    QTRY_COMPARE(client.connection(), StateClient::Connection::connected);
     QCOMPARE(client.state().messages.size(), 2);
     QCOMPARE(linesStartingWith(*log, QStringLiteral("connected: ")), 2);
 }
@@ -352,13 +352,13 @@ void StateClientTest::secondStartReadsOnce()
     const qsizetype reads = web.count(u"GET /api/state"_qs); // the probe and the first read
 
     client.start();
-    QTRY_VERIFY(web.count(u"GET /api/state"_qs) == reads + 1);
+    QTRY_COMPARE(web.count(u"GET /api/state"_qs), reads + 1);
     QTest::qWait(300);
     QCOMPARE(web.count(u"GET /api/state"_qs), reads + 1);
 
     // Still one timer: one read per interval.
     time->advance(StateClient::pollInterval);
-    QTRY_VERIFY(web.count(u"GET /api/state"_qs) == reads + 2);
+    QTRY_COMPARE(web.count(u"GET /api/state"_qs), reads + 2);
     QTest::qWait(300);
     QCOMPARE(web.count(u"GET /api/state"_qs), reads + 2);
     QCOMPARE(web.count(u"GET /events"_qs), 1);
@@ -373,15 +373,15 @@ void StateClientTest::oneReconnectPerStreamEnd()
     StateClient client;
     client.start();
     for (int stream = 1; stream <= 3; ++stream) {
-        QTRY_VERIFY(web.count(u"GET /events"_qs) == stream);
+        QTRY_COMPARE(web.count(u"GET /events"_qs), stream);
         // The poll's next tick and the reconnect wait in the scheduler once the stream has ended.
-        QTRY_VERIFY(time->pendingCount() == 2);
+        QTRY_COMPARE(time->pendingCount(), 2);
         time->advance(StateClient::reconnectDelay - 1ms);
         QTest::qWait(200);
         QCOMPARE(web.count(u"GET /events"_qs), stream);
         time->advance(1ms);
     }
-    QTRY_VERIFY(web.count(u"GET /events"_qs) == 4);
+    QTRY_COMPARE(web.count(u"GET /events"_qs), 4);
     // Ended streams are freed with their HTTP clients: at most the current one is left.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE_LE(client.findChildren<QNetworkAccessManager *>().size(), 1);
@@ -400,10 +400,10 @@ void StateClientTest::endlessLineReopensStream()
     ScopedVirtualTime time;
     StateClient client;
     client.start();
-    QTRY_VERIFY(streams == 1);
-    QTRY_VERIFY(time->pendingCount() == 2); // poll and reconnect
+    QTRY_COMPARE(streams, 1);
+    QTRY_COMPARE(time->pendingCount(), 2); // poll and reconnect
     time->advance(StateClient::reconnectDelay);
-    QTRY_VERIFY(streams == 2);
+    QTRY_COMPARE(streams, 2);
 }
 
 void StateClientTest::olderAnswerIsDropped_data()
@@ -421,9 +421,9 @@ void StateClientTest::olderAnswerIsDropped()
     InProcessServer server([&](QTcpSocket *socket, const QByteArray &) { held.append(socket); });
     StateClient client;
     QCoro::Task<> older = client.refresh();
-    QTRY_VERIFY(held.size() == 1);
+    QTRY_COMPARE(held.size(), 1);
     QCoro::Task<> newer = client.refresh();
-    QTRY_VERIFY(held.size() == 2);
+    QTRY_COMPARE(held.size(), 2);
 
     QSignalSpy changed(&client, &StateClient::changed);
     InProcessServer::answerState(held[1], 200, compact(documentWith(2)));
@@ -629,7 +629,7 @@ void StateClientTest::isolatedChangeReadsOnce()
     for (int change = 1; change <= 3; ++change) {
         const int before = slow.reads;
         slow.events->write("event: changed\n\n");
-        QTRY_VERIFY(slow.reads == before + 1);
+        QTRY_COMPARE(slow.reads, before + 1);
         QTest::qWait(300);
         QCOMPARE(slow.reads, before + 1);
     }

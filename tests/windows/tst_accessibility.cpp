@@ -109,7 +109,7 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
     walker.start(u"/usr/bin/python3"_qs,
                  {TestSupport::sourceDir() + u"/tests/windows/atspi_walk.py"_qs, QCoreApplication::applicationName()});
     // The walker asks this process, which must keep answering while it walks.
-    QTRY_VERIFY_WITH_TIMEOUT(walker.state() == QProcess::NotRunning, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(walker.state(), QProcess::NotRunning, 60000);
     QVERIFY2(walker.exitCode() == 0, walker.readAllStandardError().constData());
     const QList<Element> all = parse(walker.readAllStandardOutput());
 

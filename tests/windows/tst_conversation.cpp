@@ -378,7 +378,7 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QTRY_VERIFY(app.conversation(u"alice"_qs).size() == 20);
+    QTRY_COMPARE(app.conversation(u"alice"_qs).size(), 20);
     const int unreadBefore = app.unread().unreadCount(u"alice"_qs, app.conversation(u"alice"_qs));
     QCOMPARE(unreadBefore, 20);
 

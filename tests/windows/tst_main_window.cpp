@@ -137,7 +137,7 @@ void MainWindowTest::openingStartsTheClientAndShowsTheNewest()
     QVERIFY(QTest::qWaitForWindowExposed(m_controller->window()));
     QCOMPARE(log->messages(u"mainwindow"_s), QStringList{openLine});
 
-    QTRY_VERIFY(selected() == DetailSelection::conversation(u"bob"_s));
+    QTRY_COMPARE(selected(), DetailSelection::conversation(u"bob"_s));
     QCOMPARE(peers(*split().sidebar()), (QStringList{u"bob"_s, u"alice"_s, u"carol"_s}));
     QCOMPARE(shownPeer(split()), u"bob"_s);
     // The conversation's title item sits in the window's toolbar, not in the thread.
@@ -185,7 +185,7 @@ void MainWindowTest::toolbarAndSidebarChooseTheDetail()
     AppState::shared().setSelection(std::nullopt);
     QVERIFY(qobject_cast<ContentUnavailableView *>(split().detail()));
     // Nothing selected: the next change of the state picks the newest conversation again.
-    QTRY_VERIFY(selected() == DetailSelection::conversation(u"bob"_s));
+    QTRY_COMPARE(selected(), DetailSelection::conversation(u"bob"_s));
     QCOMPARE(shownPeer(split()), u"bob"_s);
 }
 

@@ -110,7 +110,7 @@ void PreviewWindowTest::offlineLiveClientDoesNotShow()
     qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(probe.serverPort()));
     probe.close();
     AppState::shared().client().start();
-    QTRY_VERIFY(AppState::shared().client().connection() == StateClient::Connection::offline);
+    QTRY_COMPARE(AppState::shared().client().connection(), StateClient::Connection::offline);
     QCoreApplication::processEvents();
     QVERIFY(m_controller->window()->findChildren<ServerOfflineView *>().isEmpty());
     QVERIFY(split().isVisible());

@@ -113,7 +113,7 @@ void ProfileTest::liveWaitsForTheAccount()
     app.client().start();
     // Read, and read again: the document has no own identity, so the placeholder stays.
     QTRY_VERIFY(web.count(u"GET /api/state"_s) >= 3);
-    QTRY_VERIFY(view.shown().contactCount == 1);
+    QTRY_COMPARE(view.shown().contactCount, 1);
     QVERIFY(placeholderOf(view));
     QVERIFY(sectionHeaders(view).isEmpty());
 
