@@ -28,12 +28,14 @@ void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
     QCOMPARE(notifier.log().count(u"[menubar] warning: menubar: no status notifier host or system tray runs"_qs), 1);
 
     QCOMPARE(NotifierProcess(notifier.environment()).run({u"quillmote://conversation/alice"_qs}, 15000).exitCode, 0);
-    QVERIFY2(notifier.waitForLog(u"[lifecycle] info: url-scheme: deep-link → opened + selected @alice\n"_qs, 10000),
-             qPrintable(notifier.log()));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        notifier.log().contains(u"[lifecycle] info: url-scheme: deep-link → opened + selected @alice\n"_qs),
+        qPrintable(notifier.log()), 10000);
     QVERIFY(notifier.log().contains(u"[mainwindow] info: open: window foregrounded\n"_qs));
 
     QCOMPARE(NotifierProcess(notifier.environment()).run({u"QUILLMOTE://conversation/alice"_qs}, 15000).exitCode, 0);
-    QVERIFY(notifier.waitForLog(u"[lifecycle] error: url-scheme: ignoring non-quillmote URL\n"_qs, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(u"[lifecycle] error: url-scheme: ignoring non-quillmote URL\n"_qs),
+                             10000);
 
     QCOMPARE(NotifierProcess(notifier.environment()).run({}, 15000).exitCode, 0);
     QTRY_COMPARE(notifier.log().count(u"open: window foregrounded\n"_qs), 2);
@@ -52,16 +54,17 @@ void E2eSingleInstanceTest::secondStartWithoutBusLeavesTheSocketAlone()
     NotifierProcess first;
     const QString socketPath = first.socketPath();
     QVERIFY2(first.launch(), qPrintable(first.log()));
-    QVERIFY(first.waitForLog(u"[socket] info: socket: listening at "_qs + socketPath + u'\n', 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(u"[socket] info: socket: listening at "_qs + socketPath + u'\n'),
+                             10000);
 
     // Without a session bus the second start cannot hand over and runs on its own, without the socket.
     NotifierProcess second(first.environment());
     second.environment().insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path="_qs + first.home() + u"/no-bus"_qs);
     QVERIFY2(second.launch(), qPrintable(second.log()));
-    QVERIFY2(second.waitForLog(u"[socket] error: socket: another instance (pid "_qs + QString::number(first.pid()) +
-                                   u") holds "_qs + socketPath + u" — IPC disabled, app still runs\n"_qs,
-                               10000),
-             qPrintable(second.log()));
+    QTRY_VERIFY2_WITH_TIMEOUT(second.log().contains(u"[socket] error: socket: another instance (pid "_qs +
+                                                    QString::number(first.pid()) + u") holds "_qs + socketPath +
+                                                    u" — IPC disabled, app still runs\n"_qs),
+                              qPrintable(second.log()), 10000);
     // A hang-up ends it as SIGTERM does.
     QCOMPARE(second.stop(SIGHUP).exitCode, 0);
 
@@ -70,7 +73,8 @@ void E2eSingleInstanceTest::secondStartWithoutBusLeavesTheSocketAlone()
     QVERIFY(client.connectTo(socketPath));
     QVERIFY(client.send(R"({"type":"notify","sender":"alice","body":"hi","msgId":"m1"})"
                         "\n"));
-    QVERIFY2(first.waitForLog(u"[notify] info: socket: onNotify m1 from @alice\n"_qs, 10000), qPrintable(first.log()));
+    QTRY_VERIFY2_WITH_TIMEOUT(first.log().contains(u"[notify] info: socket: onNotify m1 from @alice\n"_qs),
+                              qPrintable(first.log()), 10000);
     QCOMPARE(first.stop(SIGHUP).exitCode, 0);
     QVERIFY(!QFileInfo::exists(socketPath));
 }

@@ -64,12 +64,8 @@ bool NotifierProcess::start(const QStringList &arguments)
 
 bool NotifierProcess::launch(const QStringList &arguments, int timeout)
 {
-    return start(arguments) && waitForLog(QStringLiteral("launched (menu-bar accessory)"), timeout);
-}
-
-bool NotifierProcess::waitForLog(const QString &text, int timeout)
-{
-    return QTest::qWaitFor([&] { return log().contains(text); }, timeout);
+    return start(arguments) &&
+           QTest::qWaitFor([this] { return log().contains(QStringLiteral("launched (menu-bar accessory)")); }, timeout);
 }
 
 QString NotifierProcess::log()

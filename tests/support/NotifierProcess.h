@@ -44,8 +44,6 @@ public:
     bool start(const QStringList &arguments = {});
     // Starts it and waits until it has launched (the launch line of its log).
     bool launch(const QStringList &arguments = {}, int timeout = 15000);
-    // Waits until its log holds `text`.
-    bool waitForLog(const QString &text, int timeout = 5000);
     // Everything it has written on standard error so far.
     QString log();
     qint64 pid() const { return m_process.processId(); }
