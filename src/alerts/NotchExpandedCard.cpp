@@ -5,11 +5,11 @@
 #include "alerts/NotchFeedbackLabel.h"
 #include "alerts/NotchReplyRow.h"
 #include "alerts/NotchShape.h"
+#include "alerts/NotchTextBlock.h"
 #include "alerts/NotchTitleBar.h"
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
 #include "ui/Fonts.h"
-#include "ui/NotchTextBlock.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
