@@ -8,7 +8,8 @@
 
 namespace Icons {
 
-QPixmap tinted(const QString &symbol, double size, const QColor &color, double devicePixelRatio) {
+QPixmap tinted(const QString &symbol, double size, const QColor &color, double devicePixelRatio)
+{
     const int pixels = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
     QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);

@@ -7,19 +7,21 @@
 
 namespace Styled {
 
-QString plainText(const StyledText &text) {
+QString plainText(const StyledText &text)
+{
     QString plain;
     for (const StyledRun &run : text)
         plain += run.text;
     return plain;
 }
 
-double width(const StyledText &text, const QFont &font) {
+double width(const StyledText &text, const QFont &font)
+{
     return QFontMetricsF(font).horizontalAdvance(plainText(text));
 }
 
-void draw(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font,
-          double maxWidth) {
+void draw(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font, double maxWidth)
+{
     const QFontMetricsF metrics(font);
     StyledText runs = text;
     if (maxWidth >= 0 && metrics.horizontalAdvance(plainText(text)) > maxWidth) {

@@ -23,7 +23,6 @@ QString plainText(const StyledText &text);
 double width(const StyledText &text, const QFont &font);
 
 // Draws the runs on one line whose top-left corner is `topLeft`, optionally elided to `maxWidth`.
-void draw(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font,
-          double maxWidth = -1);
+void draw(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font, double maxWidth = -1);
 
 } // namespace Styled
