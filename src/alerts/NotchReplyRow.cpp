@@ -96,9 +96,9 @@ void NotchSendButton::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(DS::green());
     painter.drawRoundedRect(rect(), 7, 7);
-    painter.drawPixmap(QPointF((width() - sendIconSize) / 2, (height() - sendIconSize) / 2),
-                       Icons::tinted(QStringLiteral("paperplane.fill"), sendIconSize, DS::greenDark(),
-                                        devicePixelRatioF()));
+    painter.drawPixmap(
+        QPointF((width() - sendIconSize) / 2, (height() - sendIconSize) / 2),
+        Icons::tinted(QStringLiteral("paperplane.fill"), sendIconSize, DS::greenDark(), devicePixelRatioF()));
 }
 
 NotchReplyRow::NotchReplyRow(QWidget *parent)

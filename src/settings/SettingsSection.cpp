@@ -48,8 +48,8 @@ void SettingsSection::addRow(QWidget *row)
     if (m_rows->count() > 0) {
         auto *line = new QFrame(m_card);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background-color: %1; margin-left: 12px;")
-                                .arg(Palette::separator(palette()).name()));
+        line->setStyleSheet(
+            QStringLiteral("background-color: %1; margin-left: 12px;").arg(Palette::separator(palette()).name()));
         m_rows->addWidget(line);
     }
     m_rows->addWidget(row);

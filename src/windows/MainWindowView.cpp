@@ -226,9 +226,9 @@ ServerOfflineView::ServerOfflineView(AppState &app, QWidget *parent)
     column->addWidget(new AgentAvatar(u"Q"_s, 64), 0, Qt::AlignHCenter);
     column->addWidget(new HandleLabel(handleText(u"Quillmote"_s, QFont::Bold), Fonts::system(20, QFont::Bold)), 0,
                       Qt::AlignHCenter);
-    column->addWidget(plainLabel(u"还没连接到监督服务"_s, Palette::font(Palette::TextStyle::headline),
-                                 Palette::primary(palette())),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        plainLabel(u"还没连接到监督服务"_s, Palette::font(Palette::TextStyle::headline), Palette::primary(palette())),
+        0, Qt::AlignHCenter);
     column->addWidget(m_explanation, 0, Qt::AlignHCenter);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);

@@ -21,8 +21,7 @@ void PaletteTest::textRoles_data()
     QTest::addColumn<bool>("dark");
     QTest::newRow("light") << qRgb(0, 0, 0) << qRgb(250, 250, 250) << qRgb(100, 100, 100) << qRgb(205, 205, 205)
                            << false;
-    QTest::newRow("dark") << qRgb(255, 255, 255) << qRgb(5, 5, 5) << qRgb(155, 155, 155) << qRgb(50, 50, 50)
-                          << true;
+    QTest::newRow("dark") << qRgb(255, 255, 255) << qRgb(5, 5, 5) << qRgb(155, 155, 155) << qRgb(50, 50, 50) << true;
 }
 
 void PaletteTest::textRoles()

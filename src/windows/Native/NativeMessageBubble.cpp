@@ -293,11 +293,11 @@ QWidget *NativeMessageBubble::partView(const Block &block, const QPalette &palet
     case Block::Kind::text:
         return selectableText(block.text, Palette::font(Palette::TextStyle::body), side());
     case Block::Kind::header:
-        return iconLabel(block.symbol, block.caption, Palette::font(Palette::TextStyle::headline),
-                         foreground(palette), side());
+        return iconLabel(block.symbol, block.caption, Palette::font(Palette::TextStyle::headline), foreground(palette),
+                         side());
     case Block::Kind::label:
-        return iconLabel(block.symbol, block.caption, Palette::font(Palette::TextStyle::callout),
-                         foreground(palette), side());
+        return iconLabel(block.symbol, block.caption, Palette::font(Palette::TextStyle::callout), foreground(palette),
+                         side());
     case Block::Kind::code:
     case Block::Kind::data:
         return codeBlock(block, palette);

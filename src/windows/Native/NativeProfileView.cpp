@@ -162,9 +162,8 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
     stack->setContentsMargins(0, 8 + 7, 0, 8 + 7);
     stack->setSpacing(10);
     stack->addWidget(new AgentAvatar(me.handle, 72), 0, Qt::AlignHCenter);
-    stack->addWidget(
-        new HandleLabel(handleText(me.handle, QFont::DemiBold), Palette::font(Palette::TextStyle::title2)), 0,
-        Qt::AlignHCenter);
+    stack->addWidget(new HandleLabel(handleText(me.handle, QFont::DemiBold), Palette::font(Palette::TextStyle::title2)),
+                     0, Qt::AlignHCenter);
     stack->addWidget(new AccountTypeBadge(u"personal"_s), 0, Qt::AlignHCenter);
     card->addContent(identity);
     column->addWidget(card);
@@ -192,12 +191,11 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(6);
             auto *icon = new QLabel;
-            icon->setPixmap(Icons::tinted(u"person.crop.circle.badge.questionmark"_s, 16,
-                                             Palette::accent(palette()), devicePixelRatioF()));
+            icon->setPixmap(Icons::tinted(u"person.crop.circle.badge.questionmark"_s, 16, Palette::accent(palette()),
+                                          devicePixelRatioF()));
             line->addWidget(icon);
             line->addWidget(new HandleLabel(handleText(request.handle, QFont::DemiBold), bodyFont()));
-            auto *value =
-                new MiddleElidedText(request.fingerprint, Palette::monospaced(Palette::TextStyle::caption));
+            auto *value = new MiddleElidedText(request.fingerprint, Palette::monospaced(Palette::TextStyle::caption));
             value->setPalette(secondary);
             requests->addRow(label, value, Qt::AlignVCenter);
         }

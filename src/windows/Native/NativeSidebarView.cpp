@@ -224,9 +224,9 @@ NativeSidebarView::NativeSidebarView(AppState &app, NativeChatModel &model, bool
     m_searchField->setPlaceholderText(QStringLiteral("搜索会话"));
     m_searchField->setAccessibleName(QStringLiteral("搜索会话"));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(QIcon(Icons::tinted(QStringLiteral("magnifyingglass"), 14,
-                                                    Palette::secondary(palette()), devicePixelRatioF())),
-                             QLineEdit::LeadingPosition);
+    m_searchField->addAction(
+        QIcon(Icons::tinted(QStringLiteral("magnifyingglass"), 14, Palette::secondary(palette()), devicePixelRatioF())),
+        QLineEdit::LeadingPosition);
 
     m_list->setModel(m_listModel);
     m_list->setItemDelegate(new RowDelegate(m_list));
