@@ -18,8 +18,9 @@ public:
     ~NotchPanel() override;
 
     void setFrame(const QRect &frame) override;
-    void orderFront() override;
-    void orderOut() override;
+    // These hide QWidget's own, which would skip the preparation of the map and the hand-back of the keyboard.
+    void show() override;
+    void hide() override;
     void setKeyboardFocus(bool wanted) override;
 
     bool isComposited() const { return m_composited; }

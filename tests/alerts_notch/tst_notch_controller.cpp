@@ -80,8 +80,8 @@ struct Fixture {
         auto fakeClipboard = std::make_unique<FakeClipboard>();
         clipboard = fakeClipboard.get();
         platform.clipboard = std::move(fakeClipboard);
-        platform.makePanel = [this](NotchOverlayView *content) {
-            view.reset(content);
+        platform.makePanel = [this](QWidget *content, ShapedContent *) {
+            view.reset(static_cast<NotchOverlayView *>(content));
             if (!keepView)
                 view.reset();
             ++panelsBuilt;
@@ -208,10 +208,10 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
     QVERIFY2(f.model().item()->at <= arrived, qPrintable(f.model().item()->at.toString(Qt::ISODateWithMs)));
     QCOMPARE(f.model().unread(), 2);
     QCOMPARE(f.model().queued(), 0);
-    QCOMPARE(f.panel->outOrders, 0);
+    QCOMPARE(f.panel->hides, 0);
     QVERIFY(f.closesAfter(300s));
     f.advance(320ms);
-    QCOMPARE(f.panel->outOrders, 1);
+    QCOMPARE(f.panel->hides, 1);
     QCOMPARE(f.panelsBuilt, 1);
 }
 
@@ -443,7 +443,7 @@ void NotchControllerTest::arrivalWithinTheAdvanceWait()
     // The pending advance finds the capsule on screen and leaves it alone.
     f.advance(1s);
     QCOMPARE(f.state(), NotchState::compact);
-    QCOMPARE(f.panel->outOrders, 0);
+    QCOMPARE(f.panel->hides, 0);
     QCOMPARE(f.events.last(), u"notch: pulse m2 from @bob"_qs);
     QVERIFY(f.closesAfter(7s));
 }
@@ -509,7 +509,7 @@ void NotchControllerTest::lastScreenGoneWhileMessagesWait()
     f.screens->list.clear();
     f.act(NotchAction::Kind::dismiss);
     f.advance(320ms);
-    QCOMPARE(f.panel->outOrders, 1);
+    QCOMPARE(f.panel->hides, 1);
     QCOMPARE(f.model().queued(), 0);
     QCOMPARE(f.notch->waitingCount(), 0);
     QCOMPARE(f.shownId(), u"m1"_qs);

@@ -8,21 +8,21 @@
 class FakeFloatingPanel final : public FloatingPanel {
 public:
     void setFrame(const QRect &frame) override { frames.append(frame); }
-    void orderFront() override
+    void show() override
     {
-        ++frontOrders;
+        ++shows;
         shown = true;
     }
-    void orderOut() override
+    void hide() override
     {
-        ++outOrders;
+        ++hides;
         shown = false;
     }
     void setKeyboardFocus(bool wanted) override { keyboard = wanted; }
 
     QList<QRect> frames;
-    int frontOrders = 0;
-    int outOrders = 0;
+    int shows = 0;
+    int hides = 0;
     bool shown = false;
     bool keyboard = false;
 };
