@@ -142,7 +142,7 @@ void NotchController::presizePanel(bool pulse)
     m_lastContentSize = QSizeF(0, 0);
     const QSizeF size = estimatedCompactSize(pulse);
     if (m_panel)
-        m_panel->setFrame(placement(size));
+        m_panel->setGeometry(placement(size));
     // The estimate holds only until the content's own size arrives, also when that size has not changed.
     if (m_view)
         m_view->remeasure();
@@ -160,7 +160,7 @@ void NotchController::ensurePanel()
         });
     }
     if (m_lastContentSize.isNull() && m_panel)
-        m_panel->setFrame(placement(QSizeF(2, 2)));
+        m_panel->setGeometry(placement(QSizeF(2, 2)));
 }
 
 void NotchController::contentSizeChanged(const QSizeF &size)
@@ -169,7 +169,7 @@ void NotchController::contentSizeChanged(const QSizeF &size)
         return;
     m_lastContentSize = size;
     if (m_panel && size.width() > 1 && size.height() > 1)
-        m_panel->setFrame(placement(size));
+        m_panel->setGeometry(placement(size));
 }
 
 void NotchController::showItem(const NotchItem &item, int unread, bool pulse, const ScreenInfo &screen)

@@ -15,7 +15,7 @@ public:
     virtual ~FloatingPanel() = default;
 
     // Moves and sizes the panel, in Qt's global coordinates.
-    virtual void setFrame(const QRect &frame) = 0;
+    virtual void setGeometry(const QRect &geometry) = 0;
     // Shows the panel in front of every window without activating the application; no-op when shown.
     virtual void show() = 0;
     virtual void hide() = 0;

@@ -48,9 +48,9 @@ NotchPanel::~NotchPanel()
     m_shape->setShapeObserver({});
 }
 
-void NotchPanel::setFrame(const QRect &frame)
+void NotchPanel::setGeometry(const QRect &geometry)
 {
-    setGeometry(frame);
+    QWidget::setGeometry(geometry);
     m_content->setGeometry(rect());
 }
 

@@ -7,7 +7,7 @@
 // Records what the capsule does with its panel.
 class FakeFloatingPanel final : public FloatingPanel {
 public:
-    void setFrame(const QRect &frame) override { frames.append(frame); }
+    void setGeometry(const QRect &geometry) override { geometries.append(geometry); }
     void show() override
     {
         ++shows;
@@ -20,7 +20,7 @@ public:
     }
     void setKeyboardFocus(bool wanted) override { keyboard = wanted; }
 
-    QList<QRect> frames;
+    QList<QRect> geometries;
     int shows = 0;
     int hides = 0;
     bool shown = false;
