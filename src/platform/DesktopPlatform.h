@@ -11,9 +11,6 @@
 
 #include <memory>
 
-class QWidget;
-class ShapedContent;
-
 // The one place that names the desktop's implementations of the platform interfaces; everything else
 // is handed them as interfaces.
 namespace DesktopPlatform {
