@@ -8,8 +8,8 @@ target_sources(quillmote_core PRIVATE
     platform/CanberraSound.cpp
     platform/CanberraSound.h
     platform/Clipboard.h
-    platform/DesktopClipboard.cpp
-    platform/DesktopClipboard.h
+    platform/DesktopPlatform.cpp
+    platform/DesktopPlatform.h
     platform/DesktopReducedMotion.cpp
     platform/DesktopReducedMotion.h
     platform/DisplayPlatform.cpp
@@ -28,16 +28,18 @@ target_sources(quillmote_core PRIVATE
     platform/PolkitAuthority.h
     platform/ProcessSpawn.cpp
     platform/ProcessSpawn.h
+    platform/QtClipboard.cpp
+    platform/QtClipboard.h
     platform/QtScreens.cpp
     platform/QtScreens.h
+    platform/QtTrayIcon.cpp
+    platform/QtTrayIcon.h
     platform/ReducedMotion.h
     platform/ScopedReducedMotion.h
     platform/Screens.h
     platform/SystemLog.cpp
     platform/SystemLog.h
     platform/TrayIcon.h
-    platform/TrayIconLinux.cpp
-    platform/TrayIconLinux.h
     platform/TraySymbolIcon.cpp
     platform/TraySymbolIcon.h
     platform/UnixSignals.cpp
