@@ -5,6 +5,7 @@
 #include "SampleFrames.h"
 #include "alerts/NotchController.h"
 #include "alerts/NotchOverlayView.h"
+#include "platform/DesktopPlatform.h"
 #include "platform/NotchPanel.h"
 
 #include <QApplication>
@@ -60,7 +61,8 @@ int main(int argc, char **argv)
             seconds = argument.toDouble();
     }
 
-    NotchController notch;
+    NotchController notch({DesktopPlatform::screens(), DesktopPlatform::messageArrivalSound(),
+                           DesktopPlatform::clipboard(), DesktopPlatform::notchPanel});
     notch.present(bobsFinishedBuild(), 3, pulse);
     if (expanded)
         notch.model().onAction(NotchAction::Kind::expand);

@@ -1,4 +1,5 @@
 #include "alerts/NotificationController.h"
+#include "platform/DesktopPlatform.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -38,7 +39,7 @@ void DunstBannerTest::bannerIsShownAndItsDefaultActionOpens()
     QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
         QStringLiteral("org.freedesktop.Notifications")));
 
-    NotificationController controller;
+    NotificationController controller(DesktopPlatform::notificationService());
     QStringList lines;
     QStringList opens;
     controller.onLog = [&](const QString &line) { lines.append(line); };

@@ -8,6 +8,7 @@
 #include "alerts/NotchOverlayView.h"
 #include "alerts/NotchPaint.h"
 #include "alerts/NotchReplyRow.h"
+#include "alerts/NotchTextBlock.h"
 #include "alerts/NotchTitleBar.h"
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
@@ -15,7 +16,6 @@
 #include "support/ScopedReducedMotion.h"
 #include "support/TestSupport.h"
 #include "support/VirtualScheduler.h"
-#include "ui/NotchTextBlock.h"
 
 #include <QApplication>
 #include <QEnterEvent>
