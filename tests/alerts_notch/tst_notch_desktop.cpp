@@ -17,8 +17,6 @@
 #include <QScreen>
 #include <QTest>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // The window the user works in: it counts the clicks that reach it and takes typed text.

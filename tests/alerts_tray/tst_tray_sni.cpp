@@ -17,8 +17,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-using namespace std::chrono_literals;
-
 using namespace DbusMenuProbe;
 
 class TraySniTest : public QObject {

@@ -9,8 +9,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-using namespace std::chrono_literals;
-
 // The tray icon against a real XEmbed host: trayer docks it and a left click opens its menu.
 class TrayXEmbedTest : public QObject {
     Q_OBJECT

@@ -13,8 +13,6 @@
 #include <QJsonObject>
 #include <QTest>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // The notifier's mapped window that hangs 4 px below the top of the 1920 px screen, centred.

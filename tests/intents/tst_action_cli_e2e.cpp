@@ -13,8 +13,6 @@
 
 #include <csignal>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // Output lines of xdotool run to its end; empty when it fails.

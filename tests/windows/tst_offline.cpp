@@ -16,7 +16,6 @@
 #include <csignal>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace {
 
