@@ -19,7 +19,7 @@
 // than nlohmann, and a reader of records takes the values where they lie in simdjson's document. Every
 // text that simdjson accepts nlohmann reads the same, but simdjson refuses a few that nlohmann accepts (an
 // integer beyond 64 bits; a NUL byte, where nlohmann stops reading as at the end): a text it refuses goes
-// to nlohmann, which decides as before, and is read from the JSONValue tree that nlohmann builds.
+// to nlohmann, the strict reference, and is read from the JSONValue tree built from nlohmann's answer.
 //
 // A reader of records is written once for both kinds of value, DomValue and TreeValue. A value tells its
 // kind; gives its text, or for a text that repeats through the document one string shared by its copies;
