@@ -162,8 +162,3 @@ std::optional<Message> Message::fromJson(const JSONValue &value)
 {
     return readRecord<Message>(value, readMessage<TreeValue>);
 }
-
-std::optional<PanelState> PanelState::fromJson(const JSONValue &document)
-{
-    return readState(TreeValue(document));
-}

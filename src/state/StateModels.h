@@ -64,7 +64,6 @@ struct PanelState {
     // Reads the document; nullopt when it fails as a whole (not JSON, not an object, a bad "self" or
     // "handle"). A list that is absent, not an array or holds one bad element reads as empty.
     static std::optional<PanelState> decode(const QByteArray &json);
-    static std::optional<PanelState> fromJson(const JSONValue &document);
 
     friend bool operator==(const PanelState &, const PanelState &) = default;
 };

@@ -1,5 +1,6 @@
 #include "common/Json.h"
 #include "state/StateModels.h"
+#include "support/StateDocumentReference.h"
 
 #include <QTest>
 
@@ -525,7 +526,7 @@ private:
 
 void StateModelsTest::decodeAgreesWithNlohmann()
 {
-    // nlohmann's own tree, read by fromNlohmann and PanelState::fromJson, answers as the decoder must;
+    // nlohmann's own tree, read by fromNlohmann and the reference rules, answers as the decoder must;
     // through the shared reader, which refuses a NUL that nlohmann alone would take for the end of the text.
     DocumentGenerator generator;
     int decoded = 0;
@@ -536,7 +537,7 @@ void StateModelsTest::decodeAgreesWithNlohmann()
         const std::optional<JSONValue> expectedValue =
             tree ? std::optional<JSONValue>(fromNlohmann(*tree)) : std::nullopt;
         const std::optional<PanelState> expected =
-            expectedValue ? PanelState::fromJson(*expectedValue) : std::optional<PanelState>();
+            expectedValue ? StateDocumentReference::read(*expectedValue) : std::optional<PanelState>();
         const std::optional<JSONValue> value = JSONValue::parse(json);
         const std::optional<PanelState> state = PanelState::decode(json);
         if (value != expectedValue || state != expected)
