@@ -5,6 +5,7 @@
 #include "alerts/NotchController.h"
 #include "alerts/NotchOverlayView.h"
 #include "ipc/IPCContract.h"
+#include "platform/DesktopPlatform.h"
 #include "platform/NotchPanel.h"
 
 #include <QApplication>
@@ -60,7 +61,8 @@ int main(int argc, char **argv)
             seconds = argument.toDouble();
     }
 
-    NotchController notch;
+    NotchController notch({DesktopPlatform::screens(), DesktopPlatform::messageArrivalSound(),
+                           DesktopPlatform::clipboard(), DesktopPlatform::notchPanel});
     NotifyFrame frame;
     frame.type = QStringLiteral("notify");
     frame.sender = QStringLiteral("bob");

@@ -5,6 +5,7 @@
 // once per pass of its event loop, and a pass hands out frames for about 4 ms). Run it under heaptrack
 // to see that the updates hold no memory.
 #include "alerts/MenuBarController.h"
+#include "platform/DesktopPlatform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int updates = argc > 1 ? std::atoi(argv[1]) : 3000;
     const int pauseMs = argc > 2 ? std::atoi(argv[2]) : 4;
-    MenuBarController controller;
+    MenuBarController controller(DesktopPlatform::trayIcon());
     // Let the tray register and the panel's side settle before counting.
     QElapsedTimer settle;
     settle.start();

@@ -15,6 +15,7 @@ QUILLMOTE_TEST_PACKAGES=(
     desktop-file-utils appstream libglib2.0-bin
     clang libclang-rt-14-dev
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+    python3
 )
 
 install_missing_packages() {

@@ -1,7 +1,8 @@
 #include "alerts/DSActionButton.h"
 
-#include "alerts/NotchPaint.h"
 #include "app/DesignSystem.h"
+#include "ui/Fonts.h"
+#include "ui/Icons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,7 +17,7 @@ constexpr double paddingX = 9;
 constexpr double paddingY = 5;
 
 QFont titleFont() {
-    return NotchPaint::monospace(11, QFont::Medium);
+    return Fonts::monospace(11, QFont::Medium);
 }
 
 } // namespace
@@ -71,7 +72,7 @@ void DSActionButton::paintEvent(QPaintEvent *) {
     const double left = (width() - contentWidth) / 2;
     const double middle = height() / 2.0;
     painter.drawPixmap(QPointF(left, middle - iconBox / 2),
-                       NotchPaint::icon(m_system, iconBox, palette.label, devicePixelRatioF()));
+                       Icons::tinted(m_system, iconBox, palette.label, devicePixelRatioF()));
     painter.setFont(font);
     painter.setPen(palette.label);
     painter.drawText(QRectF(left + iconBox + spacing, 0, available, height()),

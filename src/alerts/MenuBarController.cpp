@@ -6,7 +6,6 @@
 #include "app/SettingsStore.h"
 #include "common/RelativeAge.h"
 #include "common/Text.h"
-#include "platform/TrayIconLinux.h"
 #include "platform/TraySymbolIcon.h"
 
 #include <QCoreApplication>
@@ -37,7 +36,7 @@ QString bodyLine(const QString &body)
 } // namespace
 
 MenuBarController::MenuBarController(std::unique_ptr<TrayIcon> tray, QObject *parent)
-    : QObject(parent), m_tray(tray ? std::move(tray) : std::make_unique<TrayIconLinux>()),
+    : QObject(parent), m_tray(std::move(tray)),
       m_menuStyle(std::make_unique<TrayMenuStyle>()), m_menu(std::make_unique<QMenu>())
 {
     m_menu->setStyle(m_menuStyle.get());

@@ -26,8 +26,7 @@ class MenuBarController final : public QObject {
 public:
     static constexpr int maxRecents = 12;
 
-    // Without a tray given, the desktop's own is used.
-    explicit MenuBarController(std::unique_ptr<TrayIcon> tray = {}, QObject *parent = nullptr);
+    explicit MenuBarController(std::unique_ptr<TrayIcon> tray, QObject *parent = nullptr);
     // Whether the desktop shows the tray icon, and with it the menu.
     bool trayHostAvailable() const { return m_tray->hostAvailable(); }
     ~MenuBarController() override;

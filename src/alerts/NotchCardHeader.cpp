@@ -4,6 +4,8 @@
 #include "alerts/NotchText.h"
 #include "app/DesignSystem.h"
 #include "common/RelativeAge.h"
+#include "ui/Fonts.h"
+#include "ui/StyledText.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -18,11 +20,11 @@ constexpr double spacing = 9;
 constexpr double badgeGap = 8;
 
 QFont titleFont() {
-    return NotchPaint::monospace(12.5, QFont::Bold);
+    return Fonts::monospace(12.5, QFont::Bold);
 }
 
 QFont ageFont() {
-    return NotchPaint::monospace(10);
+    return Fonts::monospace(10);
 }
 
 // Read out as what it shows: the title, then the age as it is now; the unread count as the description.
@@ -96,7 +98,7 @@ void NotchCardHeader::paintEvent(QPaintEvent *) {
     const double left = avatarSize + spacing;
     const double available = width() - left - badgeGap - badgeSize.width();
     const double top = middle - textHeight / 2;
-    NotchPaint::drawStyled(painter, QPointF(left, top), NotchText::handleText(m_title), title, available);
+    Styled::draw(painter, QPointF(left, top), NotchText::handleText(m_title), title, available);
     painter.setFont(age);
     painter.setPen(DS::mut());
     const QFontMetricsF ageMetrics(age);

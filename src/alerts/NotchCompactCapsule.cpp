@@ -4,6 +4,8 @@
 #include "alerts/NotchText.h"
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
+#include "ui/Fonts.h"
+#include "ui/StyledText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -18,7 +20,7 @@ constexpr int wingBudget = 20;
 constexpr int pillBudget = 35;
 
 QFont lineFont() {
-    return NotchPaint::monospace(11, QFont::Medium);
+    return Fonts::monospace(11, QFont::Medium);
 }
 
 // Lays pieces of the given widths out from `x`, `spacing` apart, centred on `middle`; empty widths skip.
@@ -80,7 +82,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
         layout.avatar = left.place(avatarSize, avatarSize);
         if (!pulse) {
             layout.lineText = NotchText::compactLine(item, wingBudget);
-            layout.line = left.place(std::ceil(NotchPaint::styledWidth(layout.lineText, font)), lineHeight);
+            layout.line = left.place(std::ceil(Styled::width(layout.lineText, font)), lineHeight);
         }
         layout.leftWing = QRectF(0, 0, leftWidth, height);
 
@@ -104,7 +106,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
     layout.avatar = row.place(avatarSize, avatarSize);
     if (!pulse) {
         layout.lineText = NotchText::compactLine(item, pillBudget);
-        layout.line = row.place(std::ceil(NotchPaint::styledWidth(layout.lineText, font)), lineHeight);
+        layout.line = row.place(std::ceil(Styled::width(layout.lineText, font)), lineHeight);
     }
     layout.queuedBadge = row.place(queuedSize.width(), queuedSize.height());
     layout.dot = row.place(LiveDot::diameter, LiveDot::diameter);
@@ -164,7 +166,7 @@ const QPixmap &NotchCompactCapsule::body() {
         painter.save();
         if (!layout.leftWing.isEmpty())
             painter.setClipRect(layout.leftWing);
-        NotchPaint::drawStyled(painter, layout.line.topLeft(), layout.lineText, lineFont());
+        Styled::draw(painter, layout.line.topLeft(), layout.lineText, lineFont());
         painter.restore();
     }
     if (!layout.queuedBadge.isEmpty())

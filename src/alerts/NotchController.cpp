@@ -6,7 +6,6 @@
 #include "platform/Clipboard.h"
 #include "platform/EventSound.h"
 #include "platform/FloatingPanel.h"
-#include "platform/NotchPanel.h"
 
 #include <QPointer>
 
@@ -34,12 +33,10 @@ QString NotchController::logId(const NotchItem &item)
 
 NotchController::NotchController(Platform platform, QObject *parent)
     : QObject(parent)
-    , m_screens(platform.screens ? std::move(platform.screens) : Screens::makeDesktop())
-    , m_sound(platform.sound ? std::move(platform.sound) : EventSound::makeMessageArrival())
-    , m_clipboard(platform.clipboard ? std::move(platform.clipboard) : Clipboard::makeDesktop())
-    , m_makePanel(platform.makePanel ? std::move(platform.makePanel) : PanelFactory([](NotchOverlayView *content) {
-        return std::unique_ptr<FloatingPanel>(new NotchPanel(content, content));
-    }))
+    , m_screens(std::move(platform.screens))
+    , m_sound(std::move(platform.sound))
+    , m_clipboard(std::move(platform.clipboard))
+    , m_makePanel(std::move(platform.makePanel))
     , m_debugForceExpanded(notchDebugRequested())
 {
     const QPointer<NotchController> self(this);
@@ -145,7 +142,7 @@ void NotchController::presizePanel(bool pulse)
     m_lastContentSize = QSizeF(0, 0);
     const QSizeF size = estimatedCompactSize(pulse);
     if (m_panel)
-        m_panel->setFrame(placement(size));
+        m_panel->setGeometry(placement(size));
     // The estimate holds only until the content's own size arrives, also when that size has not changed.
     if (m_view)
         m_view->remeasure();
@@ -155,7 +152,7 @@ void NotchController::ensurePanel()
 {
     if (!m_panel) {
         m_view = new NotchOverlayView(&m_model);
-        m_panel = m_makePanel(m_view);
+        m_panel = m_makePanel(m_view, m_view);
         connect(&m_model, &NotchViewModel::replyVisibleChanged, this, [this] {
             // The panel takes the keyboard only while the reply row is open.
             if (m_panel && !m_model.replyVisible())
@@ -163,7 +160,7 @@ void NotchController::ensurePanel()
         });
     }
     if (m_lastContentSize.isNull() && m_panel)
-        m_panel->setFrame(placement(QSizeF(2, 2)));
+        m_panel->setGeometry(placement(QSizeF(2, 2)));
 }
 
 void NotchController::contentSizeChanged(const QSizeF &size)
@@ -172,7 +169,7 @@ void NotchController::contentSizeChanged(const QSizeF &size)
         return;
     m_lastContentSize = size;
     if (m_panel && size.width() > 1 && size.height() > 1)
-        m_panel->setFrame(placement(size));
+        m_panel->setGeometry(placement(size));
 }
 
 void NotchController::showItem(const NotchItem &item, int unread, bool pulse, const ScreenInfo &screen)
@@ -190,7 +187,7 @@ void NotchController::showItem(const NotchItem &item, int unread, bool pulse, co
     }
     ensurePanel();
     presizePanel(pulse);
-    m_panel->orderFront();
+    m_panel->show();
 
     if (m_debugForceExpanded) {
         cancelDismiss();
@@ -260,7 +257,7 @@ void NotchController::advanceQueue()
         }
     }
     if (m_panel)
-        m_panel->orderOut();
+        m_panel->hide();
     m_lastContentSize = QSizeF(0, 0);
     m_queue.clear();
     m_model.setQueued(0);

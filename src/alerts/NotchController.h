@@ -28,18 +28,16 @@ class NotchOverlayView;
 class NotchController final : public QObject {
     Q_OBJECT
 public:
-    using PanelFactory = std::function<std::unique_ptr<FloatingPanel>(NotchOverlayView *content)>;
-
-    // What the capsule uses of the desktop; anything left empty is the desktop's own.
+    // What the capsule uses of the desktop; every piece is needed.
     struct Platform {
         std::unique_ptr<Screens> screens;
         std::unique_ptr<EventSound> sound;
         std::unique_ptr<Clipboard> clipboard;
-        // Builds the panel around the root view, which it then owns.
-        PanelFactory makePanel;
+        // Builds the panel around the root view.
+        FloatingPanelFactory makePanel;
     };
 
-    explicit NotchController(Platform platform = {}, QObject *parent = nullptr);
+    explicit NotchController(Platform platform, QObject *parent = nullptr);
     ~NotchController() override;
 
     // Shows the frame's message now or queues it; `unread` is the badge shown with it, `pulse` a quiet
@@ -105,7 +103,7 @@ private:
     std::unique_ptr<Screens> m_screens;
     std::unique_ptr<EventSound> m_sound;
     std::unique_ptr<Clipboard> m_clipboard;
-    PanelFactory m_makePanel;
+    FloatingPanelFactory m_makePanel;
     std::unique_ptr<FloatingPanel> m_panel;
     // The panel's root view, told to measure itself again after each presize.
     QPointer<NotchOverlayView> m_view;

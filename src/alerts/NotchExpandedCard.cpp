@@ -3,13 +3,13 @@
 #include "alerts/DSActionButton.h"
 #include "alerts/NotchCardHeader.h"
 #include "alerts/NotchFeedbackLabel.h"
-#include "alerts/NotchPaint.h"
 #include "alerts/NotchReplyRow.h"
 #include "alerts/NotchShape.h"
+#include "alerts/NotchTextBlock.h"
 #include "alerts/NotchTitleBar.h"
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
-#include "ui/NotchTextBlock.h"
+#include "ui/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -43,9 +43,9 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     , m_notchSpacer(new QWidget(this))
     , m_titleBar(new NotchTitleBar(this))
     , m_header(new NotchCardHeader)
-    , m_message(new NotchTextBlock(NotchPaint::monospace(12), DS::fg(), 2.5, 8))
+    , m_message(new NotchTextBlock(Fonts::monospace(12), DS::fg(), 2.5, 8))
     , m_codeBlock(new CodeBubble)
-    , m_code(new NotchTextBlock(NotchPaint::monospace(11), DS::fg(), 2, 4, m_codeBlock))
+    , m_code(new NotchTextBlock(Fonts::monospace(11), DS::fg(), 2, 4, m_codeBlock))
     , m_feedback(new NotchFeedbackLabel)
     , m_replyRow(new NotchReplyRow) {
     m_message->setSelectable(true);

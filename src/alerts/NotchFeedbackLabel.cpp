@@ -1,8 +1,8 @@
 #include "alerts/NotchFeedbackLabel.h"
 
-#include "alerts/NotchPaint.h"
 #include "alerts/NotchTween.h"
 #include "app/DesignSystem.h"
+#include "ui/Fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,7 +13,7 @@
 namespace {
 
 QFont feedbackFont() {
-    return NotchPaint::monospace(11, QFont::Medium);
+    return Fonts::monospace(11, QFont::Medium);
 }
 
 } // namespace

@@ -1,16 +1,13 @@
 #include "alerts/NotchPaint.h"
 
+#include "alerts/NotchText.h"
 #include "app/DesignSystem.h"
+#include "ui/Fonts.h"
 
 #include <QCache>
-#include <QHash>
-#include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QStaticText>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
@@ -19,19 +16,6 @@
 namespace NotchPaint {
 
 namespace {
-
-double pointsPerPixel() {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    return 72.0 / (dpi > 0 ? dpi : 96.0);
-}
-
-QFont sized(QFont font, double pixelSize, QFont::Weight weight) {
-    font.setPointSizeF(pixelSize * pointsPerPixel());
-    font.setWeight(weight);
-    font.setKerning(false);
-    return font;
-}
 
 // One box-blur pass over rows (or columns when `vertical`) of an 8-bit alpha image.
 void boxBlur(QImage &image, int radius, bool vertical) {
@@ -108,7 +92,7 @@ QCache<size_t, QImage> &shadowCache() {
 // Draws a short text in bold monospace centred in `rect`, shaped once per text and size: badges and
 // initials repaint with every frame of the animations beside them.
 void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, double pixelSize) {
-    const QFont font = monospace(pixelSize, QFont::Bold);
+    const QFont font = Fonts::monospace(pixelSize, QFont::Bold);
     static QCache<QString, QStaticText> shaped(64);
     const QString key = QString::number(pixelSize) + QChar(0) + text;
     QStaticText *line = shaped.object(key);
@@ -126,26 +110,6 @@ void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, dou
 }
 
 } // namespace
-
-QFont monospace(double pixelSize, QFont::Weight weight) {
-    // Animations paint with the same few fonts every frame: each is resolved once.
-    static QHash<quint64, QFont> fonts;
-    const quint64 key = (quint64(std::lround(pixelSize * 100)) << 40) | (quint64(weight) << 24) |
-                        quint64(std::lround(pointsPerPixel() * 10000));
-    if (const auto found = fonts.constFind(key); found != fonts.cend())
-        return *found;
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFamilies(
-        {font.family(), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    font.setStyleHint(QFont::Monospace);
-    return *fonts.insert(key, sized(font, pixelSize, weight));
-}
-
-QFont system(double pixelSize, QFont::Weight weight) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setFamilies({font.family(), QStringLiteral("Noto Sans CJK SC")});
-    return sized(font, pixelSize, weight);
-}
 
 void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius,
                 const QPointF &offset) {
@@ -183,7 +147,7 @@ int cachedShadowCount() {
 }
 
 QSizeF badgeSize(const QString &text) {
-    const QFontMetricsF metrics(monospace(10, QFont::Bold));
+    const QFontMetricsF metrics(Fonts::monospace(10, QFont::Bold));
     return {metrics.horizontalAdvance(text) + 11, metrics.height() + 3};
 }
 
@@ -268,58 +232,6 @@ void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, do
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(QRectF(-drawn / 2, -drawn / 2, drawn, drawn), tile, QRectF(tile.rect()));
     painter.restore();
-}
-
-double styledWidth(const StyledText &text, const QFont &font) {
-    return QFontMetricsF(font).horizontalAdvance(NotchText::plainText(text));
-}
-
-void drawStyled(QPainter &painter, const QPointF &topLeft, const StyledText &text, const QFont &font,
-                double maxWidth) {
-    const QFontMetricsF metrics(font);
-    StyledText runs = text;
-    if (maxWidth >= 0 && metrics.horizontalAdvance(NotchText::plainText(text)) > maxWidth) {
-        // Keep the colours of the runs that stay, cutting the text as a whole at its tail.
-        const QString elided = metrics.elidedText(NotchText::plainText(text), Qt::ElideRight, maxWidth);
-        qsizetype left = elided.size() - 1; // without the ellipsis
-        StyledText cut;
-        for (const StyledRun &run : text) {
-            if (left <= 0)
-                break;
-            cut.append({run.text.left(left), run.color});
-            left -= run.text.size();
-        }
-        if (cut.isEmpty())
-            cut.append({QString(), DS::fg()});
-        cut.last().text += elided.right(1);
-        runs = cut;
-    }
-    painter.save();
-    painter.setFont(font);
-    double x = topLeft.x();
-    const double baseline = topLeft.y() + metrics.ascent();
-    for (const StyledRun &run : runs) {
-        painter.setPen(run.color);
-        painter.drawText(QPointF(x, baseline), run.text);
-        x += metrics.horizontalAdvance(run.text);
-    }
-    painter.restore();
-}
-
-QPixmap icon(const QString &symbol, double size, const QColor &color, double devicePixelRatio) {
-    const int pixels = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/icons/") + symbol + QStringLiteral(".svg"));
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (renderer.isValid())
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    painter.end();
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
 }
 
 } // namespace NotchPaint

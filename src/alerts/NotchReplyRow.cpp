@@ -1,7 +1,8 @@
 #include "alerts/NotchReplyRow.h"
 
-#include "alerts/NotchPaint.h"
 #include "app/DesignSystem.h"
+#include "ui/Fonts.h"
+#include "ui/Icons.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -95,9 +96,9 @@ void NotchSendButton::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(DS::green());
     painter.drawRoundedRect(rect(), 7, 7);
-    painter.drawPixmap(QPointF((width() - sendIconSize) / 2, (height() - sendIconSize) / 2),
-                       NotchPaint::icon(QStringLiteral("paperplane.fill"), sendIconSize, DS::greenDark(),
-                                        devicePixelRatioF()));
+    painter.drawPixmap(
+        QPointF((width() - sendIconSize) / 2, (height() - sendIconSize) / 2),
+        Icons::tinted(QStringLiteral("paperplane.fill"), sendIconSize, DS::greenDark(), devicePixelRatioF()));
 }
 
 NotchReplyRow::NotchReplyRow(QWidget *parent)
@@ -105,7 +106,7 @@ NotchReplyRow::NotchReplyRow(QWidget *parent)
     , m_field(new NotchReplyField(this))
     , m_send(new NotchSendButton(this)) {
     m_field->setFrame(false);
-    m_field->setFont(NotchPaint::monospace(12));
+    m_field->setFont(Fonts::monospace(12));
     m_field->setAccessibleName(QStringLiteral("回复输入框"));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = m_field->palette();

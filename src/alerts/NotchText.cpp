@@ -82,13 +82,6 @@ StyledText compactLine(const NotchItem &item, int unitBudget) {
     return line;
 }
 
-QString plainText(const StyledText &text) {
-    QString plain;
-    for (const StyledRun &run : text)
-        plain += run.text;
-    return plain;
-}
-
 QString queuedBadgeText(int queued) {
     if (queued < 1)
         return {};

@@ -1,18 +1,10 @@
 #pragma once
 
-#include <QColor>
-#include <QList>
+#include "ui/StyledText.h"
+
 #include <QString>
 
 struct NotchItem;
-
-// One run of a text painted in several colours.
-struct StyledRun {
-    QString text;
-    QColor color;
-    friend bool operator==(const StyledRun &, const StyledRun &) = default;
-};
-using StyledText = QList<StyledRun>;
 
 // The capsule's text rules: width units, cutting to a budget, coloured handles, badge and accessibility
 // texts.
@@ -28,7 +20,6 @@ StyledText handleText(const QString &handle);
 // The compact capsule's preview: the title cut to 14 units, two spaces, the body cut to what the budget
 // leaves (at least 6 units) in the secondary colour.
 StyledText compactLine(const NotchItem &item, int unitBudget);
-QString plainText(const StyledText &text);
 
 // "+N" capped at "+99"; empty (no badge) below 1.
 QString queuedBadgeText(int queued);

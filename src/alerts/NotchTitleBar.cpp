@@ -1,8 +1,9 @@
 #include "alerts/NotchTitleBar.h"
 
-#include "alerts/NotchPaint.h"
 #include "alerts/NotchShape.h"
 #include "app/DesignSystem.h"
+#include "ui/Fonts.h"
+#include "ui/Icons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -18,7 +19,7 @@ constexpr double paddingY = 6;
 constexpr double trailingBlock = 36;
 
 QFont titleFont() {
-    return NotchPaint::monospace(10);
+    return Fonts::monospace(10);
 }
 
 } // namespace
@@ -42,7 +43,7 @@ void NotchCloseDot::paintEvent(QPaintEvent *) {
         mark.setAlphaF(0.6);
         const double size = 6;
         painter.drawPixmap(QPointF((width() - size) / 2, (height() - size) / 2),
-                           NotchPaint::icon(QStringLiteral("xmark"), size, mark, devicePixelRatioF()));
+                           Icons::tinted(QStringLiteral("xmark"), size, mark, devicePixelRatioF()));
     }
 }
 

@@ -31,7 +31,7 @@ QString escapeMarkup(QString text)
 
 NotificationController::NotificationController(std::unique_ptr<NotificationService> service, QObject *parent)
     : QObject(parent)
-    , m_service(service ? std::move(service) : NotificationService::makeFreedesktop())
+    , m_service(std::move(service))
 {
     connect(m_service.get(), &NotificationService::actionInvoked, this,
             &NotificationController::handleAction);

@@ -25,9 +25,7 @@ public:
     // holds its banner: past this many, banners wait here, in their order, for the server's answers.
     static constexpr int maxPostsInFlight = 64;
 
-    // Without a service, the session bus's org.freedesktop.Notifications.
-    explicit NotificationController(std::unique_ptr<NotificationService> service = {},
-                                    QObject *parent = nullptr);
+    explicit NotificationController(std::unique_ptr<NotificationService> service, QObject *parent = nullptr);
     ~NotificationController() override;
 
     // Each is skipped while unset; all run on the main thread.

@@ -38,6 +38,8 @@ target_sources(quillmote_core PRIVATE
     alerts/NotchShape.h
     alerts/NotchText.cpp
     alerts/NotchText.h
+    alerts/NotchTextBlock.cpp
+    alerts/NotchTextBlock.h
     alerts/NotchTitleBar.cpp
     alerts/NotchTitleBar.h
     alerts/NotchTween.cpp

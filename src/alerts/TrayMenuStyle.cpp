@@ -1,5 +1,7 @@
 #include "alerts/TrayMenuStyle.h"
 
+#include "ui/Palette.h"
+
 #include <QAction>
 #include <QFontMetrics>
 #include <QMenu>
@@ -32,13 +34,6 @@ QFont bodyFont(QFont font)
 {
     font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 0.85 : 9.0);
     return font;
-}
-
-QColor blend(const QColor &from, const QColor &to, qreal amount)
-{
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * amount,
-                            from.greenF() + (to.greenF() - from.greenF()) * amount,
-                            from.blueF() + (to.blueF() - from.blueF()) * amount);
 }
 
 void setTextColour(QPalette &palette, const QColor &colour)
@@ -116,12 +111,12 @@ void TrayMenuStyle::drawControl(ControlElement element, const QStyleOption *opti
     line.icon = QIcon();
     line.text = localMenuText(lines->title);
     line.rect.setHeight(titleMetrics.height() + padding);
-    setTextColour(line.palette, selected ? highlighted : read ? blend(text, base, 0.55) : text);
+    setTextColour(line.palette, selected ? highlighted : read ? Palette::blend(text, base, 0.55) : text);
     QProxyStyle::drawControl(element, &line, painter, widget);
 
     line.text = localMenuText(lines->body);
     line.font = smaller;
     line.rect = item->rect.adjusted(0, titleMetrics.height(), 0, 0);
-    setTextColour(line.palette, selected ? highlighted : blend(text, base, read ? 0.55 : 0.35));
+    setTextColour(line.palette, selected ? highlighted : Palette::blend(text, base, read ? 0.55 : 0.35));
     QProxyStyle::drawControl(element, &line, painter, widget);
 }

@@ -67,6 +67,7 @@ NotchController::Platform notchPlatform(AppController::Platform &platform)
     notch.screens = std::move(platform.screens);
     notch.sound = std::move(platform.sound);
     notch.clipboard = std::move(platform.clipboard);
+    notch.makePanel = std::move(platform.notchPanel);
     return notch;
 }
 
@@ -90,6 +91,7 @@ AppController::AppController(Platform platform)
     , m_notifications(std::make_unique<NotificationController>(std::move(platform.notificationService)))
     , m_notch(std::make_unique<NotchController>(notchPlatform(platform)))
     , m_socket(SocketServer::make(platform.socketPath.isEmpty() ? IPCPath::socketPath() : platform.socketPath))
+    , m_ownerAuthority(std::move(platform.ownerAuthority))
     , m_openUrl(platform.openUrl ? std::move(platform.openUrl)
                                  : std::function<void(const QUrl &)>([](const QUrl &url) { QDesktopServices::openUrl(url); }))
     , m_executablePath(platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
@@ -174,7 +176,9 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
     m_socket->start();
     // Qt's session-bus connection holds incoming calls until the event loop runs: registered here, the
     // objects answer also the call that started the notifier through D-Bus activation.
-    m_actionHost = std::make_unique<ActionHost>();
+    IntentEnvironment environment;
+    environment.gate = BiometricGate(m_ownerAuthority);
+    m_actionHost = std::make_unique<ActionHost>(std::move(environment));
     if (!m_actionHost->registerOn(QDBusConnection::sessionBus()))
         Log::intents().error(QStringLiteral("actions: cannot serve the actions on the session bus"));
     m_shortcutRunner = std::make_unique<ShortcutRunner>(*m_actionHost);

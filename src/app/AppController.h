@@ -3,6 +3,7 @@
 #include "ipc/IPCContract.h"
 #include "platform/Clipboard.h"
 #include "platform/EventSound.h"
+#include "platform/FloatingPanel.h"
 #include "platform/NotificationService.h"
 #include "platform/Screens.h"
 #include "platform/TrayIcon.h"
@@ -22,6 +23,7 @@ class MenuBarController;
 class NativePreviewWindowController;
 class NotchController;
 class NotificationController;
+class OwnerAuthority;
 class PreferencesWindowController;
 class ShortcutRunner;
 class SocketServer;
@@ -32,21 +34,27 @@ class AppController : public QObject {
     Q_OBJECT
 
 public:
-    // What the controller talks to outside itself; anything left empty is the desktop's own.
+    // What the controller talks to outside itself (DesktopPlatform::make() gives the desktop's own). Every
+    // interface is needed but the owner authority, without which the owner gate says no; the other fields
+    // left empty fall back as noted.
     struct Platform {
         std::unique_ptr<TrayIcon> tray;
         std::unique_ptr<NotificationService> notificationService;
-        // What the notch capsule uses: the screens it shows on, its arrival sound, the clipboard it copies to.
+        // What the notch capsule uses: the screens it shows on, its arrival sound, the clipboard it copies
+        // to, the window it floats in.
         std::unique_ptr<Screens> screens;
         std::unique_ptr<EventSound> sound;
         std::unique_ptr<Clipboard> clipboard;
+        FloatingPanelFactory notchPanel;
+        // What the owner gate of the sensitive actions asks.
+        std::shared_ptr<OwnerAuthority> ownerAuthority;
         QString socketPath;                       // empty: IPCPath::socketPath()
         std::function<void(const QUrl &)> openUrl; // empty: QDesktopServices::openUrl
         QString executablePath;                    // empty: the running executable
         QString installedExecutablePath;           // empty: where this build installs it
     };
 
-    explicit AppController(Platform platform = {});
+    explicit AppController(Platform platform);
     ~AppController() override;
 
     // The launch sequence; `launchUrls` are links given on this instance's own command line.
@@ -94,6 +102,7 @@ private:
     std::unique_ptr<NativePreviewWindowController> m_nativePreviewWC;
     std::unique_ptr<ActionHost> m_actionHost;
     std::unique_ptr<ShortcutRunner> m_shortcutRunner;
+    std::shared_ptr<OwnerAuthority> m_ownerAuthority;
     std::function<void(const QUrl &)> m_openUrl;
     QString m_executablePath;
     QString m_installedExecutablePath;

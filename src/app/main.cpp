@@ -4,6 +4,7 @@
 #include "intents/ActionCommandLine.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/ApplicationService.h"
+#include "platform/DesktopPlatform.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
 #include "ui/Accessibility.h"
@@ -64,7 +65,7 @@ int main(int argc, char *argv[])
         break;
     }
 
-    AppController controller;
+    AppController controller(DesktopPlatform::make());
     service.onOpen = [&controller](const QStringList &uris) {
         for (const QString &uri : uris)
             controller.handleURLEvent(uri);

@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 #include "app/SettingsStore.h"
-#include "platform/PolkitAuthority.h"
 
 #include <array>
 #include <utility>
@@ -39,14 +38,13 @@ QCoro::Task<bool> BiometricGate::require(QString action) const
         co_return true;
 
     OwnerCheck answer;
-    if (const std::optional<QString> polkitAction = polkitActionFor(action)) {
-        // The desktop's authority is made only here, so that a gate that is off never touches the system bus.
-        const std::shared_ptr<OwnerAuthority> authority =
-            m_authority ? m_authority : std::make_shared<PolkitAuthority>();
-        answer = co_await authority->check(*polkitAction);
-    } else {
+    const std::optional<QString> polkitAction = polkitActionFor(action);
+    if (!polkitAction)
         answer.error = QStringLiteral("no polkit action for this reason");
-    }
+    else if (!m_authority)
+        answer.error = QStringLiteral("no owner authority");
+    else
+        answer = co_await m_authority->check(*polkitAction);
 
     if (answer.error) {
         Log::intents().error(QStringLiteral("BiometricGate: failed action=") + action + QStringLiteral(" error=") +

@@ -12,7 +12,7 @@
 // is on: the desktop's authentication prompt (polkit), showing the action's reason text.
 class BiometricGate {
 public:
-    // Asks the desktop's own authority: polkit on the system bus.
+    // A gate without an authority, whose every check fails.
     BiometricGate() = default;
     explicit BiometricGate(std::shared_ptr<OwnerAuthority> authority);
 

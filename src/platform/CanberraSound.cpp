@@ -23,11 +23,6 @@ void silenceAlsa()
 
 } // namespace
 
-std::unique_ptr<EventSound> EventSound::makeMessageArrival()
-{
-    return std::make_unique<CanberraSound>(QByteArrayLiteral("message-new-instant"));
-}
-
 CanberraSound::CanberraSound(QByteArray eventId)
     : m_eventId(std::move(eventId))
 {

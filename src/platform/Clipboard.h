@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <memory>
-
 // The desktop's clipboard as the capsule's copy buttons use it.
 class Clipboard {
 public:
@@ -11,7 +9,4 @@ public:
     // Replaces the clipboard's content with `text`, marked secret so that clipboard managers that honour
     // the marker keep it out of their history.
     virtual void setConcealedText(const QString &text) = 0;
-
-    // QClipboard with "text/plain" and "x-kde-passwordManagerHint" = "secret".
-    static std::unique_ptr<Clipboard> makeDesktop();
 };

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <memory>
-
 // A short desktop sound for one kind of event.
 class EventSound {
 public:
     virtual ~EventSound() = default;
     // Starts the sound and returns at once; where nothing can play, nothing happens.
     virtual void play() = 0;
-
-    // The freedesktop sound theme's "message-new-instant", through libcanberra.
-    static std::unique_ptr<EventSound> makeMessageArrival();
 };

@@ -60,11 +60,6 @@ NotificationImage NotificationImage::fromImage(const QImage &image)
     return result;
 }
 
-std::unique_ptr<NotificationService> NotificationService::makeFreedesktop()
-{
-    return std::make_unique<FreedesktopNotificationService>();
-}
-
 FreedesktopNotificationService::FreedesktopNotificationService(const QDBusConnection &bus)
     : m_bus(bus)
     , m_watcher(serviceName, bus, QDBusServiceWatcher::WatchForOwnerChange)

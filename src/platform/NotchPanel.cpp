@@ -48,19 +48,19 @@ NotchPanel::~NotchPanel()
     m_shape->setShapeObserver({});
 }
 
-void NotchPanel::setFrame(const QRect &frame)
+void NotchPanel::setGeometry(const QRect &geometry)
 {
-    setGeometry(frame);
+    QWidget::setGeometry(geometry);
     m_content->setGeometry(rect());
 }
 
-void NotchPanel::orderFront()
+void NotchPanel::show()
 {
     followCompositor();
     // A window shown now is mapped on top; one already shown may have been covered since.
     if (isHidden()) {
         prepareMap();
-        show();
+        QWidget::show();
         // Every virtual desktop, asked of the window manager once the window is managed: xfwm4 never maps
         // a window that asks for all desktops through its property before the map.
         X11::requestAllDesktops(static_cast<xcb_window_t>(winId()));
@@ -68,10 +68,10 @@ void NotchPanel::orderFront()
         raise();
 }
 
-void NotchPanel::orderOut()
+void NotchPanel::hide()
 {
     giveFocusBack();
-    hide();
+    QWidget::hide();
 }
 
 void NotchPanel::setKeyboardFocus(bool wanted)

@@ -17,9 +17,11 @@ public:
     NotchPanel(QWidget *content, ShapedContent *shape);
     ~NotchPanel() override;
 
-    void setFrame(const QRect &frame) override;
-    void orderFront() override;
-    void orderOut() override;
+    // Also sizes the content to the panel.
+    void setGeometry(const QRect &geometry) override;
+    // These hide QWidget's own, which would skip the preparation of the map and the hand-back of the keyboard.
+    void show() override;
+    void hide() override;
     void setKeyboardFocus(bool wanted) override;
 
     bool isComposited() const { return m_composited; }

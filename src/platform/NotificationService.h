@@ -8,7 +8,6 @@
 #include <QVariantMap>
 
 #include <functional>
-#include <memory>
 
 class QImage;
 
@@ -67,9 +66,6 @@ class NotificationService : public QObject {
 public:
     using ServerCallback = std::function<void(const NotificationServerAnswer &)>;
     using PostCallback = std::function<void(const NotificationPostAnswer &)>;
-
-    // The implementation over org.freedesktop.Notifications on the session bus.
-    static std::unique_ptr<NotificationService> makeFreedesktop();
 
     virtual void queryServer(const QObject *context, ServerCallback done) = 0;
     virtual void post(const NotificationRequest &request, const QObject *context, PostCallback done) = 0;

@@ -2,6 +2,7 @@
 
 #include <QCoroDBusPendingCall>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
@@ -123,23 +124,19 @@ QString errorText(const QDBusMessage &reply)
 
 } // namespace
 
-PolkitAuthority::PolkitAuthority(QDBusConnection bus)
-    : m_bus(std::move(bus))
-{
-}
-
 QCoro::Task<OwnerCheck> PolkitAuthority::check(QString actionId)
 {
-    if (!m_bus.isConnected())
-        co_return OwnerCheck{false, m_bus.lastError().message().isEmpty() ? QStringLiteral("no system bus")
-                                                                          : m_bus.lastError().message()};
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        co_return OwnerCheck{false, bus.lastError().message().isEmpty() ? QStringLiteral("no system bus")
+                                                                        : bus.lastError().message()};
     registerTypes();
     QDBusMessage call =
         QDBusMessage::createMethodCall(QLatin1String(authorityService), QLatin1String(authorityPath),
                                        QLatin1String(authorityInterface), QStringLiteral("CheckAuthorization"));
     call << QVariant::fromValue(thisProcess()) << actionId << QVariant::fromValue(QMap<QString, QString>())
          << allowUserInteraction << QString();
-    const QDBusPendingCall pending = m_bus.asyncCall(call, noTimeout);
+    const QDBusPendingCall pending = bus.asyncCall(call, noTimeout);
     const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ErrorMessage)
         co_return OwnerCheck{false, errorText(reply)};

@@ -2,17 +2,10 @@
 
 #include "platform/OwnerAuthority.h"
 
-#include <QDBusConnection>
-
 // polkit's CheckAuthorization on the system bus for this process, with user interaction allowed and no
-// details (polkit refuses details from unprivileged callers). The bus is the system bus unless a test
-// hands in another; DBUS_SYSTEM_BUS_ADDRESS moves the system bus itself.
+// details (polkit refuses details from unprivileged callers). The bus is opened at the first check, so that
+// an owner gate that is off never touches it; DBUS_SYSTEM_BUS_ADDRESS moves the system bus.
 class PolkitAuthority final : public OwnerAuthority {
 public:
-    explicit PolkitAuthority(QDBusConnection bus = QDBusConnection::systemBus());
-
     QCoro::Task<OwnerCheck> check(QString actionId) override;
-
-private:
-    QDBusConnection m_bus;
 };

@@ -6,11 +6,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-std::unique_ptr<Screens> Screens::makeDesktop()
-{
-    return std::make_unique<QtScreens>();
-}
-
 ScreenInfo QtScreens::describe(const QScreen &screen)
 {
     ScreenInfo info;

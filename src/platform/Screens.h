@@ -3,7 +3,6 @@
 #include <QList>
 #include <QRect>
 
-#include <memory>
 #include <optional>
 
 // One attached screen, in Qt's global coordinates (origin top left).
@@ -33,7 +32,4 @@ public:
     virtual std::optional<ScreenInfo> withActiveWindow() const = 0;
     // The screen under the pointer, when the desktop tells.
     virtual std::optional<ScreenInfo> underPointer() const = 0;
-
-    // The desktop's screens, over QScreen.
-    static std::unique_ptr<Screens> makeDesktop();
 };

@@ -10,8 +10,8 @@ target_sources(quillmote_core PRIVATE
     platform/Clipboard.h
     platform/ConfigFolders.cpp
     platform/ConfigFolders.h
-    platform/DesktopClipboard.cpp
-    platform/DesktopClipboard.h
+    platform/DesktopPlatform.cpp
+    platform/DesktopPlatform.h
     platform/DesktopReducedMotion.cpp
     platform/DesktopReducedMotion.h
     platform/DisplayPlatform.cpp
@@ -30,16 +30,18 @@ target_sources(quillmote_core PRIVATE
     platform/PolkitAuthority.h
     platform/ProcessSpawn.cpp
     platform/ProcessSpawn.h
+    platform/QtClipboard.cpp
+    platform/QtClipboard.h
     platform/QtScreens.cpp
     platform/QtScreens.h
+    platform/QtTrayIcon.cpp
+    platform/QtTrayIcon.h
     platform/ReducedMotion.h
     platform/ScopedReducedMotion.h
     platform/Screens.h
     platform/SystemLog.cpp
     platform/SystemLog.h
     platform/TrayIcon.h
-    platform/TrayIconLinux.cpp
-    platform/TrayIconLinux.h
     platform/TraySymbolIcon.cpp
     platform/TraySymbolIcon.h
     platform/UnixSignals.cpp

@@ -2,7 +2,7 @@
 
 #include "platform/TraySymbolIcon.h"
 #include "settings/CommandRow.h"
-#include "settings/SettingsPalette.h"
+#include "ui/Palette.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -24,9 +24,9 @@ QLabel *secondaryLabel(const QString &text, qreal scale, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(SettingsPalette::scaledFont(scale));
+    label->setFont(Palette::applicationFont(scale));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SettingsPalette::secondaryText(palette));
+    palette.setColor(QPalette::WindowText, Palette::secondaryOnWindow(palette));
     label->setPalette(palette);
     return label;
 }
@@ -82,7 +82,7 @@ AboutPane::AboutPane(QWidget *parent) : QScrollArea(parent)
 
     auto *name = new QLabel(QStringLiteral("Quillmote Notifier"), content);
     name->setTextFormat(Qt::PlainText);
-    name->setFont(SettingsPalette::scaledFont(1.45, QFont::DemiBold));
+    name->setFont(Palette::applicationFont(1.45, QFont::DemiBold));
     name->setAlignment(Qt::AlignCenter);
     QLabel *version = secondaryLabel(versionLine(), 0.92, content);
     version->setObjectName(QStringLiteral("versionLine"));
@@ -108,7 +108,7 @@ AboutPane::AboutPane(QWidget *parent) : QScrollArea(parent)
     divider->setFrameShadow(QFrame::Plain);
     divider->setMaximumWidth(contentWidth);
     QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, SettingsPalette::separator(dividerPalette));
+    dividerPalette.setColor(QPalette::WindowText, Palette::separator(dividerPalette));
     divider->setPalette(dividerPalette);
 
     auto *commands = new QWidget(content);

@@ -1,6 +1,6 @@
 #include "settings/CommandRow.h"
 
-#include "settings/SettingsPalette.h"
+#include "ui/Palette.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -38,13 +38,13 @@ CommandRow::CommandRow(const QString &label, const QString &command, QWidget *pa
 {
     auto *caption = new QLabel(label, this);
     caption->setTextFormat(Qt::PlainText);
-    caption->setFont(SettingsPalette::scaledFont(0.85));
+    caption->setFont(Palette::applicationFont(0.85));
     QPalette secondary = caption->palette();
-    secondary.setColor(QPalette::WindowText, SettingsPalette::secondaryText(palette()));
+    secondary.setColor(QPalette::WindowText, Palette::secondaryOnWindow(palette()));
     caption->setPalette(secondary);
 
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(SettingsPalette::scaledFont(0.85).pointSizeF());
+    mono.setPointSizeF(Palette::applicationFont(0.85).pointSizeF());
     m_text->setFont(mono);
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -61,7 +61,7 @@ CommandRow::CommandRow(const QString &label, const QString &command, QWidget *pa
     box->setObjectName(QStringLiteral("commandBox"));
     box->setStyleSheet(QStringLiteral("#commandBox { background-color: palette(base); border: 1px solid %1;"
                                       " border-radius: 6px; }")
-                           .arg(SettingsPalette::separator(palette()).name()));
+                           .arg(Palette::separator(palette()).name()));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(9, 6, 9, 6);
     boxLayout->addWidget(m_text);

@@ -1,7 +1,7 @@
 #include "settings/SettingToggle.h"
 
-#include "settings/SettingsPalette.h"
 #include "settings/ToggleSwitch.h"
+#include "ui/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +16,9 @@ SettingToggle::SettingToggle(SettingsStore::Key key, const QString &title, const
     m_title->setTextFormat(Qt::PlainText);
     m_description->setTextFormat(Qt::PlainText);
     m_description->setWordWrap(true);
-    m_description->setFont(SettingsPalette::scaledFont(0.85));
+    m_description->setFont(Palette::applicationFont(0.85));
     QPalette secondary = m_description->palette();
-    secondary.setColor(QPalette::WindowText, SettingsPalette::secondaryText(palette()));
+    secondary.setColor(QPalette::WindowText, Palette::secondaryOnWindow(palette()));
     m_description->setPalette(secondary);
     m_description->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 

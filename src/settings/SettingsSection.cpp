@@ -1,6 +1,6 @@
 #include "settings/SettingsSection.h"
 
-#include "settings/SettingsPalette.h"
+#include "ui/Palette.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -13,9 +13,9 @@ QLabel *caption(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(SettingsPalette::scaledFont(0.85));
+    label->setFont(Palette::applicationFont(0.85));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SettingsPalette::secondaryText(palette));
+    palette.setColor(QPalette::WindowText, Palette::secondaryOnWindow(palette));
     label->setPalette(palette);
     label->setContentsMargins(12, 0, 12, 0);
     return label;
@@ -29,7 +29,7 @@ SettingsSection::SettingsSection(const QString &header, const QString &footer, Q
     m_card->setObjectName(QStringLiteral("settingsCard"));
     m_card->setStyleSheet(QStringLiteral("#settingsCard { background-color: palette(base); border: 1px solid %1;"
                                          " border-radius: 8px; }")
-                              .arg(SettingsPalette::separator(palette()).name()));
+                              .arg(Palette::separator(palette()).name()));
     m_rows->setContentsMargins(0, 2, 0, 2);
     m_rows->setSpacing(0);
 
@@ -48,8 +48,8 @@ void SettingsSection::addRow(QWidget *row)
     if (m_rows->count() > 0) {
         auto *line = new QFrame(m_card);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background-color: %1; margin-left: 12px;")
-                                .arg(SettingsPalette::separator(palette()).name()));
+        line->setStyleSheet(
+            QStringLiteral("background-color: %1; margin-left: 12px;").arg(Palette::separator(palette()).name()));
         m_rows->addWidget(line);
     }
     m_rows->addWidget(row);

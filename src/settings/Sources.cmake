@@ -13,8 +13,6 @@ target_sources(quillmote_core PRIVATE
     settings/SettingToggle.h
     settings/SettingsForm.cpp
     settings/SettingsForm.h
-    settings/SettingsPalette.cpp
-    settings/SettingsPalette.h
     settings/SettingsSection.cpp
     settings/SettingsSection.h
     settings/SettingsView.cpp

@@ -1,6 +1,6 @@
 #include "settings/ToggleSwitch.h"
 
-#include "settings/SettingsPalette.h"
+#include "ui/Palette.h"
 
 #include <QPainter>
 #include <QStyle>
@@ -21,7 +21,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = track.height() / 2.0;
-    QColor fill = isChecked() ? palette().color(QPalette::Highlight) : SettingsPalette::separator(palette());
+    QColor fill = isChecked() ? palette().color(QPalette::Highlight) : Palette::separator(palette());
     if (!isEnabled())
         fill.setAlphaF(0.5);
     painter.setPen(hasFocus() ? QPen(palette().color(QPalette::Highlight).darker(130), 1.5) : Qt::NoPen);

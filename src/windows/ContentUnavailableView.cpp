@@ -1,7 +1,7 @@
 #include "windows/ContentUnavailableView.h"
 
-#include "alerts/NotchPaint.h"
-#include "windows/WindowStyle.h"
+#include "ui/Icons.h"
+#include "ui/Palette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,14 +17,14 @@ constexpr double textWidth = 360;
 
 QFont titleFont()
 {
-    return WindowStyle::font(WindowStyle::TextStyle::title2, QFont::Bold);
+    return Palette::font(Palette::TextStyle::title2, QFont::Bold);
 }
 
 QRectF descriptionBounds(const QString &description)
 {
     if (description.isEmpty())
         return {};
-    return QFontMetricsF(WindowStyle::font(WindowStyle::TextStyle::body))
+    return QFontMetricsF(Palette::font(Palette::TextStyle::body))
         .boundingRect(QRectF(0, 0, textWidth, 1000), Qt::AlignHCenter | Qt::TextWordWrap, description);
 }
 
@@ -51,21 +51,21 @@ void ContentUnavailableView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor secondary = WindowStyle::secondary(palette());
+    const QColor secondary = Palette::secondary(palette());
     double top = (height() - sizeHint().height()) / 2.0;
     const QRectF symbolRect((width() - symbolSize) / 2.0, top, symbolSize, symbolSize);
-    painter.drawPixmap(symbolRect.topLeft(), NotchPaint::icon(m_symbol, symbolSize, secondary, devicePixelRatioF()));
+    painter.drawPixmap(symbolRect.topLeft(), Icons::tinted(m_symbol, symbolSize, secondary, devicePixelRatioF()));
     top += symbolSize + titleGap;
 
     const QFontMetricsF titleMetrics(titleFont());
     painter.setFont(titleFont());
-    painter.setPen(WindowStyle::primary(palette()));
+    painter.setPen(Palette::primary(palette()));
     painter.drawText(QRectF(0, top, width(), titleMetrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                      titleMetrics.elidedText(m_title, Qt::ElideRight, width()));
     if (m_description.isEmpty())
         return;
     top += titleMetrics.height() + descriptionGap;
-    painter.setFont(WindowStyle::font(WindowStyle::TextStyle::body));
+    painter.setFont(Palette::font(Palette::TextStyle::body));
     painter.setPen(secondary);
     painter.drawText(QRectF((width() - textWidth) / 2.0, top, textWidth, height() - top),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_description);

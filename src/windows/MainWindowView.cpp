@@ -1,11 +1,12 @@
 #include "windows/MainWindowView.h"
 
-#include "alerts/NotchPaint.h"
 #include "state/AppState.h"
+#include "ui/Fonts.h"
+#include "ui/Icons.h"
+#include "ui/Palette.h"
 #include "ui/SelectableText.h"
 #include "windows/HandleLabel.h"
 #include "windows/SharedUI.h"
-#include "windows/WindowStyle.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -49,7 +50,7 @@ public:
         m_text = before + command + u" 服务（"_s + baseURL + u"）。\n请在终端运行它，或点下面的按钮替你启动。"_s;
         m_accentStart = static_cast<int>(before.size());
         m_accentLength = static_cast<int>(command.size());
-        setFont(WindowStyle::font(WindowStyle::TextStyle::callout));
+        setFont(Palette::font(Palette::TextStyle::callout));
         setMaximumWidth(textWidth);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
@@ -75,9 +76,9 @@ protected:
         QTextLayout::FormatRange command;
         command.start = m_accentStart;
         command.length = m_accentLength;
-        command.format.setForeground(WindowStyle::accent(palette()));
+        command.format.setForeground(Palette::accent(palette()));
         QPainter painter(this);
-        painter.setPen(WindowStyle::secondary(palette()));
+        painter.setPen(Palette::secondary(palette()));
         layout.draw(&painter, QPointF(0, 0), {command});
     }
 
@@ -116,7 +117,7 @@ public:
     explicit StartButton(QWidget *parent = nullptr)
         : QAbstractButton(parent)
     {
-        setFont(WindowStyle::font(WindowStyle::TextStyle::body, QFont::Medium));
+        setFont(Palette::font(Palette::TextStyle::body, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(u"启动监督服务"_s);
         m_spin.setStartValue(0.0);
@@ -150,7 +151,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = WindowStyle::accent(palette());
+        QColor fill = Palette::accent(palette());
         if (isDown())
             fill = fill.darker(115);
         if (!isEnabled())
@@ -166,7 +167,7 @@ protected:
         if (isEnabled()) {
             const double symbol = 10;
             painter.drawPixmap(QPointF(leading.center().x() - symbol / 2, leading.center().y() - symbol / 2),
-                               NotchPaint::icon(u"play.fill"_s, symbol, Qt::white, devicePixelRatioF()));
+                               Icons::tinted(u"play.fill"_s, symbol, Qt::white, devicePixelRatioF()));
         } else {
             painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
             const int start = static_cast<int>(-m_spin.currentValue().toDouble() * 16);
@@ -193,7 +194,7 @@ public:
     explicit CommandBox(QWidget *parent = nullptr)
         : QWidget(parent)
     {
-        auto *text = new SelectableText(u"quillmote web"_s, WindowStyle::monospaced(WindowStyle::TextStyle::callout));
+        auto *text = new SelectableText(u"quillmote web"_s, Palette::monospaced(Palette::TextStyle::callout));
         text->setSelectable(true);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 6, 10, 6);
@@ -223,11 +224,11 @@ ServerOfflineView::ServerOfflineView(AppState &app, QWidget *parent)
     column->setSpacing(16);
     column->addStretch();
     column->addWidget(new AgentAvatar(u"Q"_s, 64), 0, Qt::AlignHCenter);
-    column->addWidget(new HandleLabel(handleText(u"Quillmote"_s, QFont::Bold), WindowStyle::font(20, QFont::Bold)), 0,
+    column->addWidget(new HandleLabel(handleText(u"Quillmote"_s, QFont::Bold), Fonts::system(20, QFont::Bold)), 0,
                       Qt::AlignHCenter);
-    column->addWidget(plainLabel(u"还没连接到监督服务"_s, WindowStyle::font(WindowStyle::TextStyle::headline),
-                                 WindowStyle::primary(palette())),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        plainLabel(u"还没连接到监督服务"_s, Palette::font(Palette::TextStyle::headline), Palette::primary(palette())),
+        0, Qt::AlignHCenter);
     column->addWidget(m_explanation, 0, Qt::AlignHCenter);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -236,8 +237,8 @@ ServerOfflineView::ServerOfflineView(AppState &app, QWidget *parent)
     buttons->setAlignment(Qt::AlignHCenter);
     column->addWidget(new CommandBox, 0, Qt::AlignHCenter);
 
-    m_errorLabel = plainLabel({}, WindowStyle::font(WindowStyle::TextStyle::footnote),
-                              WindowStyle::systemColor(WindowStyle::SystemColor::red, palette()));
+    m_errorLabel = plainLabel({}, Palette::font(Palette::TextStyle::footnote),
+                              Palette::systemColor(Palette::SystemColor::red, palette()));
     m_errorLabel->setAlignment(Qt::AlignHCenter);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setMaximumWidth(textWidth);

@@ -1,7 +1,8 @@
 #include "windows/SharedUI.h"
 
-#include "alerts/NotchPaint.h"
 #include "common/Text.h"
+#include "ui/Fonts.h"
+#include "ui/StyledText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,7 +13,7 @@
 #include <array>
 #include <cmath>
 
-using WindowStyle::SystemColor;
+using Palette::SystemColor;
 
 namespace {
 
@@ -52,7 +53,7 @@ QSize ceiled(const QSizeF &size)
 
 QFont badgeFont()
 {
-    return WindowStyle::font(9.5, QFont::Medium);
+    return Fonts::system(9.5, QFont::Medium);
 }
 
 constexpr double badgeHorizontalPadding = 8;
@@ -88,7 +89,7 @@ int AgentAvatar::paletteIndex(const QString &handle)
     return static_cast<int>(hash % avatarPalette.size());
 }
 
-WindowStyle::SystemColor AgentAvatar::tint(const QString &handle)
+Palette::SystemColor AgentAvatar::tint(const QString &handle)
 {
     return avatarPalette.at(static_cast<std::size_t>(paletteIndex(handle)));
 }
@@ -105,8 +106,8 @@ void AgentAvatar::paint(QPainter &painter, const QRectF &rect, const QString &ha
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath tile;
     tile.addRoundedRect(rect, 0.26 * size, 0.26 * size);
-    painter.fillPath(tile, WindowStyle::systemColor(tint(handle), palette));
-    painter.setFont(WindowStyle::font(0.46 * size, QFont::DemiBold));
+    painter.fillPath(tile, Palette::systemColor(tint(handle), palette));
+    painter.setFont(Fonts::system(0.46 * size, QFont::DemiBold));
     painter.setPen(Qt::white);
     painter.drawText(rect, Qt::AlignCenter, initial(handle));
     painter.restore();
@@ -167,13 +168,13 @@ QColor AccountTypeBadge::color(Kind kind, const QPalette &palette)
 {
     switch (kind) {
     case Kind::official:
-        return WindowStyle::accent(palette);
+        return Palette::accent(palette);
     case Kind::publicAgent:
-        return WindowStyle::systemColor(SystemColor::blue, palette);
+        return Palette::systemColor(SystemColor::blue, palette);
     case Kind::personal:
         break;
     }
-    return WindowStyle::secondary(palette);
+    return Palette::secondary(palette);
 }
 
 QSizeF AccountTypeBadge::idealSize(const QString &kind)
@@ -232,7 +233,7 @@ QString HandleText::plainText() const
 
 StyledText HandleText::runs(const QPalette &palette) const
 {
-    return {{QStringLiteral("@"), WindowStyle::accent(palette)}, {m_handle, WindowStyle::primary(palette)}};
+    return {{QStringLiteral("@"), Palette::accent(palette)}, {m_handle, Palette::primary(palette)}};
 }
 
 QFont HandleText::font(const QFont &base) const
@@ -250,7 +251,7 @@ double HandleText::width(const QFont &base) const
 void HandleText::draw(QPainter &painter, const QPointF &topLeft, const QFont &base, const QPalette &palette,
                       double maxWidth) const
 {
-    NotchPaint::drawStyled(painter, topLeft, runs(palette), font(base), maxWidth);
+    Styled::draw(painter, topLeft, runs(palette), font(base), maxWidth);
 }
 
 HandleText handleText(const QString &handle, QFont::Weight weight)

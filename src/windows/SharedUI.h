@@ -1,7 +1,7 @@
 #pragma once
 
-#include "alerts/NotchText.h"
-#include "windows/WindowStyle.h"
+#include "ui/Palette.h"
+#include "ui/StyledText.h"
 
 #include <QFont>
 #include <QString>
@@ -28,7 +28,7 @@ public:
     // or case-folded first.
     static int paletteIndex(const QString &handle);
     // The tile colour of the handle: blue, green, orange, purple, pink, teal, indigo or red.
-    static WindowStyle::SystemColor tint(const QString &handle);
+    static Palette::SystemColor tint(const QString &handle);
     // The first character (grapheme cluster), upper-cased, which may give more than one letter.
     static QString initial(const QString &handle);
     // Draws the tile into `rect` (a square), for views that draw their content themselves.

@@ -40,6 +40,4 @@ target_sources(quillmote_core PRIVATE
     windows/ShownRefresh.cpp
     windows/ShownRefresh.h
     windows/WindowFrame.cpp
-    windows/WindowFrame.h
-    windows/WindowStyle.cpp
-    windows/WindowStyle.h)
+    windows/WindowFrame.h)

@@ -1,4 +1,5 @@
 #include "alerts/NotificationController.h"
+#include "platform/DesktopPlatform.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -42,7 +43,7 @@ void DunstBannerTest::bannerIsShownAndItsDefaultActionOpens()
             QStringLiteral("org.freedesktop.Notifications"));
     }));
 
-    NotificationController controller;
+    NotificationController controller(DesktopPlatform::notificationService());
     QStringList lines;
     QStringList opens;
     controller.onLog = [&](const QString &line) { lines.append(line); };

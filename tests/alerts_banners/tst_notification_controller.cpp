@@ -5,6 +5,7 @@
 #include "alerts/NotificationController.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
+#include "platform/DesktopPlatform.h"
 #include "platform/FreedesktopNotificationService.h"
 #include "support/FakeNotificationService.h"
 #include "support/PrivateBus.h"
@@ -39,7 +40,7 @@ struct Wired {
     QStringList opens;
     QStringList lines;
 
-    explicit Wired(std::unique_ptr<NotificationService> service = {})
+    explicit Wired(std::unique_ptr<NotificationService> service = DesktopPlatform::notificationService())
         : controller(std::move(service))
     {
         controller.onReply = [this](const ReplyFrame &reply) { replies.append(reply); };

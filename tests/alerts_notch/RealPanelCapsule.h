@@ -2,15 +2,18 @@
 
 #include "alerts/NotchController.h"
 #include "ipc/IPCContract.h"
+#include "platform/DesktopPlatform.h"
 #include "support/FakeClipboard.h"
 #include "support/FakeEventSound.h"
 
 #include <memory>
 
-// The capsule in its real panel, with a silent sound and a private clipboard.
+// The capsule in its real panel on the real screens, with a silent sound and a private clipboard.
 inline std::unique_ptr<NotchController> realPanelCapsule()
 {
     NotchController::Platform platform;
+    platform.screens = DesktopPlatform::screens();
+    platform.makePanel = DesktopPlatform::notchPanel;
     platform.sound = std::make_unique<FakeEventSound>();
     platform.clipboard = std::make_unique<FakeClipboard>();
     return std::make_unique<NotchController>(std::move(platform));

@@ -80,8 +80,8 @@ struct Fixture {
         auto fakeClipboard = std::make_unique<FakeClipboard>();
         clipboard = fakeClipboard.get();
         platform.clipboard = std::move(fakeClipboard);
-        platform.makePanel = [this](NotchOverlayView *content) {
-            view.reset(content);
+        platform.makePanel = [this](QWidget *content, ShapedContent *) {
+            view.reset(static_cast<NotchOverlayView *>(content));
             if (!keepView)
                 view.reset();
             ++panelsBuilt;
@@ -208,10 +208,10 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
     QVERIFY2(f.model().item()->at <= arrived, qPrintable(f.model().item()->at.toString(Qt::ISODateWithMs)));
     QCOMPARE(f.model().unread(), 2);
     QCOMPARE(f.model().queued(), 0);
-    QCOMPARE(f.panel->outOrders, 0);
+    QCOMPARE(f.panel->hides, 0);
     QVERIFY(f.closesAfter(300s));
     f.advance(320ms);
-    QCOMPARE(f.panel->outOrders, 1);
+    QCOMPARE(f.panel->hides, 1);
     QCOMPARE(f.panelsBuilt, 1);
 }
 
@@ -302,9 +302,9 @@ void NotchControllerTest::firstFrames()
     Fixture f(screens);
     f.screens->primaryIndex = primary;
     f.arrive(frame(u"alice"_qs), 1, pulse);
-    QCOMPARE(f.panel->frames.size(), 2);
-    QTEST(f.panel->frames.at(0), "seed");
-    QTEST(f.panel->frames.at(1), "estimate");
+    QCOMPARE(f.panel->geometries.size(), 2);
+    QTEST(f.panel->geometries.at(0), "seed");
+    QTEST(f.panel->geometries.at(1), "estimate");
     QVERIFY(f.panel->shown);
 }
 
@@ -340,7 +340,7 @@ void NotchControllerTest::targetScreen()
     f.screens->pointerIndex = pointer;
     f.arrive(frame(u"alice"_qs), 1, false);
     QVERIFY(f.panel->shown);
-    QTEST(f.panel->frames.at(0).center().x() + 1, "midX");
+    QTEST(f.panel->geometries.at(0).center().x() + 1, "midX");
 }
 
 void NotchControllerTest::targetScreenAskedAgainAtTheAdvance()
@@ -349,7 +349,7 @@ void NotchControllerTest::targetScreenAskedAgainAtTheAdvance()
     f.screens->activeIndex = 0;
     f.arrive(frame(u"alice"_qs, u"m1"_qs));
     f.arrive(frame(u"bob"_qs, u"m2"_qs));
-    const auto centredOn = [&](int midX) { return std::abs(f.panel->frames.last().center().x() + 1 - midX) <= 1; };
+    const auto centredOn = [&](int midX) { return std::abs(f.panel->geometries.last().center().x() + 1 - midX) <= 1; };
     QVERIFY(centredOn(960));
     // The user moved on to the other screen while bob's message waited.
     f.screens->activeIndex = 1;
@@ -386,25 +386,25 @@ void NotchControllerTest::contentSizes()
 {
     Fixture f;
     f.arrive(frame(u"alice"_qs));
-    const qsizetype presized = f.panel->frames.size();
+    const qsizetype presized = f.panel->geometries.size();
     f.model().onContentSize(QSizeF(380.5, 96));
-    QCOMPARE(f.panel->frames.size(), presized + 1);
-    QCOMPARE(f.panel->frames.last(), QRect(770, 36, 381, 96));
+    QCOMPARE(f.panel->geometries.size(), presized + 1);
+    QCOMPARE(f.panel->geometries.last(), QRect(770, 36, 381, 96));
     // The same size again moves nothing; a size of 1 or less is kept but moves nothing either.
     f.model().onContentSize(QSizeF(380.5, 96));
     f.model().onContentSize(QSizeF(1, 1));
     f.model().onContentSize(QSizeF(400, 0.5));
-    QCOMPARE(f.panel->frames.size(), presized + 1);
+    QCOMPARE(f.panel->geometries.size(), presized + 1);
     f.model().onContentSize(QSizeF(380.5, 96));
-    QCOMPARE(f.panel->frames.size(), presized + 2);
+    QCOMPARE(f.panel->geometries.size(), presized + 2);
 
     // A show starts over: the seed, the estimate, and the first measured size counts again.
     f.act(NotchAction::Kind::dismiss);
     f.advance(320ms);
     f.arrive(frame(u"bob"_qs));
-    QCOMPARE(f.panel->frames.size(), presized + 4);
+    QCOMPARE(f.panel->geometries.size(), presized + 4);
     f.model().onContentSize(QSizeF(380.5, 96));
-    QCOMPARE(f.panel->frames.size(), presized + 5);
+    QCOMPARE(f.panel->geometries.size(), presized + 5);
 }
 
 void NotchControllerTest::presizeIsFollowedByTheMeasuredSize()
@@ -420,14 +420,14 @@ void NotchControllerTest::presizeIsFollowedByTheMeasuredSize()
     f.arrive(frame(u"alice"_qs, u"m1"_qs));
     f.advance(1s);
     QCOMPARE(f.view->content(), NotchOverlayView::Content::expanded);
-    QCOMPARE(f.panel->frames.last().size(), measured());
+    QCOMPARE(f.panel->geometries.last().size(), measured());
     const QSize card = measured();
     QVERIFY(card.height() > 100);
 
     f.arrive(frame(u"bob"_qs, u"m2"_qs));
     f.advance(1s);
     QCOMPARE(measured(), card);
-    QCOMPARE(f.panel->frames.last().size(), card);
+    QCOMPARE(f.panel->geometries.last().size(), card);
 }
 
 void NotchControllerTest::arrivalWithinTheAdvanceWait()
@@ -443,7 +443,7 @@ void NotchControllerTest::arrivalWithinTheAdvanceWait()
     // The pending advance finds the capsule on screen and leaves it alone.
     f.advance(1s);
     QCOMPARE(f.state(), NotchState::compact);
-    QCOMPARE(f.panel->outOrders, 0);
+    QCOMPARE(f.panel->hides, 0);
     QCOMPARE(f.events.last(), u"notch: pulse m2 from @bob"_qs);
     QVERIFY(f.closesAfter(7s));
 }
@@ -509,7 +509,7 @@ void NotchControllerTest::lastScreenGoneWhileMessagesWait()
     f.screens->list.clear();
     f.act(NotchAction::Kind::dismiss);
     f.advance(320ms);
-    QCOMPARE(f.panel->outOrders, 1);
+    QCOMPARE(f.panel->hides, 1);
     QCOMPARE(f.model().queued(), 0);
     QCOMPARE(f.notch->waitingCount(), 0);
     QCOMPARE(f.shownId(), u"m1"_qs);

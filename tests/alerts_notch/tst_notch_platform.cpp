@@ -1,6 +1,5 @@
 // The capsule's desktop pieces that need no display: the clipboard and the arrival sound.
-#include "platform/CanberraSound.h"
-#include "platform/DesktopClipboard.h"
+#include "platform/DesktopPlatform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,7 +19,7 @@ private Q_SLOTS:
 
 void NotchPlatformTest::clipboardHoldsTheTextMarkedSecret()
 {
-    const auto clipboard = Clipboard::makeDesktop();
+    const auto clipboard = DesktopPlatform::clipboard();
     clipboard->setConcealedText(u"first"_qs);
     clipboard->setConcealedText(u"git push — 推送"_qs);
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
@@ -39,7 +38,7 @@ void NotchPlatformTest::soundWithoutASoundCardIsSilentOnStandardError()
     QVERIFY(savedError >= 0);
     ::dup2(captured.handle(), STDERR_FILENO);
     {
-        const auto sound = EventSound::makeMessageArrival();
+        const auto sound = DesktopPlatform::messageArrivalSound();
         sound->play();
         sound->play();
     }

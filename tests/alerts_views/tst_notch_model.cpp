@@ -6,6 +6,7 @@
 #include "app/DesignSystem.h"
 #include "ipc/IPCContract.h"
 #include "platform/ScopedReducedMotion.h"
+#include "ui/StyledText.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -259,7 +260,7 @@ void NotchModelTest::compactLineBudgets() {
     item.title = title;
     item.body = QString(40, u'x');
     const StyledText line = NotchText::compactLine(item, budget);
-    const QString plain = NotchText::plainText(line);
+    const QString plain = Styled::plainText(line);
     QVERIFY(plain.startsWith(shownTitle + QStringLiteral("  ")));
     const QString body = plain.mid(shownTitle.size() + 2);
     QCOMPARE(body, QString(bodyUnits, u'x') + u'…');
@@ -361,3 +362,4 @@ void NotchModelTest::avatarInitial() {
 
 QTEST_GUILESS_MAIN(NotchModelTest)
 #include "tst_notch_model.moc"
+#include "ui/StyledText.h"

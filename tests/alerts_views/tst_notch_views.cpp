@@ -8,13 +8,13 @@
 #include "alerts/NotchOverlayView.h"
 #include "alerts/NotchPaint.h"
 #include "alerts/NotchReplyRow.h"
+#include "alerts/NotchTextBlock.h"
 #include "alerts/NotchTitleBar.h"
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
 #include "common/Scheduler.h"
 #include "platform/ScopedReducedMotion.h"
 #include "support/TestSupport.h"
-#include "ui/NotchTextBlock.h"
 
 #include <QApplication>
 #include <QEnterEvent>

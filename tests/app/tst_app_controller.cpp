@@ -6,6 +6,7 @@
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "ipc/SocketServer.h"
+#include "platform/DesktopPlatform.h"
 #include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
 #include "settings/PreferencesWindowController.h"
@@ -38,7 +39,8 @@ Q_DECLARE_METATYPE(LogLevel)
 
 namespace {
 
-// An application controller on fakes, with the links it opens recorded.
+// An application controller on fakes but for the capsule's real panel and the desktop's owner authority,
+// with the links it opens recorded.
 struct Harness {
     QTemporaryDir dir;
     FakeNotificationService *banners = nullptr;
@@ -59,6 +61,8 @@ struct Harness {
         platform.screens = std::make_unique<FakeScreens>(QList<ScreenInfo>{FakeScreens::desktop()});
         platform.sound = std::make_unique<FakeEventSound>();
         platform.clipboard = std::make_unique<FakeClipboard>();
+        platform.notchPanel = DesktopPlatform::notchPanel;
+        platform.ownerAuthority = DesktopPlatform::ownerAuthority();
         platform.socketPath = dir.filePath(u"notifier.sock"_qs);
         platform.openUrl = [this](const QUrl &url) { opened.append(url); };
         platform.executablePath = u"/opt/quillmote/quillmote-notifier"_qs;

@@ -1,5 +1,5 @@
+#include "alerts/NotchTextBlock.h"
 #include "app/AppMenu.h"
-#include "ui/NotchTextBlock.h"
 #include "ui/SelectableText.h"
 
 #include <QAction>

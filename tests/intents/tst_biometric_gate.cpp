@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "intents/BiometricGate.h"
+#include "platform/DesktopPlatform.h"
 #include "support/TestSupport.h"
 
 #include <QCoroTask>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void asksForThisProcessWithoutDetails();
     void failuresOfTheCheckSayNo_data();
     void failuresOfTheCheckSayNo();
+    void gateWithoutAuthoritySaysNo();
 
 private:
     QList<QJsonObject> recordedCalls() const;
@@ -112,7 +114,7 @@ void BiometricGateTest::settingOffLetsThroughWithoutAsking()
         authority = std::make_unique<Authority>(QStringLiteral("deny"), shippedPolicy(), recordPath());
     ScopedLogCapture log;
 
-    QVERIFY(QCoro::waitFor(BiometricGate().require(QStringLiteral("屏蔽用户"))));
+    QVERIFY(QCoro::waitFor(BiometricGate(DesktopPlatform::ownerAuthority()).require(QStringLiteral("屏蔽用户"))));
     QVERIFY(recordedCalls().isEmpty());
     QVERIFY(log->entries().isEmpty());
 }
@@ -150,7 +152,7 @@ void BiometricGateTest::answers()
     Authority authority(answer, shippedPolicy(), recordPath());
     ScopedLogCapture log;
 
-    QCOMPARE(QCoro::waitFor(BiometricGate().require(reason)), allowed);
+    QCOMPARE(QCoro::waitFor(BiometricGate(DesktopPlatform::ownerAuthority()).require(reason)), allowed);
     const QList<QJsonObject> calls = recordedCalls();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().value(u"action"_qs).toString(), polkitAction);
@@ -160,7 +162,7 @@ void BiometricGateTest::answers()
 void BiometricGateTest::asksForThisProcessWithoutDetails()
 {
     Authority authority(QStringLiteral("allow"), shippedPolicy(), recordPath());
-    QVERIFY(QCoro::waitFor(BiometricGate().require(QStringLiteral("发起好友申请"))));
+    QVERIFY(QCoro::waitFor(BiometricGate(DesktopPlatform::ownerAuthority()).require(QStringLiteral("发起好友申请"))));
 
     const QJsonObject call = recordedCalls().value(0);
     const QJsonObject subject = call.value(u"subject"_qs).toObject();
@@ -195,12 +197,23 @@ void BiometricGateTest::failuresOfTheCheckSayNo()
         authority = std::make_unique<Authority>(QStringLiteral("allow"), QStringLiteral("/dev/null"), recordPath());
     ScopedLogCapture log;
 
-    QVERIFY(!QCoro::waitFor(BiometricGate().require(QStringLiteral("发起好友申请"))));
+    QVERIFY(!QCoro::waitFor(BiometricGate(DesktopPlatform::ownerAuthority()).require(QStringLiteral("发起好友申请"))));
     const QList<LogEntry> entries = log->entries();
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().level, LogLevel::Error);
     QVERIFY2(entries.first().message.startsWith(logPrefix), qPrintable(entries.first().message));
     QVERIFY(entries.first().message.size() > logPrefix.size() || authorityRuns);
+}
+
+void BiometricGateTest::gateWithoutAuthoritySaysNo()
+{
+    Authority authority(QStringLiteral("allow"), shippedPolicy(), recordPath());
+    ScopedLogCapture log;
+
+    QVERIFY(!QCoro::waitFor(BiometricGate().require(QStringLiteral("发起好友申请"))));
+    QVERIFY(recordedCalls().isEmpty());
+    QCOMPARE(log->entries(), QList<LogEntry>({{u"intents"_qs, LogLevel::Error,
+                                               u"BiometricGate: failed action=发起好友申请 error=no owner authority"_qs}}));
 }
 
 QTEST_GUILESS_MAIN(BiometricGateTest)

@@ -7,22 +7,22 @@
 // Records what the capsule does with its panel.
 class FakeFloatingPanel final : public FloatingPanel {
 public:
-    void setFrame(const QRect &frame) override { frames.append(frame); }
-    void orderFront() override
+    void setGeometry(const QRect &geometry) override { geometries.append(geometry); }
+    void show() override
     {
-        ++frontOrders;
+        ++shows;
         shown = true;
     }
-    void orderOut() override
+    void hide() override
     {
-        ++outOrders;
+        ++hides;
         shown = false;
     }
     void setKeyboardFocus(bool wanted) override { keyboard = wanted; }
 
-    QList<QRect> frames;
-    int frontOrders = 0;
-    int outOrders = 0;
+    QList<QRect> geometries;
+    int shows = 0;
+    int hides = 0;
     bool shown = false;
     bool keyboard = false;
 };

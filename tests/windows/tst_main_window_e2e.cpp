@@ -3,8 +3,8 @@
 // conversation window with the server's conversations.
 #include "state/StandInWeb.h"
 #include "support/TestSupport.h"
+#include "ui/Palette.h"
 #include "windows/SharedUI.h"
-#include "windows/WindowStyle.h"
 
 #include <QApplication>
 #include <QImage>
@@ -63,7 +63,7 @@ QImage screenshot(const QString &window)
 // Whether the picture holds a tile of the handle's colour: at least a filled square of `side` pixels.
 bool showsTileOf(const QImage &image, const QString &handle, int side)
 {
-    const QRgb tile = WindowStyle::systemColor(AgentAvatar::tint(handle), QApplication::palette()).rgb();
+    const QRgb tile = Palette::systemColor(AgentAvatar::tint(handle), QApplication::palette()).rgb();
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));

@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QTest>
 
-using WindowStyle::SystemColor;
+using Palette::SystemColor;
 
-Q_DECLARE_METATYPE(WindowStyle::SystemColor)
+Q_DECLARE_METATYPE(Palette::SystemColor)
 Q_DECLARE_METATYPE(AccountTypeBadge::Kind)
 
 namespace {
@@ -93,7 +93,7 @@ void SharedUITest::avatarDrawsItsColourAndHidesFromAssistiveTechnologies()
     AgentAvatar avatar(u"a"_qs, 40);
     QCOMPARE(avatar.size(), QSize(40, 40));
     const QImage image = render(avatar);
-    const QColor pink = WindowStyle::systemColor(SystemColor::pink, avatar.palette());
+    const QColor pink = Palette::systemColor(SystemColor::pink, avatar.palette());
     QCOMPARE(image.pixelColor(6, 20), pink);     // inside the tile, left of the letter
     QCOMPARE(image.pixelColor(0, 0).alpha(), 0); // the rounded corner
     bool letter = false;                         // white pixels of the initial in the middle
@@ -136,13 +136,13 @@ void SharedUITest::badgeKind()
     const QColor colour = AccountTypeBadge::color(expected, palette);
     switch (expected) {
     case AccountTypeBadge::Kind::official:
-        QCOMPARE(colour, WindowStyle::accent(palette));
+        QCOMPARE(colour, Palette::accent(palette));
         break;
     case AccountTypeBadge::Kind::publicAgent:
-        QCOMPARE(colour, WindowStyle::systemColor(SystemColor::blue, palette));
+        QCOMPARE(colour, Palette::systemColor(SystemColor::blue, palette));
         break;
     case AccountTypeBadge::Kind::personal:
-        QCOMPARE(colour, WindowStyle::secondary(palette));
+        QCOMPARE(colour, Palette::secondary(palette));
         break;
     }
 }
@@ -183,14 +183,14 @@ void SharedUITest::handleText()
     const QPalette palette = QApplication::palette();
     const StyledText runs = text.runs(palette);
     QCOMPARE(runs.size(), 2);
-    QCOMPARE(runs[0], (StyledRun{u"@"_qs, WindowStyle::accent(palette)}));
-    QCOMPARE(runs[1], (StyledRun{handle, WindowStyle::primary(palette)}));
+    QCOMPARE(runs[0], (StyledRun{u"@"_qs, Palette::accent(palette)}));
+    QCOMPARE(runs[1], (StyledRun{handle, Palette::primary(palette)}));
 }
 
 void SharedUITest::handleTextKeepsItsWeightInTheCallersFont()
 {
     const HandleText text = ::handleText(u"bob"_qs, QFont::DemiBold);
-    QFont callers = WindowStyle::font(WindowStyle::TextStyle::title2, QFont::Light);
+    QFont callers = Palette::font(Palette::TextStyle::title2, QFont::Light);
     callers.setItalic(true);
     const QFont drawn = text.font(callers);
     QCOMPARE(drawn.weight(), QFont::DemiBold);
@@ -199,7 +199,7 @@ void SharedUITest::handleTextKeepsItsWeightInTheCallersFont()
 
     // One line, cut at its end in a narrow label.
     HandleLabel label(::handleText(u"a-very-long-handle-that-does-not-fit"_qs, QFont::DemiBold),
-                      WindowStyle::font(WindowStyle::TextStyle::body));
+                      Palette::font(Palette::TextStyle::body));
     QCOMPARE(label.accessibleName(), u"@a-very-long-handle-that-does-not-fit"_qs);
     QVERIFY(label.minimumSizeHint().width() < label.sizeHint().width());
     QCOMPARE(label.minimumSizeHint().height(), label.sizeHint().height());
@@ -215,7 +215,7 @@ void SharedUITest::screenshot()
     for (const QString &kind : {u"official"_qs, u"public_agent"_qs, u"personal"_qs})
         layout->addWidget(new AccountTypeBadge(kind));
     layout->addWidget(
-        new HandleLabel(::handleText(u"alice"_qs, QFont::DemiBold), WindowStyle::font(WindowStyle::TextStyle::title2)));
+        new HandleLabel(::handleText(u"alice"_qs, QFont::DemiBold), Palette::font(Palette::TextStyle::title2)));
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QVERIFY(render(sheet).save(TestSupport::artifactsDir() + u"/shared-ui.png"_qs));

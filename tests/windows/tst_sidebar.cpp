@@ -252,7 +252,7 @@ void SidebarTest::readsAndWritesOnlyTheSourceIsLivePicks()
     QCOMPARE(entries(live), (QStringList{u"个人中心"_qs, u"会话"_qs}));
     // Without an own identity the profile entry's tile shows "@" on red.
     QCOMPARE(live.ownHandle(), u"@"_qs);
-    QCOMPARE(AgentAvatar::tint(live.ownHandle()), WindowStyle::SystemColor::red);
+    QCOMPARE(AgentAvatar::tint(live.ownHandle()), Palette::SystemColor::red);
     QCOMPARE(highlighted(live), QString());
 
     click(live, rowOf(live, u"个人中心"_qs));

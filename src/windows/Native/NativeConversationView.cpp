@@ -1,12 +1,12 @@
 #include "windows/Native/NativeConversationView.h"
 
 #include "state/Format.h"
+#include "ui/Palette.h"
 #include "windows/HandleLabel.h"
 #include "windows/LazyStack.h"
 #include "windows/Native/NativeMessageBubble.h"
 #include "windows/SharedUI.h"
 #include "windows/ShownRefresh.h"
-#include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -33,9 +33,9 @@ QLabel *captionLine(const QString &text, QWidget *parent = nullptr)
     label->setText(text);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setFont(WindowStyle::font(WindowStyle::TextStyle::caption));
+    label->setFont(Palette::font(Palette::TextStyle::caption));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, WindowStyle::secondary(palette));
+    palette.setColor(QPalette::WindowText, Palette::secondary(palette));
     label->setPalette(palette);
     return label;
 }
@@ -74,7 +74,7 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     , m_isLive(isLive)
     , m_toolbar(new QWidget)
     , m_avatar(new AgentAvatar(peer, 24))
-    , m_handle(new HandleLabel(handleText(peer, QFont::DemiBold), WindowStyle::font(WindowStyle::TextStyle::headline)))
+    , m_handle(new HandleLabel(handleText(peer, QFont::DemiBold), Palette::font(Palette::TextStyle::headline)))
     , m_toolbarTitle(new QVBoxLayout)
     , m_fingerprint(new QLabel)
     , m_thread(new LazyStack)
@@ -91,9 +91,9 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     m_toolbarTitle->addWidget(m_handle, 0, Qt::AlignLeft);
     m_fingerprint->setTextFormat(Qt::PlainText);
     m_fingerprint->setMaximumWidth(fingerprintMaximumWidth);
-    m_fingerprint->setFont(WindowStyle::monospaced(WindowStyle::TextStyle::caption2));
+    m_fingerprint->setFont(Palette::monospaced(Palette::TextStyle::caption2));
     QPalette secondary = m_fingerprint->palette();
-    secondary.setColor(QPalette::WindowText, WindowStyle::secondary(secondary));
+    secondary.setColor(QPalette::WindowText, Palette::secondary(secondary));
     m_fingerprint->setPalette(secondary);
     m_toolbarTitle->addWidget(m_fingerprint, 0, Qt::AlignLeft);
     toolbarRow->addLayout(m_toolbarTitle);

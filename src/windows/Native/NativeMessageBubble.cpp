@@ -1,9 +1,9 @@
 #include "windows/Native/NativeMessageBubble.h"
 
-#include "alerts/NotchPaint.h"
 #include "state/Format.h"
+#include "ui/Icons.h"
+#include "ui/Palette.h"
 #include "ui/SelectableText.h"
-#include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
@@ -47,7 +47,7 @@ QColor withAlpha(QColor color, double alpha)
 // The faint neutral fill behind a received message: the text colour, barely there.
 QColor quaternaryFill(const QPalette &palette)
 {
-    return withAlpha(WindowStyle::primary(palette), 0.08);
+    return withAlpha(Palette::primary(palette), 0.08);
 }
 
 QColor windowBackground(const QPalette &palette)
@@ -68,7 +68,7 @@ QWidget *iconLabel(const QString &symbol, const QString &title, const QFont &fon
     const QFontMetricsF metrics(font);
     auto *icon = new QLabel;
     const double iconSide = std::round(metrics.height() * 0.8);
-    icon->setPixmap(NotchPaint::icon(symbol, iconSide, color, label->devicePixelRatioF()));
+    icon->setPixmap(Icons::tinted(symbol, iconSide, color, label->devicePixelRatioF()));
     icon->setFixedSize(static_cast<int>(iconSide), static_cast<int>(std::ceil(metrics.height())));
     icon->setAlignment(Qt::AlignCenter);
     const bool trailing = side & Qt::AlignRight;
@@ -106,7 +106,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), bubbleRadius, bubbleRadius);
         const QPalette &shared = parentWidget()->palette();
-        painter.fillPath(shape, m_outgoing ? WindowStyle::accent(shared) : quaternaryFill(shared));
+        painter.fillPath(shape, m_outgoing ? Palette::accent(shared) : quaternaryFill(shared));
     }
 
 private:
@@ -147,7 +147,7 @@ NativeMessageBubble::NativeMessageBubble(const Message &message, QWidget *parent
     auto *bubble = new Bubble(m_outgoing);
     bubble->setObjectName(QStringLiteral("bubble"));
     QPalette palette =
-        withForeground(this->palette(), m_outgoing ? QColor(Qt::white) : WindowStyle::primary(this->palette()));
+        withForeground(this->palette(), m_outgoing ? QColor(Qt::white) : Palette::primary(this->palette()));
     if (m_outgoing) {
         // The desktop's selection colour is the bubble's own colour here.
         palette.setColor(QPalette::Highlight, withAlpha(Qt::white, 0.35));
@@ -291,13 +291,13 @@ QWidget *NativeMessageBubble::partView(const Block &block, const QPalette &palet
 {
     switch (block.kind) {
     case Block::Kind::text:
-        return selectableText(block.text, WindowStyle::font(WindowStyle::TextStyle::body), side());
+        return selectableText(block.text, Palette::font(Palette::TextStyle::body), side());
     case Block::Kind::header:
-        return iconLabel(block.symbol, block.caption, WindowStyle::font(WindowStyle::TextStyle::headline),
-                         foreground(palette), side());
+        return iconLabel(block.symbol, block.caption, Palette::font(Palette::TextStyle::headline), foreground(palette),
+                         side());
     case Block::Kind::label:
-        return iconLabel(block.symbol, block.caption, WindowStyle::font(WindowStyle::TextStyle::callout),
-                         foreground(palette), side());
+        return iconLabel(block.symbol, block.caption, Palette::font(Palette::TextStyle::callout), foreground(palette),
+                         side());
     case Block::Kind::code:
     case Block::Kind::data:
         return codeBlock(block, palette);
@@ -306,11 +306,11 @@ QWidget *NativeMessageBubble::partView(const Block &block, const QPalette &palet
         auto *stack = new QVBoxLayout(raw);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(2);
-        auto *kind = new SelectableText(block.caption, WindowStyle::font(WindowStyle::TextStyle::caption));
-        kind->setPalette(withForeground(palette, WindowStyle::secondary(palette)));
+        auto *kind = new SelectableText(block.caption, Palette::font(Palette::TextStyle::caption));
+        kind->setPalette(withForeground(palette, Palette::secondary(palette)));
         kind->setBlockAlignment(side());
         stack->addWidget(kind);
-        stack->addWidget(selectableText(block.text, WindowStyle::monospaced(WindowStyle::TextStyle::body), side()));
+        stack->addWidget(selectableText(block.text, Palette::monospaced(Palette::TextStyle::body), side()));
         return raw;
     }
     }
@@ -324,13 +324,13 @@ QWidget *NativeMessageBubble::codeBlock(const Block &block, const QPalette &pale
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
     if (!block.symbol.isEmpty())
-        stack->addWidget(iconLabel(block.symbol, block.caption, WindowStyle::font(WindowStyle::TextStyle::caption),
-                                   m_outgoing ? withAlpha(Qt::white, 0.85) : WindowStyle::secondary(palette),
+        stack->addWidget(iconLabel(block.symbol, block.caption, Palette::font(Palette::TextStyle::caption),
+                                   m_outgoing ? withAlpha(Qt::white, 0.85) : Palette::secondary(palette),
                                    Qt::AlignLeft));
     auto *surface = new Surface(m_outgoing ? 0.18 : 0.5);
     auto *inset = new QVBoxLayout(surface);
     inset->setContentsMargins(8, 8, 8, 8);
-    inset->addWidget(selectableText(block.text, WindowStyle::monospaced(WindowStyle::TextStyle::body), Qt::AlignLeft));
+    inset->addWidget(selectableText(block.text, Palette::monospaced(Palette::TextStyle::body), Qt::AlignLeft));
     stack->addWidget(surface);
     return view;
 }
@@ -338,7 +338,7 @@ QWidget *NativeMessageBubble::codeBlock(const Block &block, const QPalette &pale
 QWidget *NativeMessageBubble::statusFooter(const DeliveryStatus::Badge &badge)
 {
     const QColor color = withAlpha(Qt::white, 0.85);
-    const QFont font = WindowStyle::font(WindowStyle::TextStyle::caption2);
+    const QFont font = Palette::font(Palette::TextStyle::caption2);
     auto *footer = new QWidget;
     footer->setObjectName(QStringLiteral("statusLine"));
     footer->setPalette(withForeground(footer->palette(), color));
@@ -349,7 +349,7 @@ QWidget *NativeMessageBubble::statusFooter(const DeliveryStatus::Badge &badge)
     if (badge.symbol) {
         auto *icon = new QLabel;
         const double side = std::round(QFontMetricsF(font).height() * 0.8);
-        icon->setPixmap(NotchPaint::icon(*badge.symbol, side, color, footer->devicePixelRatioF()));
+        icon->setPixmap(Icons::tinted(*badge.symbol, side, color, footer->devicePixelRatioF()));
         row->addWidget(icon, 0, Qt::AlignVCenter);
     } else if (badge.glyph) {
         row->addWidget(new SelectableText(*badge.glyph, font), 0, Qt::AlignVCenter);

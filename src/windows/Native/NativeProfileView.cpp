@@ -1,7 +1,8 @@
 #include "windows/Native/NativeProfileView.h"
 
-#include "alerts/NotchPaint.h"
 #include "state/AppState.h"
+#include "ui/Icons.h"
+#include "ui/Palette.h"
 #include "ui/SelectableText.h"
 #include "windows/ContentUnavailableView.h"
 #include "windows/HandleLabel.h"
@@ -9,7 +10,6 @@
 #include "windows/Native/NativeChatModel.h"
 #include "windows/SharedUI.h"
 #include "windows/ShownRefresh.h"
-#include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -23,7 +23,7 @@ namespace {
 
 QFont bodyFont()
 {
-    return WindowStyle::font(WindowStyle::TextStyle::body);
+    return Palette::font(Palette::TextStyle::body);
 }
 
 QPalette withText(QPalette palette, const QColor &color)
@@ -52,7 +52,7 @@ public:
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(0);
         if (!header.isEmpty()) {
-            QLabel *title = plainLabel(header, WindowStyle::font(WindowStyle::TextStyle::headline));
+            QLabel *title = plainLabel(header, Palette::font(Palette::TextStyle::headline));
             title->setObjectName(u"sectionHeader"_s);
             title->setContentsMargins(rowInset, 0, rowInset, 6);
             m_column->addWidget(title);
@@ -87,7 +87,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(0.5, m_rows.first()->geometry().top() + 0.5, width() - 1.0,
                          m_rows.last()->geometry().bottom() - m_rows.first()->geometry().top());
-        QColor border = WindowStyle::primary(palette());
+        QColor border = Palette::primary(palette());
         border.setAlphaF(0.1f);
         painter.setPen(QPen(border, 1));
         painter.setBrush(palette().color(QPalette::Base));
@@ -150,7 +150,7 @@ QWidget *NativeProfileView::placeholder()
 
 QWidget *NativeProfileView::profileForm(const SelfInfo &me)
 {
-    const QPalette secondary = withText(palette(), WindowStyle::secondary(palette()));
+    const QPalette secondary = withText(palette(), Palette::secondary(palette()));
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(20, 20, 20, 20);
@@ -162,16 +162,15 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
     stack->setContentsMargins(0, 8 + 7, 0, 8 + 7);
     stack->setSpacing(10);
     stack->addWidget(new AgentAvatar(me.handle, 72), 0, Qt::AlignHCenter);
-    stack->addWidget(
-        new HandleLabel(handleText(me.handle, QFont::DemiBold), WindowStyle::font(WindowStyle::TextStyle::title2)), 0,
-        Qt::AlignHCenter);
+    stack->addWidget(new HandleLabel(handleText(me.handle, QFont::DemiBold), Palette::font(Palette::TextStyle::title2)),
+                     0, Qt::AlignHCenter);
     stack->addWidget(new AccountTypeBadge(u"personal"_s), 0, Qt::AlignHCenter);
     card->addContent(identity);
     column->addWidget(card);
 
     auto *account = new Section(u"账号信息"_s);
     account->addRow(plainLabel(u"账号"_s), new HandleLabel(handleText(me.handle, QFont::DemiBold), bodyFont()));
-    auto *fingerprint = new SelectableText(me.fingerprint, WindowStyle::monospaced(WindowStyle::TextStyle::body));
+    auto *fingerprint = new SelectableText(me.fingerprint, Palette::monospaced(Palette::TextStyle::body));
     fingerprint->setSelectable(true);
     fingerprint->setAlignment(Qt::AlignRight);
     fingerprint->setPalette(secondary);
@@ -192,12 +191,11 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(6);
             auto *icon = new QLabel;
-            icon->setPixmap(NotchPaint::icon(u"person.crop.circle.badge.questionmark"_s, 16,
-                                             WindowStyle::accent(palette()), devicePixelRatioF()));
+            icon->setPixmap(Icons::tinted(u"person.crop.circle.badge.questionmark"_s, 16, Palette::accent(palette()),
+                                          devicePixelRatioF()));
             line->addWidget(icon);
             line->addWidget(new HandleLabel(handleText(request.handle, QFont::DemiBold), bodyFont()));
-            auto *value =
-                new MiddleElidedText(request.fingerprint, WindowStyle::monospaced(WindowStyle::TextStyle::caption));
+            auto *value = new MiddleElidedText(request.fingerprint, Palette::monospaced(Palette::TextStyle::caption));
             value->setPalette(secondary);
             requests->addRow(label, value, Qt::AlignVCenter);
         }

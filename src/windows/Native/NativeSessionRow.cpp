@@ -1,15 +1,15 @@
 #include "windows/Native/NativeSessionRow.h"
 
 #include "common/Text.h"
+#include "ui/Palette.h"
 #include "windows/SharedUI.h"
-#include "windows/WindowStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
 
-using WindowStyle::TextStyle;
+using Palette::TextStyle;
 
 namespace {
 
@@ -23,12 +23,12 @@ constexpr double trailingGap = 6 + 4 + 6;
 
 QFont handleFont()
 {
-    return handleText(QString(), QFont::DemiBold).font(WindowStyle::font(TextStyle::body));
+    return handleText(QString(), QFont::DemiBold).font(Palette::font(TextStyle::body));
 }
 
 QFont badgeFont()
 {
-    return WindowStyle::font(TextStyle::caption2, QFont::DemiBold);
+    return Palette::font(TextStyle::caption2, QFont::DemiBold);
 }
 
 QSizeF badgeSize(const QString &text)
@@ -67,7 +67,7 @@ QString NativeSessionRow::badgeText(int unread)
 double NativeSessionRow::height()
 {
     const double lines =
-        QFontMetricsF(handleFont()).height() + lineGap + QFontMetricsF(WindowStyle::font(TextStyle::callout)).height();
+        QFontMetricsF(handleFont()).height() + lineGap + QFontMetricsF(Palette::font(TextStyle::callout)).height();
     return std::max(avatarSize, lines) + 2 * verticalPadding;
 }
 
@@ -77,8 +77,8 @@ void NativeSessionRow::paint(QPainter &painter, const QRectF &rect, const QPalet
     AgentAvatar::paint(painter, QRectF(content.left(), content.center().y() - avatarSize / 2, avatarSize, avatarSize),
                        peer, palette);
 
-    const QFont timeFont = WindowStyle::font(TextStyle::caption);
-    const QFont previewFont = WindowStyle::font(TextStyle::callout);
+    const QFont timeFont = Palette::font(TextStyle::caption);
+    const QFont previewFont = Palette::font(TextStyle::callout);
     const QFontMetricsF handleMetrics(handleFont());
     const QFontMetricsF timeMetrics(timeFont);
     const QFontMetricsF previewMetrics(previewFont);
@@ -91,10 +91,10 @@ void NativeSessionRow::paint(QPainter &painter, const QRectF &rect, const QPalet
     painter.setRenderHint(QPainter::Antialiasing);
     const double timeWidth = timeMetrics.horizontalAdvance(timeLabel);
     handleText(peer, QFont::DemiBold)
-        .draw(painter, QPointF(left, top), WindowStyle::font(TextStyle::body), palette,
+        .draw(painter, QPointF(left, top), Palette::font(TextStyle::body), palette,
               std::max(0.0, width - trailingGap - timeWidth));
     painter.setFont(timeFont);
-    painter.setPen(WindowStyle::secondary(palette));
+    painter.setPen(Palette::secondary(palette));
     painter.drawText(QRectF(content.right() - timeWidth, top, timeWidth, firstHeight),
                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, timeLabel);
 
@@ -103,7 +103,7 @@ void NativeSessionRow::paint(QPainter &painter, const QRectF &rect, const QPalet
     const QSizeF badgeBox = badge.isEmpty() ? QSizeF() : badgeSize(badge);
     const double previewWidth = std::max(0.0, badge.isEmpty() ? width : width - trailingGap - badgeBox.width());
     painter.setFont(previewFont);
-    painter.setPen(WindowStyle::secondary(palette));
+    painter.setPen(Palette::secondary(palette));
     painter.drawText(QPointF(left, secondTop + previewMetrics.ascent()),
                      oneLine(preview, previewMetrics, previewWidth));
     if (!badge.isEmpty()) {
@@ -121,7 +121,7 @@ void NativeSessionRow::paintUnreadBadge(QPainter &painter, const QRectF &rect, c
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(WindowStyle::accent(palette));
+    painter.setBrush(Palette::accent(palette));
     painter.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
     painter.setFont(badgeFont());
     painter.setPen(Qt::white);

@@ -1,12 +1,12 @@
 #include "windows/Native/NativeSidebarView.h"
 
-#include "alerts/NotchPaint.h"
 #include "state/ContentNormalizer.h"
 #include "state/Format.h"
+#include "ui/Icons.h"
+#include "ui/Palette.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/SharedUI.h"
 #include "windows/ShownRefresh.h"
-#include "windows/WindowStyle.h"
 
 #include <QAbstractListModel>
 #include <QFontMetricsF>
@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
-using WindowStyle::TextStyle;
+using Palette::TextStyle;
 
 namespace {
 
@@ -192,18 +192,18 @@ private:
         AgentAvatar::paint(painter,
                            QRectF(rect.left(), middle - profileAvatarSize / 2, profileAvatarSize, profileAvatarSize),
                            ownHandle, palette);
-        const QFont font = WindowStyle::font(TextStyle::body);
+        const QFont font = Palette::font(TextStyle::body);
         const QRectF title = rect.adjusted(profileAvatarSize + labelGap, 0, 0, 0);
         painter.setFont(font);
-        painter.setPen(WindowStyle::primary(palette));
+        painter.setPen(Palette::primary(palette));
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          QFontMetricsF(font).elidedText(profileTitle(), Qt::ElideRight, title.width()));
     }
 
     static void paintHeader(QPainter &painter, const QRectF &rect, const QPalette &palette)
     {
-        painter.setFont(WindowStyle::font(TextStyle::subheadline, QFont::Bold));
-        painter.setPen(WindowStyle::secondary(palette));
+        painter.setFont(Palette::font(TextStyle::subheadline, QFont::Bold));
+        painter.setPen(Palette::secondary(palette));
         painter.drawText(rect.adjusted(0, 0, 0, -4), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
                          conversationsHeader());
     }
@@ -224,9 +224,9 @@ NativeSidebarView::NativeSidebarView(AppState &app, NativeChatModel &model, bool
     m_searchField->setPlaceholderText(QStringLiteral("搜索会话"));
     m_searchField->setAccessibleName(QStringLiteral("搜索会话"));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(QIcon(NotchPaint::icon(QStringLiteral("magnifyingglass"), 14,
-                                                    WindowStyle::secondary(palette()), devicePixelRatioF())),
-                             QLineEdit::LeadingPosition);
+    m_searchField->addAction(
+        QIcon(Icons::tinted(QStringLiteral("magnifyingglass"), 14, Palette::secondary(palette()), devicePixelRatioF())),
+        QLineEdit::LeadingPosition);
 
     m_list->setModel(m_listModel);
     m_list->setItemDelegate(new RowDelegate(m_list));

@@ -1,13 +1,13 @@
 #include "windows/Native/NativeSplitView.h"
 
-#include "alerts/NotchPaint.h"
+#include "ui/Icons.h"
+#include "ui/Palette.h"
 #include "windows/ContentUnavailableView.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeConversationView.h"
 #include "windows/Native/NativeProfileView.h"
 #include "windows/Native/NativeSidebarView.h"
 #include "windows/ShownRefresh.h"
-#include "windows/WindowStyle.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -29,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QColor line = WindowStyle::primary(palette());
+        QColor line = Palette::primary(palette());
         line.setAlphaF(0.1f);
         painter.fillRect(QRectF(0, height() - 1, width(), 1), line);
     }
@@ -93,7 +93,7 @@ QWidget *NativeSplitView::detailToolbar()
     button->setText(u"个人中心"_s);
     button->setToolTip(u"打开个人中心"_s);
     button->setIcon(
-        QIcon(NotchPaint::icon(u"person.crop.circle"_s, 16, WindowStyle::primary(palette()), devicePixelRatioF())));
+        QIcon(Icons::tinted(u"person.crop.circle"_s, 16, Palette::primary(palette()), devicePixelRatioF())));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     connect(button, &QToolButton::clicked, this, [this] {

@@ -1,4 +1,4 @@
-#include "ui/NotchTextBlock.h"
+#include "alerts/NotchTextBlock.h"
 
 NotchTextBlock::NotchTextBlock(const QFont &font, const QColor &color, double lineSpacing, int maxLines,
                                QWidget *parent)

@@ -5,7 +5,7 @@
 class QMimeData;
 
 // Clipboard over QGuiApplication::clipboard().
-class DesktopClipboard final : public Clipboard {
+class QtClipboard final : public Clipboard {
 public:
     void setConcealedText(const QString &text) override;
 

@@ -1,11 +1,11 @@
-#include "platform/TrayIconLinux.h"
+#include "platform/QtTrayIcon.h"
 
 #include <QCursor>
 #include <QMenu>
 
 #include <utility>
 
-TrayIconLinux::TrayIconLinux(QObject *parent) : TrayIcon(parent)
+QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent)
 {
     // The host shows the menu on a right click by itself; a left click only reports activation.
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -14,38 +14,38 @@ TrayIconLinux::TrayIconLinux(QObject *parent) : TrayIcon(parent)
     });
 }
 
-void TrayIconLinux::setIcon(const QIcon &icon)
+void QtTrayIcon::setIcon(const QIcon &icon)
 {
     const bool applyScheduled = m_pendingIcon.has_value();
     m_pendingIcon = icon;
     if (!applyScheduled)
-        QMetaObject::invokeMethod(this, &TrayIconLinux::applyPendingIcon, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &QtTrayIcon::applyPendingIcon, Qt::QueuedConnection);
 }
 
-void TrayIconLinux::applyPendingIcon()
+void QtTrayIcon::applyPendingIcon()
 {
     if (m_pendingIcon)
         m_icon.setIcon(*std::exchange(m_pendingIcon, std::nullopt));
 }
 
-void TrayIconLinux::setToolTip(const QString &toolTip) { m_icon.setToolTip(toolTip); }
+void QtTrayIcon::setToolTip(const QString &toolTip) { m_icon.setToolTip(toolTip); }
 
-void TrayIconLinux::setMenu(QMenu *menu)
+void QtTrayIcon::setMenu(QMenu *menu)
 {
     m_menu = menu;
     m_icon.setContextMenu(menu);
 }
 
-void TrayIconLinux::show()
+void QtTrayIcon::show()
 {
     // The item needs its icon before it can show.
     applyPendingIcon();
     m_icon.show();
 }
 
-bool TrayIconLinux::hostAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtTrayIcon::hostAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-void TrayIconLinux::popUpMenu()
+void QtTrayIcon::popUpMenu()
 {
     if (m_menu && !m_menu->isVisible())
         m_menu->popup(QCursor::pos());

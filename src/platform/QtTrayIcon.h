@@ -11,10 +11,10 @@
 class QMenu;
 
 // The tray icon on a Linux desktop: a StatusNotifierItem where a watcher runs, an XEmbed icon otherwise.
-class TrayIconLinux final : public TrayIcon {
+class QtTrayIcon final : public TrayIcon {
     Q_OBJECT
 public:
-    explicit TrayIconLinux(QObject *parent = nullptr);
+    explicit QtTrayIcon(QObject *parent = nullptr);
 
     void setIcon(const QIcon &icon) override;
     void setToolTip(const QString &toolTip) override;

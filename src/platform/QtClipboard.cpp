@@ -1,15 +1,10 @@
-#include "platform/DesktopClipboard.h"
+#include "platform/QtClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
-std::unique_ptr<Clipboard> Clipboard::makeDesktop()
-{
-    return std::make_unique<DesktopClipboard>();
-}
-
-QMimeData *DesktopClipboard::concealedText(const QString &text)
+QMimeData *QtClipboard::concealedText(const QString &text)
 {
     auto *data = new QMimeData;
     data->setText(text);
@@ -17,7 +12,7 @@ QMimeData *DesktopClipboard::concealedText(const QString &text)
     return data;
 }
 
-void DesktopClipboard::setConcealedText(const QString &text)
+void QtClipboard::setConcealedText(const QString &text)
 {
     // The clipboard takes ownership and drops whatever it held.
     QGuiApplication::clipboard()->setMimeData(concealedText(text), QClipboard::Clipboard);

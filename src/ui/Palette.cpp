@@ -1,12 +1,13 @@
-#include "windows/WindowStyle.h"
+#include "ui/Palette.h"
 
-#include "alerts/NotchPaint.h"
+#include "ui/Fonts.h"
 
+#include <QApplication>
 #include <QPalette>
 
 #include <array>
 
-namespace WindowStyle {
+namespace Palette {
 
 namespace {
 
@@ -47,6 +48,16 @@ constexpr std::array<StyleMetrics, 11> textStyles{{
     {10, QFont::Medium}, // caption2
 }};
 
+const StyleMetrics &metricsOf(TextStyle style)
+{
+    return textStyles.at(static_cast<std::size_t>(style));
+}
+
+QColor towardWindow(const QPalette &palette, qreal amount)
+{
+    return blend(palette.color(QPalette::WindowText), palette.color(QPalette::Window), amount);
+}
+
 } // namespace
 
 bool isDark(const QPalette &palette)
@@ -77,26 +88,47 @@ QColor secondary(const QPalette &palette)
     return color;
 }
 
-QFont font(double pixelSize, QFont::Weight weight)
+QColor secondaryOnWindow(const QPalette &palette)
 {
-    return NotchPaint::system(pixelSize, weight);
+    return towardWindow(palette, 0.4);
+}
+
+QColor separator(const QPalette &palette)
+{
+    return towardWindow(palette, 0.82);
+}
+
+QColor blend(const QColor &from, const QColor &to, qreal amount)
+{
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * amount,
+                            from.greenF() + (to.greenF() - from.greenF()) * amount,
+                            from.blueF() + (to.blueF() - from.blueF()) * amount);
 }
 
 QFont font(TextStyle style)
 {
-    const StyleMetrics &metrics = textStyles.at(static_cast<std::size_t>(style));
-    return font(metrics.pixelSize, metrics.weight);
+    return Fonts::system(metricsOf(style).pixelSize, metricsOf(style).weight);
 }
 
 QFont font(TextStyle style, QFont::Weight weight)
 {
-    return font(textStyles.at(static_cast<std::size_t>(style)).pixelSize, weight);
+    return Fonts::system(metricsOf(style).pixelSize, weight);
 }
 
 QFont monospaced(TextStyle style)
 {
-    const StyleMetrics &metrics = textStyles.at(static_cast<std::size_t>(style));
-    return NotchPaint::monospace(metrics.pixelSize, metrics.weight);
+    return Fonts::monospace(metricsOf(style).pixelSize, metricsOf(style).weight);
 }
 
-} // namespace WindowStyle
+QFont applicationFont(qreal factor, QFont::Weight weight)
+{
+    QFont scaled = QApplication::font();
+    if (scaled.pointSizeF() > 0)
+        scaled.setPointSizeF(scaled.pointSizeF() * factor);
+    else
+        scaled.setPixelSize(qMax(1, qRound(scaled.pixelSize() * factor)));
+    scaled.setWeight(weight);
+    return scaled;
+}
+
+} // namespace Palette

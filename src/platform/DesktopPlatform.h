@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/AppController.h"
+#include "platform/Clipboard.h"
+#include "platform/EventSound.h"
+#include "platform/FloatingPanel.h"
+#include "platform/NotificationService.h"
+#include "platform/OwnerAuthority.h"
+#include "platform/Screens.h"
+#include "platform/TrayIcon.h"
+
+#include <memory>
+
+// The one place that names the desktop's implementations of the platform interfaces; everything else
+// is handed them as interfaces.
+namespace DesktopPlatform {
+// Every piece the application controller talks to, as this desktop provides it.
+AppController::Platform make();
+
+// QSystemTrayIcon: a StatusNotifierItem where a watcher runs, an XEmbed icon otherwise.
+std::unique_ptr<TrayIcon> trayIcon();
+// org.freedesktop.Notifications on the session bus.
+std::unique_ptr<NotificationService> notificationService();
+// QGuiApplication's screens.
+std::unique_ptr<Screens> screens();
+// The freedesktop sound theme's "message-new-instant", through libcanberra.
+std::unique_ptr<EventSound> messageArrivalSound();
+// QClipboard with "text/plain" and "x-kde-passwordManagerHint" = "secret".
+std::unique_ptr<Clipboard> clipboard();
+// The capsule's floating window around `content`; a FloatingPanelFactory.
+std::unique_ptr<FloatingPanel> notchPanel(QWidget *content, ShapedContent *shape);
+// polkit on the system bus.
+std::shared_ptr<OwnerAuthority> ownerAuthority();
+} // namespace DesktopPlatform
