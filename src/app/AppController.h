@@ -1,12 +1,7 @@
 #pragma once
 
 #include "ipc/IPCContract.h"
-#include "platform/Clipboard.h"
-#include "platform/EventSound.h"
-#include "platform/FloatingPanel.h"
-#include "platform/NotificationService.h"
-#include "platform/Screens.h"
-#include "platform/TrayIcon.h"
+#include "platform/PlatformServices.h"
 
 #include <QObject>
 #include <QString>
@@ -23,7 +18,6 @@ class MenuBarController;
 class NativePreviewWindowController;
 class NotchController;
 class NotificationController;
-class OwnerAuthority;
 class PreferencesWindowController;
 class ShortcutRunner;
 class SocketServer;
@@ -34,25 +28,7 @@ class AppController : public QObject {
     Q_OBJECT
 
 public:
-    // What the controller talks to outside itself (DesktopPlatform::make() gives the desktop's own). Every
-    // interface is needed but the owner authority, without which the owner gate says no; the other fields
-    // left empty fall back as noted.
-    struct Platform {
-        std::unique_ptr<TrayIcon> tray;
-        std::unique_ptr<NotificationService> notificationService;
-        // What the notch capsule uses: the screens it shows on, its arrival sound, the clipboard it copies
-        // to, the window it floats in.
-        std::unique_ptr<Screens> screens;
-        std::unique_ptr<EventSound> sound;
-        std::unique_ptr<Clipboard> clipboard;
-        FloatingPanelFactory notchPanel;
-        // What the owner gate of the sensitive actions asks.
-        std::shared_ptr<OwnerAuthority> ownerAuthority;
-        QString socketPath;                       // empty: IPCPath::socketPath()
-        std::function<void(const QUrl &)> openUrl; // empty: QDesktopServices::openUrl
-        QString executablePath;                    // empty: the running executable
-        QString installedExecutablePath;           // empty: where this build installs it
-    };
+    using Platform = PlatformServices;
 
     explicit AppController(Platform platform);
     ~AppController() override;

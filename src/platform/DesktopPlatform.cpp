@@ -10,9 +10,9 @@
 
 namespace DesktopPlatform {
 
-AppController::Platform make()
+PlatformServices make()
 {
-    AppController::Platform platform;
+    PlatformServices platform;
     platform.tray = trayIcon();
     platform.notificationService = notificationService();
     platform.screens = screens();

@@ -1,13 +1,6 @@
 #pragma once
 
-#include "app/AppController.h"
-#include "platform/Clipboard.h"
-#include "platform/EventSound.h"
-#include "platform/FloatingPanel.h"
-#include "platform/NotificationService.h"
-#include "platform/OwnerAuthority.h"
-#include "platform/Screens.h"
-#include "platform/TrayIcon.h"
+#include "platform/PlatformServices.h"
 
 #include <memory>
 
@@ -15,7 +8,7 @@
 // is handed them as interfaces.
 namespace DesktopPlatform {
 // Every piece the application controller talks to, as this desktop provides it.
-AppController::Platform make();
+PlatformServices make();
 
 // QSystemTrayIcon: a StatusNotifierItem where a watcher runs, an XEmbed icon otherwise.
 std::unique_ptr<TrayIcon> trayIcon();

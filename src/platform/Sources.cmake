@@ -27,6 +27,7 @@ target_sources(quillmote_core PRIVATE
     platform/NotificationService.h
     platform/OwnerAuthority.h
     platform/PolkitAuthority.cpp
+    platform/PlatformServices.h
     platform/PolkitAuthority.h
     platform/ProcessSpawn.cpp
     platform/ProcessSpawn.h
