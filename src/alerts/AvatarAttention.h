@@ -7,7 +7,6 @@
 class AvatarAttention final {
 public:
     void setActive(bool active);
-    bool isActive() const { return m_active; }
     // Runs the cycle while the host is shown.
     void start();
     void stop();

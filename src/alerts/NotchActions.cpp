@@ -12,11 +12,6 @@ namespace {
 
 constexpr Scheduler::Duration feedbackLife = 1500ms;
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 } // namespace
 
 void NotchController::handle(const NotchAction &action)
@@ -129,7 +124,7 @@ void NotchController::showFillResult(const NotchItem &item, const FillFrame &fra
     flashFeedback(delivered ? QStringLiteral("已发送到终端 ⤵") : QStringLiteral("终端未连接"));
     scheduleDismiss(delivered ? 1600ms : 3s);
     log(QStringLiteral("notch: fill (user-initiated, %1 chars, delivered=%2) ")
-            .arg(QString::number(Text::graphemeCount(frame.text)), boolText(delivered)) +
+            .arg(QString::number(Text::graphemeCount(frame.text)), Text::boolText(delivered)) +
         logId(item));
 }
 

@@ -23,14 +23,14 @@ NotchOverlayView::NotchOverlayView(NotchViewModel *model, QWidget *parent)
             m_model->onAction(NotchAction::Kind::expand);
     });
 
-    connect(model, &NotchViewModel::stateChanged, this, [this] { update(m_model->animation()); });
-    connect(model, &NotchViewModel::itemChanged, this, [this] { update(m_model->animation()); });
+    connect(model, &NotchViewModel::stateChanged, this, [this] { switchContent(m_model->animation()); });
+    connect(model, &NotchViewModel::itemChanged, this, [this] { switchContent(m_model->animation()); });
     for (auto signal : {&NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
                         &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
                         &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged,
                         &NotchViewModel::feedbackChanged, &NotchViewModel::replyVisibleChanged})
         connect(model, signal, this, &NotchOverlayView::contentChanged);
-    update(NotchAnimation());
+    switchContent(NotchAnimation());
 }
 
 NotchOverlayView::~NotchOverlayView() = default;
@@ -76,12 +76,12 @@ template<typename View> void NotchOverlayView::setUpLayer(Layer<View> &layer, Vi
         // At full opacity the view paints directly, without the effect's offscreen pass.
         effect->setOpacity(opacity->value());
         effect->setEnabled(opacity->value() < 1);
-        QWidget::update();
+        update();
     });
     connect(opacity, &NotchTween::settled, this, [this, widget, opacity] {
         if (opacity->target() == 0) {
             widget->hide();
-            QWidget::update();
+            update();
             if (m_shapeChanged)
                 m_shapeChanged();
         }
@@ -112,7 +112,7 @@ template<typename View> void NotchOverlayView::placeLayer(const Layer<View> &lay
     const int x = static_cast<int>(std::lround((width() - size.width()) / 2.0));
     const int y = static_cast<int>(std::lround(layer.offset->value()));
     layer.widget->setGeometry(x, y, size.width(), size.height());
-    QWidget::update();
+    update();
     if (m_shapeChanged)
         m_shapeChanged();
 }
@@ -145,7 +145,7 @@ void NotchOverlayView::setShadowsVisible(bool visible) {
     if (m_shadowsVisible == visible)
         return;
     m_shadowsVisible = visible;
-    QWidget::update();
+    update();
 }
 
 void NotchOverlayView::paintEvent(QPaintEvent *) {
@@ -180,7 +180,7 @@ NotchOverlayView::Content NotchOverlayView::wantedContent() const {
     return m_model->state() == NotchState::expanded ? Content::expanded : Content::compact;
 }
 
-void NotchOverlayView::update(const NotchAnimation &animation) {
+void NotchOverlayView::switchContent(const NotchAnimation &animation) {
     const Content wanted = wantedContent();
     const Content old = m_content;
     if (wanted != old) {

@@ -69,7 +69,8 @@ private:
                      double dy) const;
 
     Content wantedContent() const;
-    void update(const NotchAnimation &animation);
+    // Shows what the model asks for (the capsule, the card or nothing), animated as `animation` says.
+    void switchContent(const NotchAnimation &animation);
     // Places the views, updates the geometry and reports the size at the next layout pass.
     void contentChanged();
     void layOut();

@@ -28,14 +28,12 @@
 
 namespace {
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 // The reply lines are logged also when the controller is gone and nothing was sent.
 void logReply(const QString &road, const ReplyFrame &frame, bool delivered)
 {
     Log::reply().info(road + QStringLiteral(" → CLI: @") + frame.sender + QStringLiteral(" \"") + Log::privateValue()
                       + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
-                      + QStringLiteral(" delivered=") + boolText(delivered));
+                      + QStringLiteral(" delivered=") + Text::boolText(delivered));
 }
 
 void logBannerReply(const ReplyFrame &frame, bool delivered)
@@ -60,7 +58,7 @@ void logFill(const FillFrame &frame, bool delivered)
 {
     Log::fill().info(QStringLiteral("fill → CLI (user-initiated): %1 chars msgId=").arg(Text::graphemeCount(frame.text))
                      + frame.msgId.value_or(QStringLiteral("<none>")) + QStringLiteral(" delivered=")
-                     + boolText(delivered));
+                     + Text::boolText(delivered));
 }
 
 NotchController::Platform notchPlatform(AppController::Platform &platform)

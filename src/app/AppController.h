@@ -51,7 +51,6 @@ public:
     NotificationController &notifications() const { return *m_notifications; }
     NotchController &notch() const { return *m_notch; }
     SocketServer &socket() const { return *m_socket; }
-    AppMenu *appMenu() const { return m_appMenu.get(); }
     PreferencesWindowController *preferences() const { return m_prefsWC.get(); }
     MainWindowController *mainWindow() const { return m_mainWC.get(); }
     NativePreviewWindowController *nativePreview() const { return m_nativePreviewWC.get(); }

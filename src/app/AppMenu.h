@@ -22,7 +22,6 @@ public:
     explicit AppMenu(Commands commands, QObject *parent = nullptr);
     ~AppMenu() override;
 
-    QMenu *applicationMenu() const { return m_applicationMenu; }
     QMenu *editMenu() const { return m_editMenu; }
     QList<QAction *> actions() const;
 

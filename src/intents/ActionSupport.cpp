@@ -6,8 +6,3 @@ QString ActionSupport::typedHandle(const QString &text)
 {
     return Text::trimCharacters(text, QStringLiteral("@ "));
 }
-
-QString ActionSupport::boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}

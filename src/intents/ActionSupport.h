@@ -11,9 +11,6 @@ namespace ActionSupport {
 // A handle typed as free text without the "@" and space characters at both ends; tabs and newlines stay.
 QString typedHandle(const QString &text);
 
-// "true" or "false", as the log lines write a Boolean.
-QString boolText(bool value);
-
 // The entities as the action host hands out a list value: an array of their JSON forms, in order.
 template<typename Entity> nlohmann::json entityArray(const QList<Entity> &entities)
 {

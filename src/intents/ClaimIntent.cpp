@@ -1,7 +1,7 @@
 #include "intents/ClaimIntent.h"
 
 #include "app/Log.h"
-#include "intents/ActionSupport.h"
+#include "common/Text.h"
 #include "intents/AnswerRecords.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,7 +28,7 @@ QCoro::Task<IntentResult> ClaimIntent::perform(IntentRun run)
 
     const QStringList arguments = {u"claim"_s, shareId, code, u"--json"_s};
     const auto answer = co_await run.runJSON<AnswerRecords::ClaimIntent::ClaimResponse>(arguments);
-    Log::intents().info(u"ClaimIntent: "_s + shareId + u" ok="_s + ActionSupport::boolText(answer.ok));
+    Log::intents().info(u"ClaimIntent: "_s + shareId + u" ok="_s + Text::boolText(answer.ok));
     // The dialog depends on the creator alone: `ok` only reaches the log line.
     const QString creator = answer.from ? u'@' + *answer.from : u"对方"_s;
     co_return IntentResult::result(u"已领取来自 "_s + creator + u" 的分享。"_s);

@@ -1,6 +1,7 @@
 #include "intents/ConnectIntent.h"
 
 #include "app/Log.h"
+#include "common/Text.h"
 #include "intents/ActionSupport.h"
 #include "intents/AnswerRecords.h"
 
@@ -29,7 +30,7 @@ QCoro::Task<IntentResult> ConnectIntent::perform(IntentRun run)
     const QStringList arguments = {u"connect"_s, peer, u"--json"_s, u"--yes"_s};
     // An answer with ok false is the tool's own "no", a normal result; `state` plays no part.
     const auto answer = co_await run.runJSON<AnswerRecords::ConnectIntent::ConnectResponse>(arguments);
-    Log::intents().info(u"ConnectIntent: connect @"_s + peer + u" ok="_s + ActionSupport::boolText(answer.ok));
+    Log::intents().info(u"ConnectIntent: connect @"_s + peer + u" ok="_s + Text::boolText(answer.ok));
     co_return IntentResult::result(answer.ok ? u"已向 @"_s + peer + u" 发起好友申请，等待对方通过。"_s
                                              : u"未能向 @"_s + peer + u" 发起好友申请。"_s);
 }

@@ -2,7 +2,7 @@
 
 #include "app/Log.h"
 #include "app/SettingsStore.h"
-#include "intents/ActionSupport.h"
+#include "common/Text.h"
 #include "platform/UserDefaults.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,6 +40,6 @@ QCoro::Task<IntentResult> QuillmoteFocusFilter::perform(IntentRun run)
     const bool allowBreakthrough = run.parameters().boolean(u"allowBreakthrough"_s);
     UserDefaults::standard().setValue(allowBreakthroughKey(), allowBreakthrough);
     Log::intents().info(u"QuillmoteFocusFilter: enabled, recorded allowBreakthrough="_s +
-                        ActionSupport::boolText(allowBreakthrough));
+                        Text::boolText(allowBreakthrough));
     co_return IntentResult::result(QString());
 }

@@ -1,10 +1,11 @@
 #include "platform/DesktopReducedMotion.h"
 
+#include "platform/ConfigFolders.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDir>
 #include <QFile>
 
 namespace {
@@ -26,15 +27,8 @@ QVariant unwrap(QVariant value) {
 
 QStringList kdeglobalsCascade() {
     QStringList files;
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + QStringLiteral("/.config");
-    files << home + QStringLiteral("/kdeglobals");
-    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
-    if (dirs.isEmpty())
-        dirs = QStringLiteral("/etc/xdg");
-    for (const QString &dir : dirs.split(u':', Qt::SkipEmptyParts))
-        files << dir + QStringLiteral("/kdeglobals");
+    for (const QString &folder : ConfigFolders::all())
+        files << folder + QStringLiteral("/kdeglobals");
     return files;
 }
 

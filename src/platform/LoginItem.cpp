@@ -1,5 +1,7 @@
 #include "platform/LoginItem.h"
 
+#include "platform/ConfigFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,10 +118,7 @@ Plan plan(const std::optional<AutostartEntry> &entry, const QString &executable,
 
 QString autostartFile()
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return configHome + QStringLiteral("/autostart/com.quillmote.Notifier.desktop");
+    return ConfigFolders::user() + QStringLiteral("/autostart/com.quillmote.Notifier.desktop");
 }
 
 Status status() { return QFileInfo::exists(autostartFile()) ? Status::registered : Status::notRegistered; }

@@ -8,6 +8,8 @@ target_sources(quillmote_core PRIVATE
     platform/CanberraSound.cpp
     platform/CanberraSound.h
     platform/Clipboard.h
+    platform/ConfigFolders.cpp
+    platform/ConfigFolders.h
     platform/DesktopPlatform.cpp
     platform/DesktopPlatform.h
     platform/DesktopReducedMotion.cpp

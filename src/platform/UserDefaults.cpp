@@ -1,19 +1,15 @@
 #include "platform/UserDefaults.h"
 
 #include "app/Log.h"
+#include "platform/ConfigFolders.h"
 
-#include <QDir>
 #include <QMutexLocker>
-#include <QStandardPaths>
 
 namespace {
 
 QString standardFile()
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return configHome + QStringLiteral("/quillmote/notifier.conf");
+    return ConfigFolders::user() + QStringLiteral("/quillmote/notifier.conf");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/StateModels.h"
+#include "state/JSONValue.h"
 
 #include <QList>
 #include <QString>

@@ -9,6 +9,10 @@ target_sources(quillmote_core PRIVATE
     state/DaemonManager.h
     state/Format.cpp
     state/Format.h
+    state/JSONDocumentReader.cpp
+    state/JSONDocumentReader.h
+    state/JSONValue.cpp
+    state/JSONValue.h
     state/StateClient.cpp
     state/StateClient.h
     state/StateModels.cpp

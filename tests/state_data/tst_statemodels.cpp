@@ -1,5 +1,6 @@
 #include "common/Json.h"
 #include "state/StateModels.h"
+#include "support/StateDocumentReference.h"
 
 #include <QTest>
 
@@ -40,6 +41,48 @@ JSONValue parsed(const char *json)
     return *value;
 }
 
+// nlohmann's own tree as a JSONValue, the reference that the shipped reader must agree with. Never fails:
+// integers become doubles; containers nested deeper than `maximumDepth` read as null.
+JSONValue fromNlohmann(const nlohmann::json &json, int depth = 0)
+{
+    switch (json.type()) {
+    case nlohmann::json::value_t::boolean:
+        return JSONValue::fromBool(json.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+        return JSONValue::fromNumber(json.get<double>());
+    case nlohmann::json::value_t::string: {
+        const std::string &text = json.get_ref<const std::string &>();
+        return JSONValue::fromString(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    case nlohmann::json::value_t::array: {
+        if (depth >= JSONValue::maximumDepth)
+            return {};
+        JSONValue::Array elements;
+        elements.reserve(json.size());
+        for (const nlohmann::json &element : json)
+            elements.push_back(fromNlohmann(element, depth + 1));
+        return JSONValue::fromArray(std::move(elements));
+    }
+    case nlohmann::json::value_t::object: {
+        if (depth >= JSONValue::maximumDepth)
+            return {};
+        JSONValue::Object members;
+        members.reserve(json.size());
+        for (const auto &[key, value] : json.items())
+            members.emplace_back(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
+                                 fromNlohmann(value, depth + 1));
+        return JSONValue::fromObject(std::move(members));
+    }
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::binary:
+    case nlohmann::json::value_t::discarded:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 class StateModelsTest : public QObject {
@@ -64,6 +107,7 @@ private Q_SLOTS:
     void jsonValueEquality();
     void documentEquality();
     void fromNlohmannNeverFails();
+    void parseReadsEveryValue();
 };
 
 void StateModelsTest::decodeLists_data()
@@ -482,8 +526,8 @@ private:
 
 void StateModelsTest::decodeAgreesWithNlohmann()
 {
-    // nlohmann's own tree, read by the public conversions, answers as the decoder must; through the
-    // shared reader, which refuses a NUL that nlohmann alone would take for the end of the text.
+    // nlohmann's own tree, read by fromNlohmann and the reference rules, answers as the decoder must;
+    // through the shared reader, which refuses a NUL that nlohmann alone would take for the end of the text.
     DocumentGenerator generator;
     int decoded = 0;
     int withMessages = 0;
@@ -491,9 +535,9 @@ void StateModelsTest::decodeAgreesWithNlohmann()
         const QByteArray json = generator.next();
         const std::optional<nlohmann::json> tree = Json::parse(json);
         const std::optional<JSONValue> expectedValue =
-            tree ? std::optional<JSONValue>(JSONValue::fromJson(*tree)) : std::nullopt;
+            tree ? std::optional<JSONValue>(fromNlohmann(*tree)) : std::nullopt;
         const std::optional<PanelState> expected =
-            expectedValue ? PanelState::fromJson(*expectedValue) : std::optional<PanelState>();
+            expectedValue ? StateDocumentReference::read(*expectedValue) : std::optional<PanelState>();
         const std::optional<JSONValue> value = JSONValue::parse(json);
         const std::optional<PanelState> state = PanelState::decode(json);
         if (value != expectedValue || state != expected)
@@ -620,18 +664,18 @@ void StateModelsTest::documentEquality()
 
 void StateModelsTest::fromNlohmannNeverFails()
 {
-    QCOMPARE(JSONValue::fromJson(nlohmann::json(12)).toDouble(), 12.0);
-    QCOMPARE(JSONValue::fromJson(nlohmann::json(12u)).type(), JSONValue::Type::Number);
-    QVERIFY(JSONValue::fromJson(nlohmann::json::binary({1, 2})).isNull());
-    QVERIFY(JSONValue::fromJson(nlohmann::json(nlohmann::json::value_t::discarded)).isNull());
-    QVERIFY(JSONValue::fromJson(nlohmann::json::parse(R"({"b": [1, "x"], "a": null})")) ==
+    QCOMPARE(fromNlohmann(nlohmann::json(12)).toDouble(), 12.0);
+    QCOMPARE(fromNlohmann(nlohmann::json(12u)).type(), JSONValue::Type::Number);
+    QVERIFY(fromNlohmann(nlohmann::json::binary({1, 2})).isNull());
+    QVERIFY(fromNlohmann(nlohmann::json(nlohmann::json::value_t::discarded)).isNull());
+    QVERIFY(fromNlohmann(nlohmann::json::parse(R"({"b": [1, "x"], "a": null})")) ==
             parsed(R"({"a": null, "b": [1, "x"]})"));
 
     nlohmann::json deep = nlohmann::json::array();
     for (int i = 0; i < JSONValue::maximumDepth; ++i)
         deep = nlohmann::json::array({deep});
     // The innermost container lies beyond the limit and reads as null; everything above it stays.
-    JSONValue value = JSONValue::fromJson(deep);
+    JSONValue value = fromNlohmann(deep);
     int depth = 0;
     while (value.isArray()) {
         value = value.toArray().front();
@@ -639,6 +683,23 @@ void StateModelsTest::fromNlohmannNeverFails()
     }
     QCOMPARE(depth, JSONValue::maximumDepth);
     QVERIFY(value.isNull());
+}
+
+void StateModelsTest::parseReadsEveryValue()
+{
+    // The texts of the cases above, through the shipped reader.
+    QCOMPARE(parsed("12").toDouble(), 12.0);
+    QCOMPARE(parsed("12").type(), JSONValue::Type::Number);
+    QVERIFY(parsed(R"({"b": [1, "x"], "a": null})") == parsed(R"({"a": null, "b": [1, "x"]})"));
+
+    // Unlike the tree above, a text nested too deeply does not read at all; one level less reads whole.
+    QVERIFY(!JSONValue::parse(nested(JSONValue::maximumDepth + 1)));
+    JSONValue value = parsed(nested(JSONValue::maximumDepth).constData());
+    int depth = 1;
+    for (; !value.toArray().empty(); ++depth)
+        value = value.toArray().front();
+    QCOMPARE(depth, JSONValue::maximumDepth);
+    QVERIFY(value.isArray());
 }
 
 QTEST_GUILESS_MAIN(StateModelsTest)

@@ -1,0 +1,175 @@
+#include "state/JSONDocumentReader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <span>
+
+namespace {
+
+using NlohmannJson = nlohmann::json;
+
+} // namespace
+
+// Builds a JSONValue straight from nlohmann's parser events, without an intermediate nlohmann tree: each
+// container becomes one allocation, and repeated keys share one string. Reads the texts that simdjson
+// refuses.
+class JSONDocumentReader::NlohmannBuilder {
+public:
+    bool null() { return add(JSONValue()); }
+    bool boolean(bool value) { return add(JSONValue::fromBool(value)); }
+    bool number_integer(NlohmannJson::number_integer_t value)
+    {
+        return add(JSONValue::fromNumber(static_cast<double>(value)));
+    }
+    bool number_unsigned(NlohmannJson::number_unsigned_t value)
+    {
+        return add(JSONValue::fromNumber(static_cast<double>(value)));
+    }
+    bool number_float(NlohmannJson::number_float_t value, const NlohmannJson::string_t &)
+    {
+        return add(JSONValue::fromNumber(value));
+    }
+    bool string(NlohmannJson::string_t &value) { return add(JSONValue::fromString(fromUtf8(value))); }
+    bool binary(NlohmannJson::binary_t &) { return false; }
+    bool start_object(std::size_t) { return open(true); }
+    bool key(NlohmannJson::string_t &value)
+    {
+        m_members.emplace_back(internedKey(value), JSONValue());
+        return true;
+    }
+    bool end_object()
+    {
+        const std::size_t first = close();
+        JSONValue object = JSONValue::objectFrom(std::span<JSONValue::Member>(m_members).subspan(first));
+        m_members.resize(first);
+        return add(std::move(object));
+    }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array()
+    {
+        const std::size_t first = close();
+        JSONValue array = JSONValue::arrayFrom(std::span<JSONValue>(m_elements).subspan(first));
+        m_elements.resize(first);
+        return add(std::move(array));
+    }
+    template<typename Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &)
+    {
+        return false;
+    }
+
+    static std::optional<JSONValue> parse(const QByteArray &bytes)
+    {
+        NlohmannBuilder builder;
+        if (!NlohmannJson::sax_parse(bytes.cbegin(), bytes.cend(), &builder))
+            return std::nullopt;
+        return std::move(builder.m_root);
+    }
+
+private:
+    struct Frame {
+        bool object;
+        std::size_t first; // of its members or elements on their stack
+    };
+
+    bool open(bool object)
+    {
+        if (m_frames.size() >= static_cast<std::size_t>(JSONValue::maximumDepth))
+            return false;
+        m_frames.push_back({object, object ? m_members.size() : m_elements.size()});
+        return true;
+    }
+    std::size_t close()
+    {
+        const std::size_t first = m_frames.back().first;
+        m_frames.pop_back();
+        return first;
+    }
+    bool add(JSONValue value)
+    {
+        if (m_frames.empty())
+            m_root = std::move(value);
+        else if (m_frames.back().object)
+            m_members.back().second = std::move(value);
+        else
+            m_elements.push_back(std::move(value));
+        return true;
+    }
+    QString internedKey(const std::string &key)
+    {
+        if (const auto it = m_keyCache.find(key); it != m_keyCache.end())
+            return it->second;
+        QString text = fromUtf8(key);
+        // Bounded, so a document of ever new keys cannot grow the cache without end.
+        if (m_keyCache.size() < 1024)
+            m_keyCache.emplace(key, text);
+        return text;
+    }
+
+    std::vector<Frame> m_frames;
+    std::vector<JSONValue::Member> m_members;     // of every open object, in order; a key waits here for its value
+    std::vector<JSONValue> m_elements; // of every open array, in order
+    std::unordered_map<std::string, QString> m_keyCache;
+    std::optional<JSONValue> m_root;
+};
+
+std::optional<JSONDocumentReader::DomValue> JSONDocumentReader::parse(const QByteArray &bytes)
+{
+    std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // nlohmann skips one byte order mark; simdjson leaves that to its caller.
+    if (text.starts_with(byteOrderMark))
+        text.remove_prefix(byteOrderMark.size());
+    simdjson::dom::element root;
+    // Copies the text into a buffer of its own, padded as simdjson needs.
+    if (m_parser.allocate(text.size(), static_cast<std::size_t>(JSONValue::maximumDepth)) != simdjson::SUCCESS ||
+        m_parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    return DomValue(*this, root);
+}
+
+std::optional<JSONValue> JSONDocumentReader::readWithNlohmann(const QByteArray &bytes)
+{
+    return NlohmannBuilder::parse(bytes);
+}
+
+JSONValue JSONDocumentReader::tree(simdjson::dom::element element)
+{
+    switch (element.type()) {
+    case simdjson::dom::element_type::OBJECT: {
+        const std::size_t first = m_members.size();
+        const simdjson::dom::object object = element.get_object().value_unsafe();
+        for (const simdjson::dom::key_value_pair member : object) {
+            QString key = shared(member.key);
+            JSONValue value = tree(member.value);
+            m_members.emplace_back(std::move(key), std::move(value));
+        }
+        JSONValue value = JSONValue::objectFrom(std::span<JSONValue::Member>(m_members).subspan(first));
+        m_members.resize(first);
+        return value;
+    }
+    case simdjson::dom::element_type::ARRAY: {
+        const std::size_t first = m_elements.size();
+        const simdjson::dom::array array = element.get_array().value_unsafe();
+        for (const simdjson::dom::element child : array) {
+            JSONValue value = tree(child);
+            m_elements.push_back(std::move(value));
+        }
+        JSONValue value = JSONValue::arrayFrom(std::span<JSONValue>(m_elements).subspan(first));
+        m_elements.resize(first);
+        return value;
+    }
+    case simdjson::dom::element_type::INT64:
+        return JSONValue::fromNumber(static_cast<double>(element.get_int64().value_unsafe()));
+    case simdjson::dom::element_type::UINT64:
+        return JSONValue::fromNumber(static_cast<double>(element.get_uint64().value_unsafe()));
+    case simdjson::dom::element_type::DOUBLE:
+        return JSONValue::fromNumber(element.get_double().value_unsafe());
+    case simdjson::dom::element_type::STRING:
+        return JSONValue::fromString(fromUtf8(element.get_string().value_unsafe()));
+    case simdjson::dom::element_type::BOOL:
+        return JSONValue::fromBool(element.get_bool().value_unsafe());
+    case simdjson::dom::element_type::NULL_VALUE:
+        break;
+    }
+    return {};
+}
