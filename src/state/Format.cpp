@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -247,16 +248,9 @@ double messageTimeMillis(const QString &createdAt)
 
 namespace Format {
 
-ScopedEnvironment::ScopedEnvironment(Environment environment)
-    : m_environment(std::move(environment))
-    , m_previous(s_environment)
+const Environment *setEnvironment(const Environment *environment)
 {
-    s_environment = &m_environment;
-}
-
-ScopedEnvironment::~ScopedEnvironment()
-{
-    s_environment = m_previous;
+    return std::exchange(s_environment, environment);
 }
 
 QString dayKey(const QString &createdAt)

@@ -15,7 +15,7 @@
 double messageTimeMillis(const QString &createdAt);
 
 // Display texts of message times and sizes. Besides their argument they read the clock, the user's
-// time zone and locale afresh on every call, unless a test has fixed them with ScopedEnvironment.
+// time zone and locale afresh on every call, unless a fixed Environment was installed.
 namespace Format {
 
 // Fixed stand-ins for what the formats read from the system; an empty field reads the system.
@@ -25,18 +25,9 @@ struct Environment {
     std::optional<QLocale> locale;
 };
 
-// Installs `environment` for the lifetime of the guard (tests; main thread). Guards nest.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(Environment environment);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-    Environment m_environment;
-    const Environment *m_previous;
-};
+// Installs `environment` in place of the system's (nullptr: the system's again) and returns the one it
+// replaces. Main thread; not owned.
+const Environment *setEnvironment(const Environment *environment);
 
 // The clock, the time zone and the locale read once, for the many message times of one view: a thread's
 // day headers, the sidebar's times. Each quarter hour of time is converted to a local date only once.

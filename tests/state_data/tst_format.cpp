@@ -1,4 +1,5 @@
 #include "state/Format.h"
+#include "support/ScopedFormatEnvironment.h"
 
 #include <QTest>
 
@@ -91,7 +92,7 @@ void FormatTest::fractionIsNotRounded()
 
 void FormatTest::unreadableTime()
 {
-    const Format::ScopedEnvironment environment(at("2025-06-15T12:00:00Z", 0));
+    const ScopedFormatEnvironment environment(at("2025-06-15T12:00:00Z", 0));
     for (const QString &text : {QString(), QStringLiteral("2025-03-01"), QStringLiteral("soon")}) {
         QCOMPARE(messageTimeMillis(text), 0.0);
         QCOMPARE(Format::dayKey(text), text);
@@ -126,7 +127,7 @@ void FormatTest::dayKey()
     QFETCH(int, utcOffsetHours);
     QFETCH(QString, createdAt);
     QFETCH(QString, expected);
-    const Format::ScopedEnvironment environment(at("2025-06-15T12:00:00Z", utcOffsetHours));
+    const ScopedFormatEnvironment environment(at("2025-06-15T12:00:00Z", utcOffsetHours));
     QCOMPARE(Format::dayKey(createdAt), expected);
 }
 
@@ -178,7 +179,7 @@ void FormatTest::daySeparator()
     QFETCH(int, utcOffsetHours);
     QFETCH(QString, createdAt);
     QFETCH(QString, expected);
-    const Format::ScopedEnvironment environment(at(now.toLatin1().constData(), utcOffsetHours));
+    const ScopedFormatEnvironment environment(at(now.toLatin1().constData(), utcOffsetHours));
     QCOMPARE(Format::daySeparator(createdAt), expected);
 }
 
@@ -212,7 +213,7 @@ void FormatTest::listTime()
     QFETCH(QString, expected);
     for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German),
                                   QLocale(QLocale::Chinese, QLocale::China)}) {
-        const Format::ScopedEnvironment environment(at(now.toLatin1().constData(), utcOffsetHours, locale));
+        const ScopedFormatEnvironment environment(at(now.toLatin1().constData(), utcOffsetHours, locale));
         QCOMPARE(Format::listTime(createdAt), expected);
     }
 }
@@ -240,7 +241,7 @@ void FormatTest::bytes()
     // A locale with a decimal comma changes nothing.
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German));
-    const Format::ScopedEnvironment environment(at("2025-06-15T12:00:00Z", 0, QLocale(QLocale::German)));
+    const ScopedFormatEnvironment environment(at("2025-06-15T12:00:00Z", 0, QLocale(QLocale::German)));
     QCOMPARE(Format::bytes(value), expected);
     QLocale::setDefault(previous);
     QCOMPARE(Format::bytes(std::nullopt), QStringLiteral("\u2014"));
@@ -249,10 +250,10 @@ void FormatTest::bytes()
 void FormatTest::environmentGuardsNest()
 {
     const QString lastNight = QStringLiteral("2025-06-14T23:00:00+08:00");
-    const Format::ScopedEnvironment outer(at("2025-06-15T09:00:00+08:00", 8));
+    const ScopedFormatEnvironment outer(at("2025-06-15T09:00:00+08:00", 8));
     QCOMPARE(Format::daySeparator(lastNight), QStringLiteral("昨天"));
     {
-        const Format::ScopedEnvironment inner(at("2025-06-14T09:00:00+08:00", 8));
+        const ScopedFormatEnvironment inner(at("2025-06-14T09:00:00+08:00", 8));
         QCOMPARE(Format::daySeparator(lastNight), QStringLiteral("今天"));
     }
     QCOMPARE(Format::daySeparator(lastNight), QStringLiteral("昨天"));

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "state/AppState.h"
 #include "state/Format.h"
+#include "support/ScopedFormatEnvironment.h"
 #include "support/TestSupport.h"
 #include "ui/SelectableText.h"
 #include "windows/HandleLabel.h"
@@ -217,7 +218,7 @@ void ConversationTest::dayGroups()
     QFETCH(QList<Message>, thread);
     QFETCH(QStringList, labels);
     QFETCH(QList<QStringList>, days);
-    const Format::ScopedEnvironment environment(midJune());
+    const ScopedFormatEnvironment environment(midJune());
     const QList<NativeDayGroup> groups = NativeConversationView::groups(thread);
     QStringList shownLabels;
     QList<QStringList> shownDays;
@@ -232,7 +233,7 @@ void ConversationTest::dayGroups()
 
 void ConversationTest::unreadableTimesStandFirst()
 {
-    const Format::ScopedEnvironment environment(midJune());
+    const ScopedFormatEnvironment environment(midJune());
     NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {},
                           {chat(u"late"_qs, u"alice"_qs, june(15, 9)), chat(u"odd"_qs, u"alice"_qs, u"2025-06-15"_qs),
                            chat(u"early"_qs, u"alice"_qs, june(14, 9))},
@@ -245,7 +246,7 @@ void ConversationTest::unreadableTimesStandFirst()
 
 void ConversationTest::threadShowsDaysInOrder()
 {
-    const Format::ScopedEnvironment environment(midJune());
+    const ScopedFormatEnvironment environment(midJune());
     NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {},
                           {chat(u"d"_qs, u"alice"_qs, june(15, 1)), chat(u"a"_qs, u"alice"_qs, june(14, 9)),
                            chat(u"x"_qs, u"bob"_qs, june(14, 9)), chat(u"b"_qs, u"alice"_qs, june(14, 10)),
@@ -454,7 +455,7 @@ void ConversationTest::longThreadsOpenAtOnce_data()
 void ConversationTest::longThreadsOpenAtOnce()
 {
     QFETCH(int, count);
-    const Format::ScopedEnvironment environment(midJune());
+    const ScopedFormatEnvironment environment(midJune());
     NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {},
                           spreadThread(u"alice"_qs, count) + spreadThread(u"bob"_qs, 1), {});
     NativeConversationView view(AppState::_preview(), model, u"bob"_qs, false);

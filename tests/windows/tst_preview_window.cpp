@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "state/AppState.h"
 #include "state/Format.h"
+#include "support/ScopedFormatEnvironment.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "support/VirtualScheduler.h"
@@ -138,7 +139,7 @@ void PreviewWindowTest::aNewDayRefreshesTheTimes()
     // The sample's newest messages are minutes old: just after midnight they are yesterday's already.
     if (now.time() < QTime(0, 10))
         QSKIP("the sample has no message of today yet");
-    std::optional<Format::ScopedEnvironment> clock(std::in_place, Format::Environment{now, {}, {}});
+    std::optional<ScopedFormatEnvironment> clock(std::in_place, Format::Environment{now, {}, {}});
     NativePreviewWindowController controller;
     controller.window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(controller.window()));

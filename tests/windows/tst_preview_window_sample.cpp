@@ -1,6 +1,7 @@
 // The preview's built-in sample: its exact records, its times counted back from the moment it is built
 // in the local calendar but written in UTC, and the strict reading that a broken sample cannot pass.
 #include "state/Format.h"
+#include "support/ScopedFormatEnvironment.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeSampleData.h"
 
@@ -160,7 +161,7 @@ void PreviewSampleTest::timesAreLocalMomentsWrittenInUtc()
     const QDateTime shown = utc(state.messages[0].createdAt).toTimeZone(timeZone);
     QCOMPARE(shown.time(), QTime(9, 14));
     QCOMPARE(shown.date(), now.date().addDays(-1));
-    const Format::ScopedEnvironment environment({now, timeZone, QLocale(QLocale::Chinese, QLocale::China)});
+    const ScopedFormatEnvironment environment({now, timeZone, QLocale(QLocale::Chinese, QLocale::China)});
     QCOMPARE(Format::daySeparator(state.messages[0].createdAt), u"昨天"_s);
     QCOMPARE(Format::daySeparator(state.messages[4].createdAt), u"今天"_s);
 }
@@ -170,7 +171,7 @@ void PreviewSampleTest::earlyMorningMomentsJoinYesterday()
     const QTimeZone zone("Europe/Berlin");
     const QDateTime now(QDate(2025, 3, 12), QTime(1, 30), zone);
     const SampleState state = sampleAt(now);
-    const Format::ScopedEnvironment environment({now, zone, QLocale(QLocale::Chinese, QLocale::China)});
+    const ScopedFormatEnvironment environment({now, zone, QLocale(QLocale::Chinese, QLocale::China)});
     QStringList days;
     for (const Message &message : state.messages)
         days << Format::dayKey(message.createdAt);
