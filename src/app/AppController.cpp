@@ -87,7 +87,8 @@ QUrl senderLink(const QString &sender)
 }
 
 AppController::AppController(Platform platform)
-    : m_menuBar(std::make_unique<MenuBarController>(std::move(platform.tray)))
+    : m_reducedMotion(std::move(platform.reducedMotion))
+    , m_menuBar(std::make_unique<MenuBarController>(std::move(platform.tray)))
     , m_notifications(std::make_unique<NotificationController>(std::move(platform.notificationService)))
     , m_notch(std::make_unique<NotchController>(notchPlatform(platform)))
     , m_socket(SocketServer::make(platform.socketPath.isEmpty() ? IPCPath::socketPath() : platform.socketPath))
@@ -99,9 +100,15 @@ AppController::AppController(Platform platform)
     , m_installedExecutablePath(platform.installedExecutablePath.isEmpty() ? LoginItem::installedExecutable()
                                                                            : platform.installedExecutablePath)
 {
+    if (m_reducedMotion)
+        ReducedMotion::setCurrent(m_reducedMotion.get());
 }
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    if (m_reducedMotion)
+        ReducedMotion::setCurrent(nullptr);
+}
 
 void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
 {

@@ -68,6 +68,8 @@ private:
     void registerLoginItem();
     void scheduleLaunchSwitches();
 
+    // Declared first, so it outlives every view that asks it.
+    std::unique_ptr<ReducedMotion> m_reducedMotion;
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<NotificationController> m_notifications;
     std::unique_ptr<NotchController> m_notch;

@@ -1,6 +1,7 @@
 #include "platform/DesktopPlatform.h"
 
 #include "platform/CanberraSound.h"
+#include "platform/DesktopReducedMotion.h"
 #include "platform/FreedesktopNotificationService.h"
 #include "platform/NotchPanel.h"
 #include "platform/PolkitAuthority.h"
@@ -20,6 +21,7 @@ PlatformServices make()
     platform.clipboard = clipboard();
     platform.notchPanel = notchPanel;
     platform.ownerAuthority = ownerAuthority();
+    platform.reducedMotion = reducedMotion();
     return platform;
 }
 
@@ -56,6 +58,11 @@ std::unique_ptr<FloatingPanel> notchPanel(QWidget *content, ShapedContent *shape
 std::shared_ptr<OwnerAuthority> ownerAuthority()
 {
     return std::make_shared<PolkitAuthority>();
+}
+
+std::unique_ptr<ReducedMotion> reducedMotion()
+{
+    return std::make_unique<DesktopReducedMotion>();
 }
 
 } // namespace DesktopPlatform

@@ -24,4 +24,6 @@ std::unique_ptr<Clipboard> clipboard();
 std::unique_ptr<FloatingPanel> notchPanel(QWidget *content, ShapedContent *shape);
 // polkit on the system bus.
 std::shared_ptr<OwnerAuthority> ownerAuthority();
+// GNOME's animation switch through the settings portal, or KDE's animation speed in kdeglobals.
+std::unique_ptr<ReducedMotion> reducedMotion();
 } // namespace DesktopPlatform

@@ -16,8 +16,6 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString gnomeGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString gnomeKey = QStringLiteral("enable-animations");
 
-ReducedMotion *installed = nullptr;
-
 // The portal's Read answers a variant that may hold the value inside one more variant.
 QVariant unwrap(QVariant value) {
     while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
@@ -33,17 +31,6 @@ QStringList kdeglobalsCascade() {
 }
 
 } // namespace
-
-ReducedMotion &ReducedMotion::current() {
-    if (installed)
-        return *installed;
-    static DesktopReducedMotion *desktop = new DesktopReducedMotion;
-    return *desktop;
-}
-
-void ReducedMotion::setCurrent(ReducedMotion *source) {
-    installed = source;
-}
 
 DesktopReducedMotion::DesktopReducedMotion(QObject *parent)
     : QObject(parent) {

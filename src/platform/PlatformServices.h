@@ -5,6 +5,7 @@
 #include "platform/FloatingPanel.h"
 #include "platform/NotificationService.h"
 #include "platform/OwnerAuthority.h"
+#include "platform/ReducedMotion.h"
 #include "platform/Screens.h"
 #include "platform/TrayIcon.h"
 
@@ -28,6 +29,9 @@ struct PlatformServices {
     FloatingPanelFactory notchPanel;
     // What the owner gate of the sensitive actions asks.
     std::shared_ptr<OwnerAuthority> ownerAuthority;
+    // Whether the desktop asks for less motion, installed process-wide while the controller lives; empty:
+    // motion as designed.
+    std::unique_ptr<ReducedMotion> reducedMotion;
     QString socketPath;                       // empty: IPCPath::socketPath()
     std::function<void(const QUrl &)> openUrl; // empty: QDesktopServices::openUrl
     QString executablePath;                    // empty: the running executable

@@ -6,9 +6,9 @@ public:
     virtual ~ReducedMotion() = default;
     virtual bool isEnabled() const = 0;
 
-    // The process-wide source: the desktop's setting unless a test installed another.
+    // The process-wide source: the one installed, else one that never reduces motion.
     static ReducedMotion &current();
-    // Installs `source` as the process-wide one (nullptr restores the desktop's). Not owned.
+    // Installs `source` as the process-wide one (nullptr: none). Not owned.
     static void setCurrent(ReducedMotion *source);
     // Shorthand for current().isEnabled().
     static bool enabled() { return current().isEnabled(); }

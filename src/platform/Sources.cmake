@@ -37,6 +37,7 @@ target_sources(quillmote_core PRIVATE
     platform/QtScreens.h
     platform/QtTrayIcon.cpp
     platform/QtTrayIcon.h
+    platform/ReducedMotion.cpp
     platform/ReducedMotion.h
     platform/Screens.h
     platform/SystemLog.cpp

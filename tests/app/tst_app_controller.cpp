@@ -8,6 +8,7 @@
 #include "ipc/SocketServer.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/LoginItem.h"
+#include "platform/ReducedMotion.h"
 #include "platform/UserDefaults.h"
 #include "settings/PreferencesWindowController.h"
 #include "state/AppState.h"
@@ -50,7 +51,8 @@ struct Harness {
     std::unique_ptr<AppController> controller;
     ScopedLogCapture log;
 
-    explicit Harness(QStringList capabilities = {u"body"_qs, u"actions"_qs})
+    explicit Harness(QStringList capabilities = {u"body"_qs, u"actions"_qs},
+                     std::unique_ptr<ReducedMotion> reducedMotion = nullptr)
     {
         auto service = std::make_unique<FakeNotificationService>(std::move(capabilities));
         banners = service.get();
@@ -67,6 +69,7 @@ struct Harness {
         platform.socketPath = dir.filePath(u"notifier.sock"_qs);
         platform.openUrl = [this](const QUrl &url) { opened.append(url); };
         platform.executablePath = u"/opt/quillmote/quillmote-notifier"_qs;
+        platform.reducedMotion = std::move(reducedMotion);
         controller = std::make_unique<AppController>(std::move(platform));
     }
     ~Harness()
@@ -109,6 +112,7 @@ class AppControllerTest : public QObject {
 private Q_SLOTS:
     void init();
     void titleRule();
+    void reducedMotionFollowsThePlatformWhileTheControllerLives();
     void quietRule_data();
     void quietRule();
     void bannerReplyLogsPrivately();
@@ -156,6 +160,20 @@ void AppControllerTest::titleRule()
     QCOMPARE(h.controller->menuBar().recents().at(0).title, u"@bob"_qs);
     QVERIFY(h.log->contains(u"notify"_qs, LogLevel::Info, u"socket: onNotify m1 from "_qs));
     QVERIFY(h.log->contains(u"notify"_qs, LogLevel::Info, u"socket: onNotify <no-id> from @bob"_qs));
+}
+
+void AppControllerTest::reducedMotionFollowsThePlatformWhileTheControllerLives()
+{
+    class AlwaysReduced final : public ReducedMotion {
+    public:
+        bool isEnabled() const override { return true; }
+    };
+    QVERIFY(!ReducedMotion::enabled());
+    {
+        const Harness harness({}, std::make_unique<AlwaysReduced>());
+        QVERIFY(ReducedMotion::enabled());
+    }
+    QVERIFY(!ReducedMotion::enabled());
 }
 
 void AppControllerTest::quietRule_data()
