@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration AcceptStrangersIntent::declaration()
 {
@@ -19,13 +18,13 @@ ActionDeclaration AcceptStrangersIntent::declaration()
 
 QCoro::Task<IntentResult> AcceptStrangersIntent::perform(IntentRun run)
 {
-    const bool enabled = run.parameters().boolean(u"enabled"_s);
-    const QString state = enabled ? u"on"_s : u"off"_s;
+    const bool enabled = run.parameters().boolean(QStringLiteral("enabled"));
+    const QString state = enabled ? QStringLiteral("on") : QStringLiteral("off");
 
-    co_await run.confirmFirst(enabled ? u"确认开启「接收陌生人消息」？非好友可发 1 条破冰消息。"_s
-                                      : u"确认关闭「接收陌生人消息」？只有好友能给你发消息。"_s);
-    const QStringList arguments = {u"settings"_s, u"accept-strangers"_s, state, u"--json"_s};
+    co_await run.confirmFirst(enabled ? QStringLiteral("确认开启「接收陌生人消息」？非好友可发 1 条破冰消息。")
+                                      : QStringLiteral("确认关闭「接收陌生人消息」？只有好友能给你发消息。"));
+    const QStringList arguments = {QStringLiteral("settings"), QStringLiteral("accept-strangers"), state, QStringLiteral("--json")};
     co_await run.run(arguments);
-    Log::intents().info(u"AcceptStrangersIntent: set "_s + state);
-    co_return IntentResult::result(enabled ? u"已开启接收陌生人消息。"_s : u"已关闭接收陌生人消息。"_s);
+    Log::intents().info(QStringLiteral("AcceptStrangersIntent: set ") + state);
+    co_return IntentResult::result(enabled ? QStringLiteral("已开启接收陌生人消息。") : QStringLiteral("已关闭接收陌生人消息。"));
 }

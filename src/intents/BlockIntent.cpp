@@ -3,30 +3,29 @@
 #include "app/Log.h"
 #include "intents/ActionSupport.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration BlockIntent::declaration()
 {
     return {
-        .type = u"BlockIntent"_s,
-        .title = u"屏蔽用户"_s,
-        .parameters = {{u"peer"_s, ParameterType::string, u"用户 handle"_s}},
-        .summary = u"屏蔽 @${peer}"_s,
+        .type = QStringLiteral("BlockIntent"),
+        .title = QStringLiteral("屏蔽用户"),
+        .parameters = {{QStringLiteral("peer"), ParameterType::string, QStringLiteral("用户 handle")}},
+        .summary = QStringLiteral("屏蔽 @${peer}"),
         .confirmation = ConfirmationActionName::continue_,
-        .gateReason = u"屏蔽用户"_s,
+        .gateReason = QStringLiteral("屏蔽用户"),
         .perform = perform,
     };
 }
 
 QCoro::Task<IntentResult> BlockIntent::perform(IntentRun run)
 {
-    const QString peer = ActionSupport::typedHandle(run.parameters().string(u"peer"_s));
+    const QString peer = ActionSupport::typedHandle(run.parameters().string(QStringLiteral("peer")));
 
-    co_await run.confirmFirst(u"确认屏蔽 @"_s + peer + u"？屏蔽后对方无法再给你发消息。"_s);
+    co_await run.confirmFirst(QStringLiteral("确认屏蔽 @") + peer + QStringLiteral("？屏蔽后对方无法再给你发消息。"));
     if (!co_await run.requireOwner())
         co_return IntentResult::gateDenied();
-    const QStringList arguments = {u"block"_s, peer, u"--json"_s};
+    const QStringList arguments = {QStringLiteral("block"), peer, QStringLiteral("--json")};
     co_await run.run(arguments);
-    Log::intents().info(u"BlockIntent: blocked @"_s + peer);
-    co_return IntentResult::result(u"已屏蔽 @"_s + peer + u"。"_s);
+    Log::intents().info(QStringLiteral("BlockIntent: blocked @") + peer);
+    co_return IntentResult::result(QStringLiteral("已屏蔽 @") + peer + QStringLiteral("。"));
 }

@@ -5,32 +5,31 @@
 #include "intents/ActionSupport.h"
 #include "intents/AnswerRecords.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration ConnectIntent::declaration()
 {
     return {
-        .type = u"ConnectIntent"_s,
-        .title = u"发起好友申请"_s,
-        .parameters = {{u"peer"_s, ParameterType::string, u"对方 handle"_s}},
-        .summary = u"向 @${peer} 发起好友申请"_s,
+        .type = QStringLiteral("ConnectIntent"),
+        .title = QStringLiteral("发起好友申请"),
+        .parameters = {{QStringLiteral("peer"), ParameterType::string, QStringLiteral("对方 handle")}},
+        .summary = QStringLiteral("向 @${peer} 发起好友申请"),
         .confirmation = ConfirmationActionName::continue_,
-        .gateReason = u"发起好友申请"_s,
+        .gateReason = QStringLiteral("发起好友申请"),
         .perform = perform,
     };
 }
 
 QCoro::Task<IntentResult> ConnectIntent::perform(IntentRun run)
 {
-    const QString peer = ActionSupport::typedHandle(run.parameters().string(u"peer"_s));
+    const QString peer = ActionSupport::typedHandle(run.parameters().string(QStringLiteral("peer")));
 
-    co_await run.confirmFirst(u"确认向 @"_s + peer + u" 发起好友申请？"_s);
+    co_await run.confirmFirst(QStringLiteral("确认向 @") + peer + QStringLiteral(" 发起好友申请？"));
     if (!co_await run.requireOwner())
         co_return IntentResult::gateDenied();
-    const QStringList arguments = {u"connect"_s, peer, u"--json"_s, u"--yes"_s};
+    const QStringList arguments = {QStringLiteral("connect"), peer, QStringLiteral("--json"), QStringLiteral("--yes")};
     // An answer with ok false is the tool's own "no", a normal result; `state` plays no part.
     const auto answer = co_await run.runJSON<AnswerRecords::ConnectIntent::ConnectResponse>(arguments);
-    Log::intents().info(u"ConnectIntent: connect @"_s + peer + u" ok="_s + Text::boolText(answer.ok));
-    co_return IntentResult::result(answer.ok ? u"已向 @"_s + peer + u" 发起好友申请，等待对方通过。"_s
-                                             : u"未能向 @"_s + peer + u" 发起好友申请。"_s);
+    Log::intents().info(QStringLiteral("ConnectIntent: connect @") + peer + QStringLiteral(" ok=") + Text::boolText(answer.ok));
+    co_return IntentResult::result(answer.ok ? QStringLiteral("已向 @") + peer + QStringLiteral(" 发起好友申请，等待对方通过。")
+                                             : QStringLiteral("未能向 @") + peer + QStringLiteral(" 发起好友申请。"));
 }

@@ -5,13 +5,12 @@
 #include "intents/AnswerRecords.h"
 #include "intents/FriendEntity.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration ContactsIntent::declaration()
 {
     return {
-        .type = u"ContactsIntent"_s,
-        .title = u"联系人状态"_s,
+        .type = QStringLiteral("ContactsIntent"),
+        .title = QStringLiteral("联系人状态"),
         .parameters = {},
         .summary = std::nullopt,
         .confirmation = std::nullopt,
@@ -22,7 +21,7 @@ ActionDeclaration ContactsIntent::declaration()
 
 QCoro::Task<IntentResult> ContactsIntent::perform(IntentRun run)
 {
-    const QStringList arguments = {u"contacts"_s, u"--json"_s};
+    const QStringList arguments = {QStringLiteral("contacts"), QStringLiteral("--json")};
     const auto answer = co_await run.runJSON<AnswerRecords::ContactsIntent::ContactsResponse>(arguments);
     // Every contact, online or not, in the tool's order; only an `online` of true counts as online.
     QList<FriendEntity> entities;
@@ -33,8 +32,8 @@ QCoro::Task<IntentResult> ContactsIntent::perform(IntentRun run)
             ++online;
     }
     const qsizetype count = entities.size();
-    Log::intents().info(u"ContactsIntent: %1 contact(s), %2 online"_s.arg(count).arg(online));
+    Log::intents().info(QStringLiteral("ContactsIntent: %1 contact(s), %2 online").arg(count).arg(online));
     co_return IntentResult::result(ActionSupport::entityArray(entities),
-                                   count > 0 ? u"共 %1 位联系人，%2 位在线。"_s.arg(count).arg(online)
-                                             : u"还没有联系人。"_s);
+                                   count > 0 ? QStringLiteral("共 %1 位联系人，%2 位在线。").arg(count).arg(online)
+                                             : QStringLiteral("还没有联系人。"));
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
 using AnswerRecords::DevicesIntent::DevicesResponse;
 
 ActionDeclaration DevicesIntent::declaration()
@@ -23,15 +22,15 @@ ActionDeclaration DevicesIntent::declaration()
 
 QCoro::Task<IntentResult> DevicesIntent::perform(IntentRun run)
 {
-    const QStringList arguments = {u"devices"_s, u"--json"_s};
+    const QStringList arguments = {QStringLiteral("devices"), QStringLiteral("--json")};
     const DevicesResponse answer = co_await run.runJSON<DevicesResponse>(arguments);
     const qsizetype total = answer.devices.size();
     // A device without an online flag counts as offline.
     const qsizetype online = std::ranges::count_if(
         answer.devices, [](const DevicesResponse::Device &device) { return device.online == true; });
 
-    Log::intents().info(u"DevicesIntent: %1 device(s), %2 online"_s.arg(total).arg(online));
+    Log::intents().info(QStringLiteral("DevicesIntent: %1 device(s), %2 online").arg(total).arg(online));
     if (total == 0)
-        co_return IntentResult::result(u"还没有配对的设备。"_s);
-    co_return IntentResult::result(u"共 %1 台设备，%2 台在线。"_s.arg(total).arg(online));
+        co_return IntentResult::result(QStringLiteral("还没有配对的设备。"));
+    co_return IntentResult::result(QStringLiteral("共 %1 台设备，%2 台在线。").arg(total).arg(online));
 }

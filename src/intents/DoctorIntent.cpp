@@ -4,7 +4,6 @@
 #include "common/Text.h"
 #include "intents/AnswerRecords.h"
 
-using namespace Qt::Literals::StringLiterals;
 using AnswerRecords::DoctorIntent::DoctorReport;
 
 ActionDeclaration DoctorIntent::declaration()
@@ -22,10 +21,10 @@ ActionDeclaration DoctorIntent::declaration()
 
 QCoro::Task<IntentResult> DoctorIntent::perform(IntentRun run)
 {
-    const QStringList arguments = {u"doctor"_s, u"--json"_s};
+    const QStringList arguments = {QStringLiteral("doctor"), QStringLiteral("--json")};
     const DoctorReport report = co_await run.runJSON<DoctorReport>(arguments);
 
-    Log::intents().info(u"DoctorIntent: ok="_s + Text::boolText(report.ok));
-    co_return IntentResult::result(report.ok ? u"体检通过：连通性 / 身份 / 监听都正常。"_s
-                                             : u"体检发现问题，建议在终端跑 quillmote doctor 查看详情。"_s);
+    Log::intents().info(QStringLiteral("DoctorIntent: ok=") + Text::boolText(report.ok));
+    co_return IntentResult::result(report.ok ? QStringLiteral("体检通过：连通性 / 身份 / 监听都正常。")
+                                             : QStringLiteral("体检发现问题，建议在终端跑 quillmote doctor 查看详情。"));
 }

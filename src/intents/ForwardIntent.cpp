@@ -3,7 +3,6 @@
 #include "app/Log.h"
 #include "common/Text.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration ForwardIntent::declaration()
 {
@@ -21,12 +20,12 @@ ActionDeclaration ForwardIntent::declaration()
 
 QCoro::Task<IntentResult> ForwardIntent::perform(IntentRun run)
 {
-    const QString id = Text::trimWhitespaceAndNewlines(run.parameters().string(u"messageId"_s));
-    const QString label = Text::trimWhitespaceAndNewlines(run.parameters().string(u"label"_s));
+    const QString id = Text::trimWhitespaceAndNewlines(run.parameters().string(QStringLiteral("messageId")));
+    const QString label = Text::trimWhitespaceAndNewlines(run.parameters().string(QStringLiteral("label")));
 
-    co_await run.confirmFirst(u"确认把消息 "_s + id + u" 转发到设备「"_s + label + u"」？"_s);
-    const QStringList arguments = {u"forward"_s, id, label, u"--json"_s};
+    co_await run.confirmFirst(QStringLiteral("确认把消息 ") + id + QStringLiteral(" 转发到设备「") + label + QStringLiteral("」？"));
+    const QStringList arguments = {QStringLiteral("forward"), id, label, QStringLiteral("--json")};
     co_await run.run(arguments);
-    Log::intents().info(u"ForwardIntent: forwarded "_s + id + u" → "_s + label);
-    co_return IntentResult::result(u"已转发到设备「"_s + label + u"」。"_s);
+    Log::intents().info(QStringLiteral("ForwardIntent: forwarded ") + id + QStringLiteral(" → ") + label);
+    co_return IntentResult::result(QStringLiteral("已转发到设备「") + label + QStringLiteral("」。"));
 }

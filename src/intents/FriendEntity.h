@@ -21,8 +21,7 @@ struct FriendEntity {
     // How a front names this kind of entity.
     static EntityTypeDisplay typeDisplay()
     {
-        using namespace Qt::Literals::StringLiterals;
-        return {u"FriendEntity"_s, u"Quillmote 好友"_s, u" 位好友"_s};
+        return {QStringLiteral("FriendEntity"), QStringLiteral("Quillmote 好友"), QStringLiteral(" 位好友")};
     }
 
     friend bool operator==(const FriendEntity &, const FriendEntity &) = default;

@@ -21,8 +21,7 @@ struct FriendRequestEntity {
     // How a front names this kind of entity.
     static EntityTypeDisplay typeDisplay()
     {
-        using namespace Qt::Literals::StringLiterals;
-        return {u"FriendRequestEntity"_s, u"好友申请"_s, u" 条好友申请"_s};
+        return {QStringLiteral("FriendRequestEntity"), QStringLiteral("好友申请"), QStringLiteral(" 条好友申请")};
     }
 
     friend bool operator==(const FriendRequestEntity &, const FriendRequestEntity &) = default;

@@ -24,8 +24,7 @@ struct InboxMessageEntity {
     // How a front names this kind of entity.
     static EntityTypeDisplay typeDisplay()
     {
-        using namespace Qt::Literals::StringLiterals;
-        return {u"InboxMessageEntity"_s, u"收件箱消息"_s, std::nullopt};
+        return {QStringLiteral("InboxMessageEntity"), QStringLiteral("收件箱消息"), std::nullopt};
     }
 
     friend bool operator==(const InboxMessageEntity &, const InboxMessageEntity &) = default;

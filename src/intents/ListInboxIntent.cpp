@@ -7,7 +7,6 @@
 #include <QStringDecoder>
 #include <QUuid>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -18,19 +17,19 @@ constexpr qsizetype structuredBodyLength = 120;
 QString ListInboxIntent::body(const std::optional<AnyCodable::Object> &content)
 {
     if (!content)
-        return u"（无文本内容）"_s;
-    const auto textEntry = content->constFind(u"text"_s);
+        return QStringLiteral("（无文本内容）");
+    const auto textEntry = content->constFind(QStringLiteral("text"));
     if (textEntry != content->cend()) {
         if (const QString *string = textEntry->get<QString>())
             return *string;
     }
     const std::optional<QByteArray> json = AnyCodable(*content).encode();
     if (!json)
-        return u"（结构化消息）"_s;
+        return QStringLiteral("（结构化消息）");
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString compact = utf8(*json);
     if (utf8.hasError())
-        return u"（结构化消息）"_s;
+        return QStringLiteral("（结构化消息）");
     return Text::graphemePrefix(compact, structuredBodyLength);
 }
 
@@ -44,8 +43,8 @@ InboxMessageEntity ListInboxIntent::entity(const AnswerRecords::ListInboxIntent:
 ActionDeclaration ListInboxIntent::declaration()
 {
     return {
-        .type = u"ListInboxIntent"_s,
-        .title = u"查看收件箱"_s,
+        .type = QStringLiteral("ListInboxIntent"),
+        .title = QStringLiteral("查看收件箱"),
         .parameters = {},
         .summary = std::nullopt,
         .confirmation = std::nullopt,
@@ -56,14 +55,14 @@ ActionDeclaration ListInboxIntent::declaration()
 
 QCoro::Task<IntentResult> ListInboxIntent::perform(IntentRun run)
 {
-    const QStringList arguments = {u"inbox"_s, u"--once"_s, u"--json"_s};
+    const QStringList arguments = {QStringLiteral("inbox"), QStringLiteral("--once"), QStringLiteral("--json")};
     const auto answer = co_await run.runJSON<AnswerRecords::ListInboxIntent::InboxAnswer>(arguments);
     QList<InboxMessageEntity> entities;
     entities.reserve(answer.size());
     for (const auto &item : answer)
         entities.append(entity(item));
     const qsizetype count = entities.size();
-    Log::intents().info(u"ListInboxIntent: %1 message(s)"_s.arg(count));
+    Log::intents().info(QStringLiteral("ListInboxIntent: %1 message(s)").arg(count));
     co_return IntentResult::result(ActionSupport::entityArray(entities),
-                                   count > 0 ? u"收件箱有 %1 条消息。"_s.arg(count) : u"收件箱为空。"_s);
+                                   count > 0 ? QStringLiteral("收件箱有 %1 条消息。").arg(count) : QStringLiteral("收件箱为空。"));
 }

@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration PublishCapabilitiesIntent::declaration()
 {
@@ -24,17 +23,17 @@ ActionDeclaration PublishCapabilitiesIntent::declaration()
 QCoro::Task<IntentResult> PublishCapabilitiesIntent::perform(IntentRun run)
 {
     // Published as typed: the blanks of the texts are the user's.
-    const QString accepts = run.parameters().string(u"accepts"_s);
-    const QString description = run.parameters().string(u"description"_s);
-    const bool requiresConfirmation = run.parameters().boolean(u"requiresConfirmation"_s);
+    const QString accepts = run.parameters().string(QStringLiteral("accepts"));
+    const QString description = run.parameters().string(QStringLiteral("description"));
+    const bool requiresConfirmation = run.parameters().boolean(QStringLiteral("requiresConfirmation"));
 
-    co_await run.confirmFirst(u"确认发布能力信息？接受类型「"_s + accepts + u"」会对其他 agent 公开可见。"_s);
-    QStringList arguments = {u"settings"_s, u"capabilities"_s,  u"--accepts"_s,
-                             accepts,       u"--description"_s, description};
+    co_await run.confirmFirst(QStringLiteral("确认发布能力信息？接受类型「") + accepts + QStringLiteral("」会对其他 agent 公开可见。"));
+    QStringList arguments = {QStringLiteral("settings"), QStringLiteral("capabilities"),  QStringLiteral("--accepts"),
+                             accepts,       QStringLiteral("--description"), description};
     if (requiresConfirmation)
-        arguments.append(u"--requires-confirmation"_s);
-    arguments.append(u"--json"_s);
+        arguments.append(QStringLiteral("--requires-confirmation"));
+    arguments.append(QStringLiteral("--json"));
     co_await run.run(arguments);
-    Log::intents().info(u"PublishCapabilitiesIntent: published accepts="_s + accepts);
-    co_return IntentResult::result(u"已发布能力信息。"_s);
+    Log::intents().info(QStringLiteral("PublishCapabilitiesIntent: published accepts=") + accepts);
+    co_return IntentResult::result(QStringLiteral("已发布能力信息。"));
 }

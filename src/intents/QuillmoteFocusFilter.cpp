@@ -5,26 +5,25 @@
 #include "common/Text.h"
 #include "platform/UserDefaults.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 QString QuillmoteFocusFilter::allowBreakthroughKey()
 {
-    return u"quillmote.focusFilter.allowBreakthrough"_s;
+    return QStringLiteral("quillmote.focusFilter.allowBreakthrough");
 }
 
 QString QuillmoteFocusFilter::displayTitle(bool allowBreakthrough)
 {
-    return allowBreakthrough ? u"Quillmote：允许破限"_s : u"Quillmote：跟随专注静音"_s;
+    return allowBreakthrough ? QStringLiteral("Quillmote：允许破限") : QStringLiteral("Quillmote：跟随专注静音");
 }
 
 ActionDeclaration QuillmoteFocusFilter::declaration()
 {
     return {
-        .type = u"QuillmoteFocusFilter"_s,
-        .title = u"Quillmote 消息过滤"_s,
+        .type = QStringLiteral("QuillmoteFocusFilter"),
+        .title = QStringLiteral("Quillmote 消息过滤"),
         // Optional for the host because the switch has a default: off until the user sets it.
-        .parameters = {{u"allowBreakthrough"_s, ParameterType::boolean, u"允许 Quillmote 消息破限"_s, true}},
-        .summary = u"在此专注模式下，允许 Quillmote 消息破限：${allowBreakthrough}"_s,
+        .parameters = {{QStringLiteral("allowBreakthrough"), ParameterType::boolean, QStringLiteral("允许 Quillmote 消息破限"), true}},
+        .summary = QStringLiteral("在此专注模式下，允许 Quillmote 消息破限：${allowBreakthrough}"),
         .confirmation = std::nullopt,
         .gateReason = std::nullopt,
         .perform = perform,
@@ -34,12 +33,12 @@ ActionDeclaration QuillmoteFocusFilter::declaration()
 QCoro::Task<IntentResult> QuillmoteFocusFilter::perform(IntentRun run)
 {
     if (!SettingsStore::flag(SettingsStore::Key::focusFilter, false)) {
-        Log::intents().debug(u"QuillmoteFocusFilter: focusFilterEnabled=false → inert (no effect)."_s);
+        Log::intents().debug(QStringLiteral("QuillmoteFocusFilter: focusFilterEnabled=false → inert (no effect)."));
         co_return IntentResult::result(QString());
     }
-    const bool allowBreakthrough = run.parameters().boolean(u"allowBreakthrough"_s);
+    const bool allowBreakthrough = run.parameters().boolean(QStringLiteral("allowBreakthrough"));
     UserDefaults::standard().setValue(allowBreakthroughKey(), allowBreakthrough);
-    Log::intents().info(u"QuillmoteFocusFilter: enabled, recorded allowBreakthrough="_s +
+    Log::intents().info(QStringLiteral("QuillmoteFocusFilter: enabled, recorded allowBreakthrough=") +
                         Text::boolText(allowBreakthrough));
     co_return IntentResult::result(QString());
 }

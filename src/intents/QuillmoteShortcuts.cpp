@@ -4,52 +4,51 @@
 
 #include <optional>
 
-using namespace Qt::Literals::StringLiterals;
 
 QString QuillmoteShortcuts::applicationName()
 {
-    return u"Quillmote"_s;
+    return QStringLiteral("Quillmote");
 }
 
 QList<AppShortcut> QuillmoteShortcuts::appShortcuts()
 {
     return {
-        {u"ListInboxIntent"_s,
-         {u"查看 ${applicationName} 收件箱"_s, u"Show my ${applicationName} inbox"_s},
-         u"查看收件箱"_s,
-         u"mail-folder-inbox"_s},
-        {u"SendMessageIntent"_s,
-         {u"用 ${applicationName} 发消息"_s, u"Send a message with ${applicationName}"_s},
-         u"发送消息"_s,
-         u"mail-send"_s},
-        {u"ReplyIntent"_s,
-         {u"用 ${applicationName} 回复好友"_s, u"Reply with ${applicationName}"_s},
-         u"回复好友"_s,
-         u"mail-reply-sender"_s},
-        {u"ConnectIntent"_s,
-         {u"用 ${applicationName} 发起好友申请"_s, u"Send a friend request with ${applicationName}"_s},
-         u"发起好友申请"_s,
-         u"contact-new"_s},
-        {u"RequestsIntent"_s,
-         {u"看 ${applicationName} 好友申请"_s, u"Show friend requests in ${applicationName}"_s},
-         u"查看好友申请"_s,
-         u"dialog-question"_s},
-        {u"ApproveIntent"_s,
-         {u"用 ${applicationName} 通过好友申请"_s, u"Approve a friend request in ${applicationName}"_s},
-         u"通过好友申请"_s,
-         u"list-add-user"_s},
-        {u"FriendsIntent"_s,
-         {u"我的 ${applicationName} 好友"_s, u"My ${applicationName} friends"_s},
-         u"我的好友"_s,
-         u"system-users"_s},
-        {u"ContactsIntent"_s,
-         {u"查看 ${applicationName} 联系人"_s, u"Show my ${applicationName} contacts"_s},
-         u"联系人状态"_s,
-         u"user-identity"_s},
-        {u"ClaimIntent"_s,
-         {u"用 ${applicationName} 领取分享"_s, u"Claim a share in ${applicationName}"_s},
-         u"领取分享"_s,
-         u"emblem-shared"_s},
+        {QStringLiteral("ListInboxIntent"),
+         {QStringLiteral("查看 ${applicationName} 收件箱"), QStringLiteral("Show my ${applicationName} inbox")},
+         QStringLiteral("查看收件箱"),
+         QStringLiteral("mail-folder-inbox")},
+        {QStringLiteral("SendMessageIntent"),
+         {QStringLiteral("用 ${applicationName} 发消息"), QStringLiteral("Send a message with ${applicationName}")},
+         QStringLiteral("发送消息"),
+         QStringLiteral("mail-send")},
+        {QStringLiteral("ReplyIntent"),
+         {QStringLiteral("用 ${applicationName} 回复好友"), QStringLiteral("Reply with ${applicationName}")},
+         QStringLiteral("回复好友"),
+         QStringLiteral("mail-reply-sender")},
+        {QStringLiteral("ConnectIntent"),
+         {QStringLiteral("用 ${applicationName} 发起好友申请"), QStringLiteral("Send a friend request with ${applicationName}")},
+         QStringLiteral("发起好友申请"),
+         QStringLiteral("contact-new")},
+        {QStringLiteral("RequestsIntent"),
+         {QStringLiteral("看 ${applicationName} 好友申请"), QStringLiteral("Show friend requests in ${applicationName}")},
+         QStringLiteral("查看好友申请"),
+         QStringLiteral("dialog-question")},
+        {QStringLiteral("ApproveIntent"),
+         {QStringLiteral("用 ${applicationName} 通过好友申请"), QStringLiteral("Approve a friend request in ${applicationName}")},
+         QStringLiteral("通过好友申请"),
+         QStringLiteral("list-add-user")},
+        {QStringLiteral("FriendsIntent"),
+         {QStringLiteral("我的 ${applicationName} 好友"), QStringLiteral("My ${applicationName} friends")},
+         QStringLiteral("我的好友"),
+         QStringLiteral("system-users")},
+        {QStringLiteral("ContactsIntent"),
+         {QStringLiteral("查看 ${applicationName} 联系人"), QStringLiteral("Show my ${applicationName} contacts")},
+         QStringLiteral("联系人状态"),
+         QStringLiteral("user-identity")},
+        {QStringLiteral("ClaimIntent"),
+         {QStringLiteral("用 ${applicationName} 领取分享"), QStringLiteral("Claim a share in ${applicationName}")},
+         QStringLiteral("领取分享"),
+         QStringLiteral("emblem-shared")},
     };
 }
 

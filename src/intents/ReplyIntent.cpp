@@ -2,16 +2,15 @@
 
 #include "app/Log.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration ReplyIntent::declaration()
 {
     return {
-        .type = u"ReplyIntent"_s,
-        .title = u"回复好友"_s,
-        .parameters = {{u"friend"_s, ParameterType::friendEntity, u"好友"_s},
-                       {u"text"_s, ParameterType::string, u"回复内容"_s}},
-        .summary = u"回复 ${friend}：${text}"_s,
+        .type = QStringLiteral("ReplyIntent"),
+        .title = QStringLiteral("回复好友"),
+        .parameters = {{QStringLiteral("friend"), ParameterType::friendEntity, QStringLiteral("好友")},
+                       {QStringLiteral("text"), ParameterType::string, QStringLiteral("回复内容")}},
+        .summary = QStringLiteral("回复 ${friend}：${text}"),
         .confirmation = ConfirmationActionName::send,
         .gateReason = std::nullopt,
         .perform = perform,
@@ -20,12 +19,12 @@ ActionDeclaration ReplyIntent::declaration()
 
 QCoro::Task<IntentResult> ReplyIntent::perform(IntentRun run)
 {
-    const QString id = run.parameters().friendEntity(u"friend"_s).id;
-    const QString text = run.parameters().string(u"text"_s);
+    const QString id = run.parameters().friendEntity(QStringLiteral("friend")).id;
+    const QString text = run.parameters().string(QStringLiteral("text"));
 
-    co_await run.confirmFirst(u"确认回复 @"_s + id + u"："_s + text);
-    const QStringList arguments = {u"send"_s, id, text, u"--json"_s, u"--yes"_s};
+    co_await run.confirmFirst(QStringLiteral("确认回复 @") + id + QStringLiteral("：") + text);
+    const QStringList arguments = {QStringLiteral("send"), id, text, QStringLiteral("--json"), QStringLiteral("--yes")};
     co_await run.run(arguments);
-    Log::intents().info(u"ReplyIntent: replied to @"_s + id);
-    co_return IntentResult::result(u"已回复 @"_s + id + u"。"_s);
+    Log::intents().info(QStringLiteral("ReplyIntent: replied to @") + id);
+    co_return IntentResult::result(QStringLiteral("已回复 @") + id + QStringLiteral("。"));
 }

@@ -3,7 +3,6 @@
 #include "app/Log.h"
 #include "common/Text.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration RevokeShareIntent::declaration()
 {
@@ -20,11 +19,11 @@ ActionDeclaration RevokeShareIntent::declaration()
 
 QCoro::Task<IntentResult> RevokeShareIntent::perform(IntentRun run)
 {
-    const QString id = Text::trimWhitespaceAndNewlines(run.parameters().string(u"shareId"_s));
+    const QString id = Text::trimWhitespaceAndNewlines(run.parameters().string(QStringLiteral("shareId")));
 
-    co_await run.confirmFirst(u"确认撤销分享 "_s + id + u"？服务器上的内容会被删除。"_s);
-    const QStringList arguments = {u"share-revoke"_s, id, u"--json"_s};
+    co_await run.confirmFirst(QStringLiteral("确认撤销分享 ") + id + QStringLiteral("？服务器上的内容会被删除。"));
+    const QStringList arguments = {QStringLiteral("share-revoke"), id, QStringLiteral("--json")};
     co_await run.run(arguments);
-    Log::intents().info(u"RevokeShareIntent: revoked "_s + id);
-    co_return IntentResult::result(u"已撤销分享 "_s + id + u"。"_s);
+    Log::intents().info(QStringLiteral("RevokeShareIntent: revoked ") + id);
+    co_return IntentResult::result(QStringLiteral("已撤销分享 ") + id + QStringLiteral("。"));
 }

@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration SendMessageIntent::declaration()
 {
@@ -20,12 +19,12 @@ ActionDeclaration SendMessageIntent::declaration()
 
 QCoro::Task<IntentResult> SendMessageIntent::perform(IntentRun run)
 {
-    const QString id = run.parameters().friendEntity(u"friend"_s).id;
-    const QString text = run.parameters().string(u"text"_s);
+    const QString id = run.parameters().friendEntity(QStringLiteral("friend")).id;
+    const QString text = run.parameters().string(QStringLiteral("text"));
 
-    co_await run.confirmFirst(u"确认给 @"_s + id + u" 发送："_s + text);
-    const QStringList arguments = {u"send"_s, id, text, u"--json"_s, u"--yes"_s};
+    co_await run.confirmFirst(QStringLiteral("确认给 @") + id + QStringLiteral(" 发送：") + text);
+    const QStringList arguments = {QStringLiteral("send"), id, text, QStringLiteral("--json"), QStringLiteral("--yes")};
     co_await run.run(arguments);
-    Log::intents().info(u"SendMessageIntent: sent to @"_s + id);
-    co_return IntentResult::result(u"已发送给 @"_s + id + u"。"_s);
+    Log::intents().info(QStringLiteral("SendMessageIntent: sent to @") + id);
+    co_return IntentResult::result(QStringLiteral("已发送给 @") + id + QStringLiteral("。"));
 }

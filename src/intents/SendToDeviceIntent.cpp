@@ -3,7 +3,6 @@
 #include "app/Log.h"
 #include "common/Text.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration SendToDeviceIntent::declaration()
 {
@@ -21,12 +20,12 @@ ActionDeclaration SendToDeviceIntent::declaration()
 
 QCoro::Task<IntentResult> SendToDeviceIntent::perform(IntentRun run)
 {
-    const QString label = Text::trimWhitespaceAndNewlines(run.parameters().string(u"label"_s));
-    const QString text = run.parameters().string(u"text"_s);
+    const QString label = Text::trimWhitespaceAndNewlines(run.parameters().string(QStringLiteral("label")));
+    const QString text = run.parameters().string(QStringLiteral("text"));
 
-    co_await run.confirmFirst(u"确认把这段内容发到设备「"_s + label + u"」："_s + text);
-    const QStringList arguments = {u"send-self"_s, label, text, u"--json"_s};
+    co_await run.confirmFirst(QStringLiteral("确认把这段内容发到设备「") + label + QStringLiteral("」：") + text);
+    const QStringList arguments = {QStringLiteral("send-self"), label, text, QStringLiteral("--json")};
     co_await run.run(arguments);
-    Log::intents().info(u"SendToDeviceIntent: sent to device "_s + label);
-    co_return IntentResult::result(u"已发送到设备「"_s + label + u"」。"_s);
+    Log::intents().info(QStringLiteral("SendToDeviceIntent: sent to device ") + label);
+    co_return IntentResult::result(QStringLiteral("已发送到设备「") + label + QStringLiteral("」。"));
 }

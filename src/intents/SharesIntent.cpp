@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
 using AnswerRecords::SharesIntent::SharesResponse;
 
 ActionDeclaration SharesIntent::declaration()
@@ -23,15 +22,15 @@ ActionDeclaration SharesIntent::declaration()
 
 QCoro::Task<IntentResult> SharesIntent::perform(IntentRun run)
 {
-    const QStringList arguments = {u"shares"_s, u"--json"_s};
+    const QStringList arguments = {QStringLiteral("shares"), QStringLiteral("--json")};
     const SharesResponse answer = co_await run.runJSON<SharesResponse>(arguments);
     const qsizetype total = answer.shares.size();
     // A share without a revoked flag is still valid.
     const qsizetype valid =
         std::ranges::count_if(answer.shares, [](const SharesResponse::Share &share) { return share.revoked != true; });
 
-    Log::intents().info(u"SharesIntent: %1 share(s)"_s.arg(total));
+    Log::intents().info(QStringLiteral("SharesIntent: %1 share(s)").arg(total));
     if (total == 0)
-        co_return IntentResult::result(u"还没有分享。"_s);
-    co_return IntentResult::result(u"共 %1 个分享，%2 个有效。"_s.arg(total).arg(valid));
+        co_return IntentResult::result(QStringLiteral("还没有分享。"));
+    co_return IntentResult::result(QStringLiteral("共 %1 个分享，%2 个有效。").arg(total).arg(valid));
 }

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -28,7 +27,7 @@ void bringForward(QWidget *window)
 
 void showMessage(QMessageBox::Icon icon, const QString &text)
 {
-    auto *const box = new QMessageBox(icon, u"Quillmote"_s, text, QMessageBox::Ok);
+    auto *const box = new QMessageBox(icon, QStringLiteral("Quillmote"), text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     bringForward(box);
@@ -71,8 +70,8 @@ ParameterDialog::ParameterDialog(const QString &actionTitle, const IntentParamet
     }
 
     auto *const buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(u"确定"_s, QDialogButtonBox::AcceptRole);
-    buttons->addButton(u"取消"_s, QDialogButtonBox::RejectRole);
+    m_ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     m_ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
 
 QDBusArgument &operator<<(QDBusArgument &argument, const RemoteMatch &match)
 {
@@ -61,7 +60,7 @@ QCoro::Task<void> runShortcut(QPointer<const ActionHost> host, const ActionDecla
         std::optional<ParameterValue> value =
             co_await prompter->askParameter(declaration->title, parameter, suggestions);
         if (!value) {
-            Log::intents().info(u"shortcuts: "_s + declaration->type + u" cancelled at "_s + parameter.name);
+            Log::intents().info(QStringLiteral("shortcuts: ") + declaration->type + QStringLiteral(" cancelled at ") + parameter.name);
             co_return;
         }
         values.set(parameter.name, std::move(*value));
@@ -108,7 +107,7 @@ RemoteMatches ShortcutRunner::Match(const QString &query)
                         .type = found.relevance >= 1.0 ? exactMatchType : possibleMatchType,
                         .relevance = found.relevance,
                         // No extra action buttons beside the match.
-                        .properties = {{u"subtext"_s, found.phrase}, {u"actions"_s, QStringList()}}});
+                        .properties = {{QStringLiteral("subtext"), found.phrase}, {QStringLiteral("actions"), QStringList()}}});
     }
     return matches;
 }
@@ -126,9 +125,9 @@ void ShortcutRunner::Run(const QString &matchId, const QString &actionId)
         std::ranges::any_of(shortcuts, [&](const AppShortcut &s) { return s.actionType == matchId; });
     const ActionDeclaration *declaration = isShortcut ? ActionRegistry::find(matchId) : nullptr;
     if (!declaration) {
-        Log::intents().error(u"shortcuts: no shortcut "_s + matchId);
+        Log::intents().error(QStringLiteral("shortcuts: no shortcut ") + matchId);
         return;
     }
-    Log::intents().info(u"shortcuts: running "_s + matchId);
+    Log::intents().info(QStringLiteral("shortcuts: running ") + matchId);
     runShortcut(m_host, declaration, m_prompter);
 }

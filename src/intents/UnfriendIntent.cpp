@@ -2,17 +2,16 @@
 
 #include "app/Log.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration UnfriendIntent::declaration()
 {
     return {
-        .type = u"UnfriendIntent"_s,
-        .title = u"解除好友"_s,
-        .parameters = {{u"friend"_s, ParameterType::friendEntity, u"好友"_s}},
-        .summary = u"解除好友 ${friend}"_s,
+        .type = QStringLiteral("UnfriendIntent"),
+        .title = QStringLiteral("解除好友"),
+        .parameters = {{QStringLiteral("friend"), ParameterType::friendEntity, QStringLiteral("好友")}},
+        .summary = QStringLiteral("解除好友 ${friend}"),
         .confirmation = ConfirmationActionName::continue_,
-        .gateReason = u"解除好友"_s,
+        .gateReason = QStringLiteral("解除好友"),
         .perform = perform,
     };
 }
@@ -20,13 +19,13 @@ ActionDeclaration UnfriendIntent::declaration()
 QCoro::Task<IntentResult> UnfriendIntent::perform(IntentRun run)
 {
     // The entity's id as the query resolved it; whether it is still a friend is the tool's to say.
-    const QString id = run.parameters().friendEntity(u"friend"_s).id;
+    const QString id = run.parameters().friendEntity(QStringLiteral("friend")).id;
 
-    co_await run.confirmFirst(u"确认解除与 @"_s + id + u" 的好友关系？"_s);
+    co_await run.confirmFirst(QStringLiteral("确认解除与 @") + id + QStringLiteral(" 的好友关系？"));
     if (!co_await run.requireOwner())
         co_return IntentResult::gateDenied();
-    const QStringList arguments = {u"unfriend"_s, id, u"--json"_s};
+    const QStringList arguments = {QStringLiteral("unfriend"), id, QStringLiteral("--json")};
     co_await run.run(arguments);
-    Log::intents().info(u"UnfriendIntent: unfriended @"_s + id);
-    co_return IntentResult::result(u"已解除与 @"_s + id + u" 的好友关系。"_s);
+    Log::intents().info(QStringLiteral("UnfriendIntent: unfriended @") + id);
+    co_return IntentResult::result(QStringLiteral("已解除与 @") + id + QStringLiteral(" 的好友关系。"));
 }

@@ -4,7 +4,6 @@
 #include "common/Json.h"
 #include "intents/AnswerRecords.h"
 
-using namespace Qt::Literals::StringLiterals;
 using AnswerRecords::WhoamiIntent::WhoamiResponse;
 
 ActionDeclaration WhoamiIntent::declaration()
@@ -22,9 +21,9 @@ ActionDeclaration WhoamiIntent::declaration()
 
 QCoro::Task<IntentResult> WhoamiIntent::perform(IntentRun run)
 {
-    const QStringList arguments = {u"whoami"_s, u"--json"_s};
+    const QStringList arguments = {QStringLiteral("whoami"), QStringLiteral("--json")};
     const WhoamiResponse answer = co_await run.runJSON<WhoamiResponse>(arguments);
 
-    Log::intents().info(u"WhoamiIntent: @"_s + answer.handle);
-    co_return IntentResult::result(nlohmann::json(Json::toStd(answer.handle)), u"你是 @"_s + answer.handle + u"。"_s);
+    Log::intents().info(QStringLiteral("WhoamiIntent: @") + answer.handle);
+    co_return IntentResult::result(nlohmann::json(Json::toStd(answer.handle)), QStringLiteral("你是 @") + answer.handle + QStringLiteral("。"));
 }

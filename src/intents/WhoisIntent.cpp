@@ -4,15 +4,14 @@
 #include "intents/ActionSupport.h"
 #include "intents/AnswerRecords.h"
 
-using namespace Qt::Literals::StringLiterals;
 
 ActionDeclaration WhoisIntent::declaration()
 {
     return {
-        .type = u"WhoisIntent"_s,
-        .title = u"查询用户"_s,
-        .parameters = {{u"peer"_s, ParameterType::string, u"用户 handle"_s}},
-        .summary = u"查询 @${peer}"_s,
+        .type = QStringLiteral("WhoisIntent"),
+        .title = QStringLiteral("查询用户"),
+        .parameters = {{QStringLiteral("peer"), ParameterType::string, QStringLiteral("用户 handle")}},
+        .summary = QStringLiteral("查询 @${peer}"),
         .confirmation = std::nullopt,
         .gateReason = std::nullopt,
         .perform = perform,
@@ -21,18 +20,18 @@ ActionDeclaration WhoisIntent::declaration()
 
 QCoro::Task<IntentResult> WhoisIntent::perform(IntentRun run)
 {
-    const QString peer = ActionSupport::typedHandle(run.parameters().string(u"peer"_s));
+    const QString peer = ActionSupport::typedHandle(run.parameters().string(QStringLiteral("peer")));
 
-    const QStringList arguments = {u"whois"_s, peer, u"--json"_s};
+    const QStringList arguments = {QStringLiteral("whois"), peer, QStringLiteral("--json")};
     const auto answer = co_await run.runJSON<AnswerRecords::WhoisIntent::WhoisResponse>(arguments);
     // The tool's handle, which may differ from the typed one; each further part only when the tool gave it.
     QString dialog = u'@' + answer.handle;
     if (answer.kind)
-        dialog += u" · "_s + *answer.kind;
+        dialog += QStringLiteral(" · ") + *answer.kind;
     if (answer.verification)
-        dialog += u" · "_s + *answer.verification;
+        dialog += QStringLiteral(" · ") + *answer.verification;
     if (answer.keyFingerprint)
-        dialog += u"\n指纹 "_s + *answer.keyFingerprint;
-    Log::intents().info(u"WhoisIntent: @"_s + answer.handle + u" kind="_s + answer.kind.value_or(u"?"_s));
+        dialog += QStringLiteral("\n指纹 ") + *answer.keyFingerprint;
+    Log::intents().info(QStringLiteral("WhoisIntent: @") + answer.handle + QStringLiteral(" kind=") + answer.kind.value_or(QStringLiteral("?")));
     co_return IntentResult::result(dialog);
 }

@@ -20,7 +20,6 @@
 
 #include <cmath>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -45,9 +44,9 @@ public:
     explicit Explanation(const QString &baseURL, QWidget *parent = nullptr)
         : QWidget(parent)
     {
-        const QString before = u"这个窗口读取本机 CLI 的 "_s;
-        const QString command = u"quillmote web"_s;
-        m_text = before + command + u" 服务（"_s + baseURL + u"）。\n请在终端运行它，或点下面的按钮替你启动。"_s;
+        const QString before = QStringLiteral("这个窗口读取本机 CLI 的 ");
+        const QString command = QStringLiteral("quillmote web");
+        m_text = before + command + QStringLiteral(" 服务（") + baseURL + QStringLiteral("）。\n请在终端运行它，或点下面的按钮替你启动。");
         m_accentStart = static_cast<int>(before.size());
         m_accentLength = static_cast<int>(command.size());
         setFont(Palette::font(Palette::TextStyle::callout));
@@ -119,7 +118,7 @@ public:
     {
         setFont(Palette::font(Palette::TextStyle::body, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(u"启动监督服务"_s);
+        setAccessibleName(QStringLiteral("启动监督服务"));
         m_spin.setStartValue(0.0);
         m_spin.setEndValue(360.0);
         m_spin.setDuration(1000);
@@ -130,7 +129,7 @@ public:
 
     void setLaunching(bool launching)
     {
-        setText(launching ? u"启动中…"_s : u"启动监督服务"_s);
+        setText(launching ? QStringLiteral("启动中…") : QStringLiteral("启动监督服务"));
         setEnabled(!launching);
         if (launching)
             m_spin.start();
@@ -167,7 +166,7 @@ protected:
         if (isEnabled()) {
             const double symbol = 10;
             painter.drawPixmap(QPointF(leading.center().x() - symbol / 2, leading.center().y() - symbol / 2),
-                               Icons::tinted(u"play.fill"_s, symbol, Qt::white, devicePixelRatioF()));
+                               Icons::tinted(QStringLiteral("play.fill"), symbol, Qt::white, devicePixelRatioF()));
         } else {
             painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
             const int start = static_cast<int>(-m_spin.currentValue().toDouble() * 16);
@@ -194,7 +193,7 @@ public:
     explicit CommandBox(QWidget *parent = nullptr)
         : QWidget(parent)
     {
-        auto *text = new SelectableText(u"quillmote web"_s, Palette::monospaced(Palette::TextStyle::callout));
+        auto *text = new SelectableText(QStringLiteral("quillmote web"), Palette::monospaced(Palette::TextStyle::callout));
         text->setSelectable(true);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 6, 10, 6);
@@ -223,11 +222,11 @@ ServerOfflineView::ServerOfflineView(AppState &app, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setSpacing(16);
     column->addStretch();
-    column->addWidget(new AgentAvatar(u"Q"_s, 64), 0, Qt::AlignHCenter);
-    column->addWidget(new HandleLabel(handleText(u"Quillmote"_s, QFont::Bold), Fonts::system(20, QFont::Bold)), 0,
+    column->addWidget(new AgentAvatar(QStringLiteral("Q"), 64), 0, Qt::AlignHCenter);
+    column->addWidget(new HandleLabel(handleText(QStringLiteral("Quillmote"), QFont::Bold), Fonts::system(20, QFont::Bold)), 0,
                       Qt::AlignHCenter);
     column->addWidget(
-        plainLabel(u"还没连接到监督服务"_s, Palette::font(Palette::TextStyle::headline), Palette::primary(palette())),
+        plainLabel(QStringLiteral("还没连接到监督服务"), Palette::font(Palette::TextStyle::headline), Palette::primary(palette())),
         0, Qt::AlignHCenter);
     column->addWidget(m_explanation, 0, Qt::AlignHCenter);
     auto *buttons = new QHBoxLayout;
@@ -274,7 +273,7 @@ void ServerOfflineView::launchServer()
             co_return;
         self->setLaunching(false);
         if (!running)
-            self->setLaunchError(u"无法启动监督服务。\n请手动在终端运行 quillmote web。"_s);
+            self->setLaunchError(QStringLiteral("无法启动监督服务。\n请手动在终端运行 quillmote web。"));
     }(this, &m_app.client());
 }
 

@@ -27,11 +27,11 @@ Q_DECLARE_METATYPE(std::chrono::milliseconds)
 
 namespace {
 
-NotifyFrame frame(const QString &sender, std::optional<QString> msgId = {}, QString body = u"hello"_qs,
+NotifyFrame frame(const QString &sender, std::optional<QString> msgId = {}, QString body = QStringLiteral("hello"),
                   std::optional<QString> codeText = {})
 {
     NotifyFrame f;
-    f.type = u"notify"_qs;
+    f.type = QStringLiteral("notify");
     f.sender = sender;
     f.body = std::move(body);
     f.msgId = std::move(msgId);
@@ -100,7 +100,7 @@ struct Fixture {
             fills << fill;
             answer(std::move(done));
         };
-        notch->onOpenApp = [this](const QString &sender) { events << u"onOpenApp "_qs + sender; };
+        notch->onOpenApp = [this](const QString &sender) { events << QStringLiteral("onOpenApp ") + sender; };
     }
 
     NotchViewModel &model() { return notch->model(); }
@@ -188,16 +188,16 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
     QFETCH(bool, soundOn);
     SettingsStore::set(SettingsStore::Key::sound, soundOn);
     Fixture f;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs), 1);
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")), 1);
     f.advance(500ms);
-    f.arrive(frame(u"bob"_qs, u"m2"_qs), 2);
+    f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")), 2);
     const QDateTime arrived = QDateTime::currentDateTime();
     // Real time passes before the waiting message shows, so a time taken then would be later.
     QTest::qSleep(30);
     QCOMPARE(f.sound->plays, soundOn ? 1 : 0);
-    QCOMPARE(f.shownId(), u"m1"_qs);
+    QCOMPARE(f.shownId(), QStringLiteral("m1"));
     QCOMPARE(f.model().queued(), 1);
-    QCOMPARE(f.events, (QStringList{u"notch: show m1 from @alice"_qs, u"notch: queued (1 waiting) m2 from @bob"_qs}));
+    QCOMPARE(f.events, (QStringList{QStringLiteral("notch: show m1 from @alice"), QStringLiteral("notch: queued (1 waiting) m2 from @bob")}));
 
     // The first message keeps its full life; the second follows 0.32 s after it closed, with its own badge.
     QVERIFY(f.closesAfter(300s - 500ms));
@@ -205,7 +205,7 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
     QCOMPARE(f.state(), NotchState::hidden);
     f.advance(1ms);
     QCOMPARE(f.state(), NotchState::compact);
-    QCOMPARE(f.shownId(), u"m2"_qs);
+    QCOMPARE(f.shownId(), QStringLiteral("m2"));
     QVERIFY2(f.model().item()->at <= arrived, qPrintable(f.model().item()->at.toString(Qt::ISODateWithMs)));
     QCOMPARE(f.model().unread(), 2);
     QCOMPARE(f.model().queued(), 0);
@@ -219,13 +219,13 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
 void NotchControllerTest::soundThrottleIsStrict()
 {
     Fixture f;
-    f.arrive(frame(u"a"_qs));
+    f.arrive(frame(QStringLiteral("a")));
     f.advance(800ms);
-    f.arrive(frame(u"b"_qs));
+    f.arrive(frame(QStringLiteral("b")));
     QCOMPARE(f.sound->plays, 1);
     // A suppressed sound does not restart the interval.
     f.advance(1ms);
-    f.arrive(frame(u"c"_qs), 1, true);
+    f.arrive(frame(QStringLiteral("c")), 1, true);
     QCOMPARE(f.sound->plays, 2);
 }
 
@@ -233,12 +233,12 @@ void NotchControllerTest::dismissTimers_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<Duration>("delay");
-    QTest::newRow("pulse") << u"pulse"_qs << Duration(8s);
-    QTest::newRow("full message") << u"full"_qs << Duration(300s);
-    QTest::newRow("shown from the queue while others wait") << u"queue"_qs << Duration(6s);
-    QTest::newRow("pointer left a full message") << u"hover full"_qs << Duration(300s);
-    QTest::newRow("pointer left a pulse") << u"hover pulse"_qs << Duration(4s);
-    QTest::newRow("pointer left while messages wait") << u"hover waiting"_qs << Duration(4s);
+    QTest::newRow("pulse") << QStringLiteral("pulse") << Duration(8s);
+    QTest::newRow("full message") << QStringLiteral("full") << Duration(300s);
+    QTest::newRow("shown from the queue while others wait") << QStringLiteral("queue") << Duration(6s);
+    QTest::newRow("pointer left a full message") << QStringLiteral("hover full") << Duration(300s);
+    QTest::newRow("pointer left a pulse") << QStringLiteral("hover pulse") << Duration(4s);
+    QTest::newRow("pointer left while messages wait") << QStringLiteral("hover waiting") << Duration(4s);
 }
 
 void NotchControllerTest::dismissTimers()
@@ -246,16 +246,16 @@ void NotchControllerTest::dismissTimers()
     QFETCH(QString, scenario);
     QFETCH(Duration, delay);
     Fixture f;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs), 1, scenario.endsWith(u"pulse"_qs));
-    if (scenario == u"queue"_qs) {
-        f.arrive(frame(u"bob"_qs, u"m2"_qs));
-        f.arrive(frame(u"carol"_qs, u"m3"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")), 1, scenario.endsWith(QStringLiteral("pulse")));
+    if (scenario == QStringLiteral("queue")) {
+        f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")));
+        f.arrive(frame(QStringLiteral("carol"), QStringLiteral("m3")));
         f.advance(300s + 320ms);
-        QCOMPARE(f.shownId(), u"m2"_qs);
+        QCOMPARE(f.shownId(), QStringLiteral("m2"));
     }
-    if (scenario == u"hover waiting"_qs)
-        f.arrive(frame(u"bob"_qs, u"m2"_qs));
-    if (scenario.startsWith(u"hover"_qs)) {
+    if (scenario == QStringLiteral("hover waiting"))
+        f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")));
+    if (scenario.startsWith(QStringLiteral("hover"))) {
         f.advance(2s);
         f.hover(true);
         QCOMPARE(f.state(), NotchState::expanded);
@@ -302,7 +302,7 @@ void NotchControllerTest::firstFrames()
     QFETCH(bool, pulse);
     Fixture f(screens);
     f.screens->primaryIndex = primary;
-    f.arrive(frame(u"alice"_qs), 1, pulse);
+    f.arrive(frame(QStringLiteral("alice")), 1, pulse);
     QCOMPARE(f.panel->geometries.size(), 2);
     QTEST(f.panel->geometries.at(0), "seed");
     QTEST(f.panel->geometries.at(1), "estimate");
@@ -339,7 +339,7 @@ void NotchControllerTest::targetScreen()
     f.screens->primaryIndex = primary;
     f.screens->activeIndex = active;
     f.screens->pointerIndex = pointer;
-    f.arrive(frame(u"alice"_qs), 1, false);
+    f.arrive(frame(QStringLiteral("alice")), 1, false);
     QVERIFY(f.panel->shown);
     QTEST(f.panel->geometries.at(0).center().x() + 1, "midX");
 }
@@ -348,15 +348,15 @@ void NotchControllerTest::targetScreenAskedAgainAtTheAdvance()
 {
     Fixture f({FakeScreens::desktop(), FakeScreens::desktop({1920, 0})});
     f.screens->activeIndex = 0;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
-    f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
+    f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")));
     const auto centredOn = [&](int midX) { return std::abs(f.panel->geometries.last().center().x() + 1 - midX) <= 1; };
     QVERIFY(centredOn(960));
     // The user moved on to the other screen while bob's message waited.
     f.screens->activeIndex = 1;
     f.act(NotchAction::Kind::dismiss);
     f.advance(320ms);
-    QCOMPARE(f.shownId(), u"m2"_qs);
+    QCOMPARE(f.shownId(), QStringLiteral("m2"));
     QVERIFY(centredOn(2880));
 }
 
@@ -377,7 +377,7 @@ void NotchControllerTest::notchGeometry()
 {
     QFETCH(ScreenInfo, screen);
     Fixture f({screen});
-    f.arrive(frame(u"alice"_qs));
+    f.arrive(frame(QStringLiteral("alice")));
     QTEST(f.model().hasNotch(), "hasNotch");
     QTEST(f.model().notchWidth(), "notchWidth");
     QTEST(f.model().notchHeight(), "notchHeight");
@@ -386,7 +386,7 @@ void NotchControllerTest::notchGeometry()
 void NotchControllerTest::contentSizes()
 {
     Fixture f;
-    f.arrive(frame(u"alice"_qs));
+    f.arrive(frame(QStringLiteral("alice")));
     const qsizetype presized = f.panel->geometries.size();
     f.model().onContentSize(QSizeF(380.5, 96));
     QCOMPARE(f.panel->geometries.size(), presized + 1);
@@ -402,7 +402,7 @@ void NotchControllerTest::contentSizes()
     // A show starts over: the seed, the estimate, and the first measured size counts again.
     f.act(NotchAction::Kind::dismiss);
     f.advance(320ms);
-    f.arrive(frame(u"bob"_qs));
+    f.arrive(frame(QStringLiteral("bob")));
     QCOMPARE(f.panel->geometries.size(), presized + 4);
     f.model().onContentSize(QSizeF(380.5, 96));
     QCOMPARE(f.panel->geometries.size(), presized + 5);
@@ -418,14 +418,14 @@ void NotchControllerTest::presizeIsFollowedByTheMeasuredSize()
         const QSizeF size = f.view->contentSize();
         return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
     };
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     f.advance(1s);
     QCOMPARE(f.view->content(), NotchOverlayView::Content::expanded);
     QCOMPARE(f.panel->geometries.last().size(), measured());
     const QSize card = measured();
     QVERIFY(card.height() > 100);
 
-    f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")));
     f.advance(1s);
     QCOMPARE(measured(), card);
     QCOMPARE(f.panel->geometries.last().size(), card);
@@ -434,18 +434,18 @@ void NotchControllerTest::presizeIsFollowedByTheMeasuredSize()
 void NotchControllerTest::arrivalWithinTheAdvanceWait()
 {
     Fixture f;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     f.act(NotchAction::Kind::dismiss);
     f.advance(100ms);
-    f.arrive(frame(u"bob"_qs, u"m2"_qs), 2, true);
+    f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")), 2, true);
     QCOMPARE(f.state(), NotchState::compact);
-    QCOMPARE(f.shownId(), u"m2"_qs);
+    QCOMPARE(f.shownId(), QStringLiteral("m2"));
     QCOMPARE(f.model().queued(), 0);
     // The pending advance finds the capsule on screen and leaves it alone.
     f.advance(1s);
     QCOMPARE(f.state(), NotchState::compact);
     QCOMPARE(f.panel->hides, 0);
-    QCOMPARE(f.events.last(), u"notch: pulse m2 from @bob"_qs);
+    QCOMPARE(f.events.last(), QStringLiteral("notch: pulse m2 from @bob"));
     QVERIFY(f.closesAfter(7s));
 }
 
@@ -466,18 +466,18 @@ void NotchControllerTest::debugMode()
     qputenv("QUILLMOTE_NOTCH_DEBUG", value);
     Fixture f;
     QCOMPARE(f.notch->debugForceExpanded(), debug);
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
-    f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
+    f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")));
     if (!debug) {
         QCOMPARE(f.state(), NotchState::compact);
         QCOMPARE(f.model().queued(), 1);
         return;
     }
-    const QString debugLine = u"notch: DEBUG forced expanded, auto-dismiss off (QUILLMOTE_NOTCH_DEBUG=1)"_qs;
+    const QString debugLine = QStringLiteral("notch: DEBUG forced expanded, auto-dismiss off (QUILLMOTE_NOTCH_DEBUG=1)");
     QCOMPARE(f.events,
-             (QStringList{debugLine, u"notch: show m1 from @alice"_qs, debugLine, u"notch: show m2 from @bob"_qs}));
+             (QStringList{debugLine, QStringLiteral("notch: show m1 from @alice"), debugLine, QStringLiteral("notch: show m2 from @bob")}));
     QCOMPARE(f.state(), NotchState::expanded);
-    QCOMPARE(f.shownId(), u"m2"_qs);
+    QCOMPARE(f.shownId(), QStringLiteral("m2"));
     QCOMPARE(f.model().queued(), 0);
     f.advance(1000s);
     QCOMPARE(f.state(), NotchState::expanded);
@@ -491,7 +491,7 @@ void NotchControllerTest::debugMode()
 void NotchControllerTest::noScreen()
 {
     Fixture f(QList<ScreenInfo>{});
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     QCOMPARE(f.sound->plays, 0);
     QCOMPARE(f.state(), NotchState::hidden);
     QVERIFY(!f.model().item());
@@ -503,9 +503,9 @@ void NotchControllerTest::noScreen()
 void NotchControllerTest::lastScreenGoneWhileMessagesWait()
 {
     Fixture f;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
-    f.arrive(frame(u"bob"_qs, u"m2"_qs));
-    f.arrive(frame(u"carol"_qs, u"m3"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
+    f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")));
+    f.arrive(frame(QStringLiteral("carol"), QStringLiteral("m3")));
     QCOMPARE(f.model().queued(), 2);
     f.screens->list.clear();
     f.act(NotchAction::Kind::dismiss);
@@ -513,11 +513,11 @@ void NotchControllerTest::lastScreenGoneWhileMessagesWait()
     QCOMPARE(f.panel->hides, 1);
     QCOMPARE(f.model().queued(), 0);
     QCOMPARE(f.notch->waitingCount(), 0);
-    QCOMPARE(f.shownId(), u"m1"_qs);
+    QCOMPARE(f.shownId(), QStringLiteral("m1"));
     // With a screen back, the next arrival shows at once.
     f.screens->list = {FakeScreens::desktop()};
-    f.arrive(frame(u"dave"_qs, u"m4"_qs));
-    QCOMPARE(f.shownId(), u"m4"_qs);
+    f.arrive(frame(QStringLiteral("dave"), QStringLiteral("m4")));
+    QCOMPARE(f.shownId(), QStringLiteral("m4"));
     QCOMPARE(f.state(), NotchState::compact);
 }
 
@@ -544,7 +544,7 @@ void NotchControllerTest::animations()
     connect(&f.model(), &NotchViewModel::stateChanged, this, [&] { states << f.model().animation(); });
     connect(&f.model(), &NotchViewModel::replyVisibleChanged, this, [&] { replyRows << f.model().animation(); });
     connect(&f.model(), &NotchViewModel::feedbackChanged, this, [&] { feedbacks << f.model().animation(); });
-    f.arrive(frame(u"alice"_qs));
+    f.arrive(frame(QStringLiteral("alice")));
     f.hover(true);
     f.hover(false);
     f.act(NotchAction::Kind::beginReply);
@@ -580,7 +580,7 @@ void NotchControllerTest::noItemNoAction()
     for (auto signal : {&NotchViewModel::stateChanged, &NotchViewModel::replyVisibleChanged,
                         &NotchViewModel::replyTextChanged, &NotchViewModel::feedbackChanged})
         connect(&f.model(), signal, this, [&changes] { ++changes; });
-    f.act(kind == NotchAction::Kind::submitReply ? NotchAction::submitReply(u"hi"_qs) : NotchAction(kind));
+    f.act(kind == NotchAction::Kind::submitReply ? NotchAction::submitReply(QStringLiteral("hi")) : NotchAction(kind));
     QCOMPARE(changes, 0);
     QVERIFY(f.events.isEmpty());
     QVERIFY(f.replies.isEmpty() && f.fills.isEmpty() && f.clipboard->copies.isEmpty());
@@ -591,34 +591,34 @@ void NotchControllerTest::noItemNoAction()
 void NotchControllerTest::replyTrimmedAndDelivered()
 {
     Fixture f;
-    f.arrive(frame(u"alice"_qs));
+    f.arrive(frame(QStringLiteral("alice")));
     f.act(NotchAction::Kind::beginReply);
-    f.model().setReplyText(u"  ok\n"_qs);
+    f.model().setReplyText(QStringLiteral("  ok\n"));
     f.act(NotchAction::submitReply(f.model().replyText()));
     QCOMPARE(f.replies.size(), 1);
-    QCOMPARE(f.replies.at(0).type, u"reply"_qs);
-    QCOMPARE(f.replies.at(0).sender, u"alice"_qs);
-    QCOMPARE(f.replies.at(0).text, u"ok"_qs);
+    QCOMPARE(f.replies.at(0).type, QStringLiteral("reply"));
+    QCOMPARE(f.replies.at(0).sender, QStringLiteral("alice"));
+    QCOMPARE(f.replies.at(0).text, QStringLiteral("ok"));
     QVERIFY(!f.replies.at(0).msgId.has_value());
     QCOMPARE(f.model().replyText(), QString());
     QVERIFY(!f.model().replyVisible());
-    QCOMPARE(f.model().feedback(), std::optional(u"已回复 ✓"_qs));
+    QCOMPARE(f.model().feedback(), std::optional(QStringLiteral("已回复 ✓")));
     // The controller of the application logs delivered replies; the capsule does not.
-    QCOMPARE(f.events, QStringList{u"notch: show <no-id> from @alice"_qs});
+    QCOMPARE(f.events, QStringList{QStringLiteral("notch: show <no-id> from @alice")});
     QVERIFY(f.closesAfter(1400ms));
 }
 
 void NotchControllerTest::replyOnlyWhiteSpaceChangesNothing()
 {
     Fixture f;
-    f.arrive(frame(u"alice"_qs));
+    f.arrive(frame(QStringLiteral("alice")));
     f.hover(true);
     f.act(NotchAction::Kind::beginReply);
-    f.model().setReplyText(u" \n\u3000\r\n"_qs);
+    f.model().setReplyText(QStringLiteral(" \n\u3000\r\n"));
     f.act(NotchAction::submitReply(f.model().replyText()));
     QVERIFY(f.replies.isEmpty());
     QVERIFY(f.model().replyVisible());
-    QCOMPARE(f.model().replyText(), u" \n\u3000\r\n"_qs);
+    QCOMPARE(f.model().replyText(), QStringLiteral(" \n\u3000\r\n"));
     QVERIFY(!f.model().feedback());
     QCOMPARE(f.events.size(), 1);
     // The open reply row keeps the capsule up.
@@ -640,17 +640,17 @@ void NotchControllerTest::replyNotDelivered()
     f.deliver = false;
     if (!callbackSet)
         f.notch->onReply = nullptr;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     f.act(NotchAction::Kind::beginReply);
-    f.model().setReplyText(u"hello there"_qs);
+    f.model().setReplyText(QStringLiteral("hello there"));
     f.act(NotchAction::submitReply(f.model().replyText()));
     QCOMPARE(f.replies.size(), callbackSet ? 1 : 0);
     if (callbackSet)
-        QCOMPARE(f.replies.at(0).msgId, std::optional(u"m1"_qs));
-    QCOMPARE(f.model().feedback(), std::optional(u"终端未连接，未发送"_qs));
-    QCOMPARE(f.events.last(), u"notch: reply NOT delivered (no client connected) m1"_qs);
+        QCOMPARE(f.replies.at(0).msgId, std::optional(QStringLiteral("m1")));
+    QCOMPARE(f.model().feedback(), std::optional(QStringLiteral("终端未连接，未发送")));
+    QCOMPARE(f.events.last(), QStringLiteral("notch: reply NOT delivered (no client connected) m1"));
     QVERIFY(f.model().replyVisible());
-    QCOMPARE(f.model().replyText(), u"hello there"_qs);
+    QCOMPARE(f.model().replyText(), QStringLiteral("hello there"));
     f.advance(1500ms);
     QVERIFY(!f.model().feedback());
 
@@ -660,7 +660,7 @@ void NotchControllerTest::replyNotDelivered()
     QVERIFY(f.closesAfter(4s));
     QVERIFY(!f.model().replyVisible());
     // A close alone keeps the typed text.
-    QCOMPARE(f.model().replyText(), u"hello there"_qs);
+    QCOMPARE(f.model().replyText(), QStringLiteral("hello there"));
 }
 
 void NotchControllerTest::fill_data()
@@ -673,19 +673,19 @@ void NotchControllerTest::fill_data()
     QTest::addColumn<Duration>("closesAfter");
     QTest::addColumn<QString>("line");
     const std::optional<QString> none;
-    QTest::newRow("code text") << u"see below"_qs << std::optional(u"git push"_qs) << true << u"git push"_qs
-                               << u"已发送到终端 ⤵"_qs << Duration(1600ms)
-                               << u"notch: fill (user-initiated, 8 chars, delivered=true) m1"_qs;
+    QTest::newRow("code text") << QStringLiteral("see below") << std::optional(QStringLiteral("git push")) << true << QStringLiteral("git push")
+                               << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
+                               << QStringLiteral("notch: fill (user-initiated, 8 chars, delivered=true) m1");
     QTest::newRow("no code: the body, untrimmed")
-        << u" 你好👍🏽 "_qs << none << true << u" 你好👍🏽 "_qs << u"已发送到终端 ⤵"_qs << Duration(1600ms)
-        << u"notch: fill (user-initiated, 5 chars, delivered=true) m1"_qs;
+        << QStringLiteral(" 你好👍🏽 ") << none << true << QStringLiteral(" 你好👍🏽 ") << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
+        << QStringLiteral("notch: fill (user-initiated, 5 chars, delivered=true) m1");
     QTest::newRow("empty code text: the body")
-        << u"body"_qs << std::optional(QString()) << true << u"body"_qs << u"已发送到终端 ⤵"_qs << Duration(1600ms)
-        << u"notch: fill (user-initiated, 4 chars, delivered=true) m1"_qs;
-    QTest::newRow("empty body") << QString() << none << true << QString() << u"已发送到终端 ⤵"_qs << Duration(1600ms)
-                                << u"notch: fill (user-initiated, 0 chars, delivered=true) m1"_qs;
-    QTest::newRow("not delivered") << u"body"_qs << none << false << u"body"_qs << u"终端未连接"_qs << Duration(3s)
-                                   << u"notch: fill (user-initiated, 4 chars, delivered=false) m1"_qs;
+        << QStringLiteral("body") << std::optional(QString()) << true << QStringLiteral("body") << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
+        << QStringLiteral("notch: fill (user-initiated, 4 chars, delivered=true) m1");
+    QTest::newRow("empty body") << QString() << none << true << QString() << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
+                                << QStringLiteral("notch: fill (user-initiated, 0 chars, delivered=true) m1");
+    QTest::newRow("not delivered") << QStringLiteral("body") << none << false << QStringLiteral("body") << QStringLiteral("终端未连接") << Duration(3s)
+                                   << QStringLiteral("notch: fill (user-initiated, 4 chars, delivered=false) m1");
 }
 
 void NotchControllerTest::fill()
@@ -696,13 +696,13 @@ void NotchControllerTest::fill()
     QFETCH(Duration, closesAfter);
     Fixture f;
     f.deliver = delivered;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs, body, codeText));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1"), body, codeText));
     f.act(NotchAction::Kind::expand);
     f.act(NotchAction::Kind::fill);
     QCOMPARE(f.fills.size(), 1);
-    QCOMPARE(f.fills.at(0).type, u"fill"_qs);
+    QCOMPARE(f.fills.at(0).type, QStringLiteral("fill"));
     QTEST(f.fills.at(0).text, "sent");
-    QCOMPARE(f.fills.at(0).msgId, std::optional(u"m1"_qs));
+    QCOMPARE(f.fills.at(0).msgId, std::optional(QStringLiteral("m1")));
     QTEST(f.model().feedback().value_or(QString()), "feedback");
     QTEST(f.events.last(), "line");
     // A fill leaves the pin and the reply row alone.
@@ -717,10 +717,10 @@ void NotchControllerTest::feedbackWaitsForTheWrite_data()
     QTest::addColumn<bool>("delivered");
     QTest::addColumn<QString>("feedback");
     QTest::addColumn<Duration>("closesAfter");
-    QTest::newRow("reply delivered") << true << true << u"已回复 ✓"_qs << Duration(1400ms);
-    QTest::newRow("reply not delivered") << true << false << u"终端未连接，未发送"_qs << Duration(4s);
-    QTest::newRow("fill delivered") << false << true << u"已发送到终端 ⤵"_qs << Duration(1600ms);
-    QTest::newRow("fill not delivered") << false << false << u"终端未连接"_qs << Duration(3s);
+    QTest::newRow("reply delivered") << true << true << QStringLiteral("已回复 ✓") << Duration(1400ms);
+    QTest::newRow("reply not delivered") << true << false << QStringLiteral("终端未连接，未发送") << Duration(4s);
+    QTest::newRow("fill delivered") << false << true << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms);
+    QTest::newRow("fill not delivered") << false << false << QStringLiteral("终端未连接") << Duration(3s);
 }
 
 void NotchControllerTest::feedbackWaitsForTheWrite()
@@ -730,11 +730,11 @@ void NotchControllerTest::feedbackWaitsForTheWrite()
     QFETCH(Duration, closesAfter);
     Fixture f;
     f.holdResults = true;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     f.act(NotchAction::Kind::expand);
     if (reply) {
         f.act(NotchAction::Kind::beginReply);
-        f.act(NotchAction::submitReply(u"hello"_qs));
+        f.act(NotchAction::submitReply(QStringLiteral("hello")));
     } else {
         f.act(NotchAction::Kind::fill);
     }
@@ -750,7 +750,7 @@ void NotchControllerTest::resultAfterTheCapsuleIsGoneIsIgnored()
 {
     Fixture f;
     f.holdResults = true;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     f.act(NotchAction::Kind::fill);
     QVERIFY(f.heldResult);
     const QStringList before = f.events;
@@ -762,17 +762,17 @@ void NotchControllerTest::resultAfterTheCapsuleIsGoneIsIgnored()
 void NotchControllerTest::copies()
 {
     Fixture f;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs, u"the body"_qs, u"make test"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1"), QStringLiteral("the body"), QStringLiteral("make test")));
     f.act(NotchAction::Kind::copyBody);
-    QCOMPARE(f.model().feedback(), std::optional(u"已复制"_qs));
+    QCOMPARE(f.model().feedback(), std::optional(QStringLiteral("已复制")));
     f.advance(1s);
     f.act(NotchAction::Kind::copyCode);
-    QCOMPARE(f.clipboard->copies, (QStringList{u"the body"_qs, u"make test"_qs}));
-    QCOMPARE(f.model().feedback(), std::optional(u"代码已复制"_qs));
-    QCOMPARE(f.events.mid(1), (QStringList{u"notch: copy body m1"_qs, u"notch: copy code (9 chars) m1"_qs}));
+    QCOMPARE(f.clipboard->copies, (QStringList{QStringLiteral("the body"), QStringLiteral("make test")}));
+    QCOMPARE(f.model().feedback(), std::optional(QStringLiteral("代码已复制")));
+    QCOMPARE(f.events.mid(1), (QStringList{QStringLiteral("notch: copy body m1"), QStringLiteral("notch: copy code (9 chars) m1")}));
     // The newer text gets its own full 1.5 s; copying leaves the close timer alone.
     f.advance(1499ms);
-    QCOMPARE(f.model().feedback(), std::optional(u"代码已复制"_qs));
+    QCOMPARE(f.model().feedback(), std::optional(QStringLiteral("代码已复制")));
     f.advance(1ms);
     QVERIFY(!f.model().feedback());
     QVERIFY(f.closesAfter(300s - 2500ms));
@@ -781,7 +781,7 @@ void NotchControllerTest::copies()
 void NotchControllerTest::copyCodeWithoutCode()
 {
     Fixture f;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs, u"body"_qs, QString()));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1"), QStringLiteral("body"), QString()));
     f.act(NotchAction::Kind::copyCode);
     QVERIFY(f.clipboard->copies.isEmpty());
     QVERIFY(!f.model().feedback());
@@ -791,11 +791,11 @@ void NotchControllerTest::copyCodeWithoutCode()
 void NotchControllerTest::expandPinsTheCard()
 {
     Fixture f;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     f.act(NotchAction::Kind::expand);
     QCOMPARE(f.state(), NotchState::expanded);
     QVERIFY(f.notch->isPinned());
-    QCOMPARE(f.events.last(), u"notch: expand+pin (click) m1"_qs);
+    QCOMPARE(f.events.last(), QStringLiteral("notch: expand+pin (click) m1"));
     // A pinned card stays open when the pointer leaves, and closes 45 s after the click.
     f.advance(10s);
     f.hover(false);
@@ -803,7 +803,7 @@ void NotchControllerTest::expandPinsTheCard()
     QVERIFY(f.closesAfter(35s));
 
     // Re-entering a pinned card cancels its timer: it stays until an action closes it.
-    f.arrive(frame(u"bob"_qs, u"m2"_qs));
+    f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")));
     f.act(NotchAction::Kind::expand);
     f.hover(true);
     f.hover(false);
@@ -812,13 +812,13 @@ void NotchControllerTest::expandPinsTheCard()
     f.act(NotchAction::Kind::dismiss);
     QCOMPARE(f.state(), NotchState::hidden);
     QVERIFY(!f.notch->isPinned());
-    QCOMPARE(f.events.last(), u"notch: dismiss (red dot) m2"_qs);
+    QCOMPARE(f.events.last(), QStringLiteral("notch: dismiss (red dot) m2"));
 }
 
 void NotchControllerTest::replyRowTakesTheKeyboard()
 {
     Fixture f;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     f.hover(true);
     f.act(NotchAction::Kind::beginReply);
     QVERIFY(f.model().replyVisible());
@@ -827,12 +827,12 @@ void NotchControllerTest::replyRowTakesTheKeyboard()
     f.hover(false);
     f.advance(1000s);
     QCOMPARE(f.state(), NotchState::expanded);
-    f.model().setReplyText(u"draft"_qs);
+    f.model().setReplyText(QStringLiteral("draft"));
     f.act(NotchAction::Kind::cancelReply);
     QCOMPARE(f.model().replyText(), QString());
     QVERIFY(!f.model().replyVisible());
     QVERIFY(!f.panel->keyboard);
-    QCOMPARE(f.events.last(), u"notch: reply cancelled (esc) m1"_qs);
+    QCOMPARE(f.events.last(), QStringLiteral("notch: reply cancelled (esc) m1"));
     QVERIFY(f.closesAfter(2500ms));
 }
 
@@ -849,12 +849,12 @@ void NotchControllerTest::openApp()
     Fixture f;
     if (!callbackSet)
         f.notch->onOpenApp = nullptr;
-    f.arrive(frame(u"alice"_qs, u"m1"_qs));
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     f.events.clear();
     f.act(NotchAction::Kind::openApp);
-    QStringList expected{u"notch: openApp → @alice m1"_qs};
+    QStringList expected{QStringLiteral("notch: openApp → @alice m1")};
     if (callbackSet)
-        expected << u"onOpenApp alice"_qs;
+        expected << QStringLiteral("onOpenApp alice");
     QCOMPARE(f.events, expected);
     QCOMPARE(f.state(), NotchState::hidden);
 }

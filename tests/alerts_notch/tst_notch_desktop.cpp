@@ -35,21 +35,21 @@ protected:
 // One property of a window (or of the root window with an empty id), as xprop prints it.
 QString xprop(const QString &window, const QString &property)
 {
-    QStringList arguments = window.isEmpty() ? QStringList{u"-root"_qs} : QStringList{u"-id"_qs, window};
+    QStringList arguments = window.isEmpty() ? QStringList{QStringLiteral("-root")} : QStringList{QStringLiteral("-id"), window};
     arguments.append(property);
-    return DesktopProbe::run(u"xprop"_qs, arguments).join(u' ');
+    return DesktopProbe::run(QStringLiteral("xprop"), arguments).join(u' ');
 }
 
 // The window _NET_ACTIVE_WINDOW names, as a number.
 WId activeWindow()
 {
-    const QString line = xprop({}, u"_NET_ACTIVE_WINDOW"_qs);
+    const QString line = xprop({}, QStringLiteral("_NET_ACTIVE_WINDOW"));
     return line.section(u'#', 1).trimmed().section(u',', 0, 0).toULongLong(nullptr, 16);
 }
 
 void pointerTo(QPoint point)
 {
-    DesktopProbe::run(u"xdotool"_qs, {u"mousemove"_qs, QString::number(point.x()), QString::number(point.y())});
+    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
 }
 
 // A process of the desktop, ended with the test.
@@ -79,9 +79,9 @@ void NotchDesktopTest::aGoodCitizen_data()
     QTest::addColumn<QString>("windowManager");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("compositor");
-    QTest::newRow("openbox") << u"openbox"_qs << QStringList{} << false;
-    QTest::newRow("openbox, xcompmgr") << u"openbox"_qs << QStringList{} << true;
-    QTest::newRow("xfwm4") << u"xfwm4"_qs << QStringList{u"--compositor=off"_qs} << false;
+    QTest::newRow("openbox") << QStringLiteral("openbox") << QStringList{} << false;
+    QTest::newRow("openbox, xcompmgr") << QStringLiteral("openbox") << QStringList{} << true;
+    QTest::newRow("xfwm4") << QStringLiteral("xfwm4") << QStringList{QStringLiteral("--compositor=off")} << false;
 }
 
 void NotchDesktopTest::aGoodCitizen()
@@ -93,16 +93,16 @@ void NotchDesktopTest::aGoodCitizen()
     ScopedReducedMotion motion(true);
     pointerTo({100, 900});
     // What the manager of the previous row left on the root window says nothing about this one.
-    for (const QString &stale : {u"_NET_SUPPORTING_WM_CHECK"_qs, u"_NET_WORKAREA"_qs})
-        DesktopProbe::run(u"xprop"_qs, {u"-root"_qs, u"-remove"_qs, stale});
+    for (const QString &stale : {QStringLiteral("_NET_SUPPORTING_WM_CHECK"), QStringLiteral("_NET_WORKAREA")})
+        DesktopProbe::run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), stale});
     DesktopProcess manager;
     QVERIFY(manager.start(windowManager, arguments));
-    QTRY_VERIFY_WITH_TIMEOUT(!xprop({}, u"_NET_SUPPORTING_WM_CHECK"_qs).contains(u"not found"_qs), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!xprop({}, QStringLiteral("_NET_SUPPORTING_WM_CHECK")).contains(QStringLiteral("not found")), 10000);
     // The manager announces itself before it has taken over the screen; its work area comes after.
-    QTRY_VERIFY_WITH_TIMEOUT(!xprop({}, u"_NET_WORKAREA"_qs).contains(u"not found"_qs), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!xprop({}, QStringLiteral("_NET_WORKAREA")).contains(QStringLiteral("not found")), 10000);
     DesktopProcess compositing;
     if (compositor) {
-        QVERIFY(compositing.start(u"xcompmgr"_qs, {}));
+        QVERIFY(compositing.start(QStringLiteral("xcompmgr"), {}));
         QTRY_VERIFY(NotchPanel::compositorRuns());
     }
 
@@ -135,19 +135,19 @@ void NotchDesktopTest::aGoodCitizen()
     auto *view = panel->findChild<NotchOverlayView *>();
     QVERIFY(view);
     const auto pill = [&] { return QRect(view->capsule()->mapToGlobal(QPoint()), view->capsule()->size()); };
-    QTRY_VERIFY(DesktopProbe::geometry(QString::number(panel->winId())).value(u"WIDTH"_qs).toInt() == view->width() &&
+    QTRY_VERIFY(DesktopProbe::geometry(QString::number(panel->winId())).value(QStringLiteral("WIDTH")).toInt() == view->width() &&
                 pill().width() > 100 && view->capsule()->y() == 0 && view->capsuleOpacity() == 1);
 
     // Listed in no task list, pager or switcher; the keyboard stays where it was.
     const QString panelId = QString::number(panel->winId());
-    const QString states = xprop(panelId, u"_NET_WM_STATE"_qs);
-    QVERIFY2(states.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_qs) && states.contains(u"_NET_WM_STATE_SKIP_PAGER"_qs),
+    const QString states = xprop(panelId, QStringLiteral("_NET_WM_STATE"));
+    QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) && states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")),
              qPrintable(states));
-    const QString types = xprop(panelId, u"_NET_WM_WINDOW_TYPE"_qs);
-    QVERIFY2(types.startsWith(u"_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION"_qs), qPrintable(types));
+    const QString types = xprop(panelId, QStringLiteral("_NET_WM_WINDOW_TYPE"));
+    QVERIFY2(types.startsWith(QStringLiteral("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION")), qPrintable(types));
     QCOMPARE(activeWindow(), work.winId());
     // On every virtual desktop.
-    QTRY_COMPARE(xprop(panelId, u"_NET_WM_DESKTOP"_qs), u"_NET_WM_DESKTOP(CARDINAL) = 4294967295"_qs);
+    QTRY_COMPARE(xprop(panelId, QStringLiteral("_NET_WM_DESKTOP")), QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"));
 
     // A click 10 px below the visible pill, inside the panel's margin, reaches the window below.
     const QRect shown = pill();
@@ -162,15 +162,15 @@ void NotchDesktopTest::aGoodCitizen()
                                                                 .arg(shown.width())
                                                                 .arg(shown.height())));
     pointerTo(beside);
-    DesktopProbe::run(u"xdotool"_qs, {u"click"_qs, u"1"_qs});
+    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
     QTRY_COMPARE(work.presses, 1);
     QCOMPARE(notch.model().state(), NotchState::compact);
     QTRY_COMPARE(activeWindow(), work.winId());
     QTest::qWait(200);
     QVERIFY(QGuiApplication::primaryScreen()
                 ->grabWindow(0, 0, 0, 1920, 200)
-                .save(TestSupport::artifactsDir() + u"/notch-desktop-"_qs +
-                      QString::fromLatin1(QTest::currentDataTag()).replace(u", "_qs, u"-"_qs) + u".png"_qs));
+                .save(TestSupport::artifactsDir() + QStringLiteral("/notch-desktop-") +
+                      QString::fromLatin1(QTest::currentDataTag()).replace(QStringLiteral(", "), QStringLiteral("-")) + QStringLiteral(".png")));
 
     // One motion onto the visible pill opens the card.
     pointerTo(shown.center());
@@ -179,15 +179,15 @@ void NotchDesktopTest::aGoodCitizen()
     // The reply row takes the keyboard; Escape closes it and gives the keyboard back.
     notch.model().onAction(NotchAction::Kind::beginReply);
     QTRY_COMPARE(activeWindow(), panel->winId());
-    DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ok"_qs});
-    QTRY_COMPARE(notch.model().replyText(), u"ok"_qs);
-    DesktopProbe::run(u"xdotool"_qs, {u"key"_qs, u"Escape"_qs});
+    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("ok")});
+    QTRY_COMPARE(notch.model().replyText(), QStringLiteral("ok"));
+    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     QTRY_VERIFY(!notch.model().replyVisible());
     QTRY_COMPARE(activeWindow(), work.winId());
-    DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ls"_qs});
-    QTRY_COMPARE(work.text(), u"ls"_qs);
+    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("ls")});
+    QTRY_COMPARE(work.text(), QStringLiteral("ls"));
     // Qt wrote the window's type again when its focus flag changed: a notification still.
-    QVERIFY(xprop(panelId, u"_NET_WM_WINDOW_TYPE"_qs).startsWith(types));
+    QVERIFY(xprop(panelId, QStringLiteral("_NET_WM_WINDOW_TYPE")).startsWith(types));
 
     // Closing the capsule with the row open gives it back too.
     notch.model().onAction(NotchAction::Kind::beginReply);

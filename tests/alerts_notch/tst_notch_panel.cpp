@@ -22,13 +22,13 @@ namespace {
 QRect serverFrame(const QWidget &window)
 {
     const QVariantMap frame = DesktopProbe::geometry(QString::number(window.winId()));
-    return QRect(frame.value(u"X"_qs).toInt(), frame.value(u"Y"_qs).toInt(), frame.value(u"WIDTH"_qs).toInt(),
-                 frame.value(u"HEIGHT"_qs).toInt());
+    return QRect(frame.value(QStringLiteral("X")).toInt(), frame.value(QStringLiteral("Y")).toInt(), frame.value(QStringLiteral("WIDTH")).toInt(),
+                 frame.value(QStringLiteral("HEIGHT")).toInt());
 }
 
 void movePointer(QPoint to)
 {
-    DesktopProbe::run(u"xdotool"_qs, {u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())});
+    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
 }
 
 QImage grab(const QRect &frame)
@@ -82,7 +82,7 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     QTRY_VERIFY2(
         settledAs(compactWidth),
         qPrintable(
-            DesktopProbe::run(u"xdotool"_qs, {u"getwindowgeometry"_qs, QString::number(panel->winId())}).join(u' ')));
+            DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(panel->winId())}).join(u' ')));
     QRect compact = serverFrame(*panel);
     QCOMPARE(compact.top(), 4);
     QVERIFY(std::abs(compact.center().x() + 0.5 - 960) <= 1);
@@ -90,7 +90,7 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     QVERIFY(panel->mask().boundingRect().width() < compact.width());
     QTest::qWait(300);
     const QImage pill = grab(compact);
-    QVERIFY(pill.save(TestSupport::artifactsDir() + u"/notch-panel-compact.png"_qs));
+    QVERIFY(pill.save(TestSupport::artifactsDir() + QStringLiteral("/notch-panel-compact.png")));
     // The pill is black; the margin around it is cut away down to the backdrop.
     QCOMPARE(pill.pixelColor(pill.width() / 2, 10), QColor(Qt::black));
     QCOMPARE(pill.pixelColor(4, pill.height() - 4), QColor(Qt::white));
@@ -103,13 +103,13 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     QCOMPARE(card.top(), 4);
     QVERIFY(std::abs(card.center().x() + 0.5 - 960) <= 1);
     QTest::qWait(300);
-    QVERIFY(grab(card).save(TestSupport::artifactsDir() + u"/notch-panel-card.png"_qs));
+    QVERIFY(grab(card).save(TestSupport::artifactsDir() + QStringLiteral("/notch-panel-card.png")));
 
     // The reply row takes the keyboard, and gives it back when it closes.
     notch.model().onAction(NotchAction::Kind::beginReply);
     QTRY_VERIFY(panel->isActiveWindow());
-    DesktopProbe::run(u"xdotool"_qs, {u"type"_qs, u"ok"_qs});
-    QTRY_COMPARE(notch.model().replyText(), u"ok"_qs);
+    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("ok")});
+    QTRY_COMPARE(notch.model().replyText(), QStringLiteral("ok"));
     notch.model().onAction(NotchAction::Kind::cancelReply);
     QVERIFY(panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 

@@ -20,13 +20,13 @@ private Q_SLOTS:
 void NotchPlatformTest::clipboardHoldsTheTextMarkedSecret()
 {
     const auto clipboard = DesktopPlatform::clipboard();
-    clipboard->setConcealedText(u"first"_qs);
-    clipboard->setConcealedText(u"git push — 推送"_qs);
+    clipboard->setConcealedText(QStringLiteral("first"));
+    clipboard->setConcealedText(QStringLiteral("git push — 推送"));
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data);
-    QCOMPARE(data->formats(), (QStringList{u"text/plain"_qs, u"x-kde-passwordManagerHint"_qs}));
-    QCOMPARE(data->text(), u"git push — 推送"_qs);
-    QCOMPARE(data->data(u"x-kde-passwordManagerHint"_qs), QByteArray("secret"));
+    QCOMPARE(data->formats(), (QStringList{QStringLiteral("text/plain"), QStringLiteral("x-kde-passwordManagerHint")}));
+    QCOMPARE(data->text(), QStringLiteral("git push — 推送"));
+    QCOMPARE(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
 }
 
 void NotchPlatformTest::soundWithoutASoundCardIsSilentOnStandardError()

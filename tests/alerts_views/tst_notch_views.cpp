@@ -164,14 +164,14 @@ void NotchViewsTest::cardButtons_data() {
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("symbols");
     QTest::newRow("without code") << false
-                                  << QStringList{u"复制"_qs, u"回复"_qs, u"终端"_qs, u"在 App 打开"_qs}
-                                  << QStringList{u"doc.on.doc"_qs, u"arrowshape.turn.up.left"_qs,
-                                                 u"terminal"_qs, u"macwindow"_qs};
+                                  << QStringList{QStringLiteral("复制"), QStringLiteral("回复"), QStringLiteral("终端"), QStringLiteral("在 App 打开")}
+                                  << QStringList{QStringLiteral("doc.on.doc"), QStringLiteral("arrowshape.turn.up.left"),
+                                                 QStringLiteral("terminal"), QStringLiteral("macwindow")};
     QTest::newRow("with code") << true
-                               << QStringList{u"复制"_qs, u"复制代码"_qs, u"回复"_qs, u"终端"_qs,
-                                              u"在 App 打开"_qs}
-                               << QStringList{u"doc.on.doc"_qs, u"curlybraces"_qs,
-                                              u"arrowshape.turn.up.left"_qs, u"terminal"_qs, u"macwindow"_qs};
+                               << QStringList{QStringLiteral("复制"), QStringLiteral("复制代码"), QStringLiteral("回复"), QStringLiteral("终端"),
+                                              QStringLiteral("在 App 打开")}
+                               << QStringList{QStringLiteral("doc.on.doc"), QStringLiteral("curlybraces"),
+                                              QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("terminal"), QStringLiteral("macwindow")};
 }
 
 void NotchViewsTest::cardButtons() {
@@ -202,8 +202,8 @@ void NotchViewsTest::buttonsSendTheirActions() {
         names << button->accessibleName();
         button->click();
     }
-    QCOMPARE(names, (QStringList{u"复制消息内容"_qs, u"只复制代码部分"_qs, u"回复 @bob"_qs,
-                                 u"把内容填到终端提示符，不会执行"_qs, u"在 App 中打开这条对话"_qs}));
+    QCOMPARE(names, (QStringList{QStringLiteral("复制消息内容"), QStringLiteral("只复制代码部分"), QStringLiteral("回复 @bob"),
+                                 QStringLiteral("把内容填到终端提示符，不会执行"), QStringLiteral("在 App 中打开这条对话")}));
     using K = NotchAction::Kind;
     QCOMPARE(f.actions, (QList<NotchAction>{K::copyBody, K::copyCode, K::beginReply, K::fill, K::openApp}));
 
@@ -216,18 +216,18 @@ void NotchViewsTest::headerAndTitleBar() {
     Fixture f;
     f.show(NotchState::expanded);
     NotchExpandedCard *card = f.view.card();
-    QCOMPARE(card->titleBar()->text(), u"@bob · quillmote"_qs);
-    QCOMPARE(card->header()->title(), u"@bob"_qs);
-    QCOMPARE(card->header()->ageText(), u"3分钟前"_qs);
-    QCOMPARE(card->replyRow()->field()->placeholderText(), u"回复 @bob…（esc 取消）"_qs);
+    QCOMPARE(card->titleBar()->text(), QStringLiteral("@bob · quillmote"));
+    QCOMPARE(card->header()->title(), QStringLiteral("@bob"));
+    QCOMPARE(card->header()->ageText(), QStringLiteral("3分钟前"));
+    QCOMPARE(card->replyRow()->field()->placeholderText(), QStringLiteral("回复 @bob…（esc 取消）"));
 
     NotchItem plain = sampleItem(false);
     plain.title = QStringLiteral("构建机器人");
     f.model.setItem(plain);
-    QCOMPARE(card->titleBar()->text(), u"构建机器人 · quillmote"_qs);
-    QCOMPARE(card->header()->title(), u"构建机器人"_qs);
-    QCOMPARE(card->replyRow()->field()->placeholderText(), u"回复 构建机器人…（esc 取消）"_qs);
-    QCOMPARE(card->actionButtons().at(1)->accessibleName(), u"回复 构建机器人"_qs);
+    QCOMPARE(card->titleBar()->text(), QStringLiteral("构建机器人 · quillmote"));
+    QCOMPARE(card->header()->title(), QStringLiteral("构建机器人"));
+    QCOMPARE(card->replyRow()->field()->placeholderText(), QStringLiteral("回复 构建机器人…（esc 取消）"));
+    QCOMPARE(card->actionButtons().at(1)->accessibleName(), QStringLiteral("回复 构建机器人"));
 }
 
 void NotchViewsTest::notchSpacer() {
@@ -256,11 +256,11 @@ void NotchViewsTest::longTextsAreCut() {
     f.layout();
     const QStringList message = f.view.card()->message()->visibleLines(372);
     QCOMPARE(message.size(), 8);
-    QCOMPARE(message.first(), u"第 1 行"_qs);
-    QCOMPARE(message.last(), u"第 8 行…"_qs);
+    QCOMPARE(message.first(), QStringLiteral("第 1 行"));
+    QCOMPARE(message.last(), QStringLiteral("第 8 行…"));
     const QStringList code = f.view.card()->code()->visibleLines(356);
     QCOMPARE(code.size(), 4);
-    QCOMPARE(code.last(), u"第 4 行…"_qs);
+    QCOMPARE(code.last(), QStringLiteral("第 4 行…"));
     QVERIFY(f.view.card()->message()->isSelectable());
     QVERIFY(!f.view.card()->code()->isSelectable());
 
@@ -273,7 +273,7 @@ void NotchViewsTest::longTextsAreCut() {
     // Short texts are left alone.
     item.body = QStringLiteral("ok");
     f.model.setItem(item);
-    QCOMPARE(f.view.card()->message()->visibleLines(372), QStringList{u"ok"_qs});
+    QCOMPARE(f.view.card()->message()->visibleLines(372), QStringList{QStringLiteral("ok")});
 }
 
 void NotchViewsTest::returnSendsTheCurrentText() {
@@ -285,11 +285,11 @@ void NotchViewsTest::returnSendsTheCurrentText() {
     QCOMPARE(f.actions, QList<NotchAction>{NotchAction::submitReply(QString())});
 
     QTest::keyClicks(field, QStringLiteral(" ok "));
-    QCOMPARE(f.model.replyText(), u" ok "_qs);
+    QCOMPARE(f.model.replyText(), QStringLiteral(" ok "));
     QTest::keyClick(field, Qt::Key_Return);
     f.view.card()->replyRow()->sendButton()->click();
-    QCOMPARE(f.actions.mid(1), (QList<NotchAction>{NotchAction::submitReply(u" ok "_qs),
-                                                   NotchAction::submitReply(u" ok "_qs)}));
+    QCOMPARE(f.actions.mid(1), (QList<NotchAction>{NotchAction::submitReply(QStringLiteral(" ok ")),
+                                                   NotchAction::submitReply(QStringLiteral(" ok "))}));
 
     // The controller clearing the text clears the field.
     f.model.setReplyText(QString());
@@ -357,8 +357,8 @@ void NotchViewsTest::closeDot() {
     Fixture f;
     f.show(NotchState::expanded);
     NotchCloseDot *dot = f.view.card()->titleBar()->closeDot();
-    QCOMPARE(dot->toolTip(), u"关闭"_qs);
-    QCOMPARE(dot->accessibleName(), u"关闭通知"_qs);
+    QCOMPARE(dot->toolTip(), QStringLiteral("关闭"));
+    QCOMPARE(dot->accessibleName(), QStringLiteral("关闭通知"));
     QVERIFY(!dot->closeHovering());
     sendEnter(dot);
     QVERIFY(dot->closeHovering());
@@ -375,8 +375,8 @@ void NotchViewsTest::feedbackFades() {
     QVERIFY(label->isHidden());
     f.model.setFeedback(QStringLiteral("已复制"));
     QVERIFY(!label->isHidden());
-    QCOMPARE(label->text(), u"已复制"_qs);
-    QCOMPARE(label->accessibleName(), u"已复制"_qs);
+    QCOMPARE(label->text(), QStringLiteral("已复制"));
+    QCOMPARE(label->accessibleName(), QStringLiteral("已复制"));
     QCOMPARE(label->opacity(), 1.0);
     f.model.animate(NotchAnimation::feedbackOut(), [&] { f.model.setFeedback(std::nullopt); });
     QVERIFY(!label->isHidden()); // still fading out
@@ -485,10 +485,10 @@ void NotchViewsTest::queueGrowthIsLaidOutOncePerPass() {
     QCOMPARE(f.sizes.size(), reports + 1);
     f.layout();
     const NotchCompactCapsule *capsule = f.view.capsule();
-    QCOMPARE(capsule->pieces().queuedBadge.size(), NotchPaint::badgeSize(u"+99"_qs));
+    QCOMPARE(capsule->pieces().queuedBadge.size(), NotchPaint::badgeSize(QStringLiteral("+99")));
     QCOMPARE(capsule->size(), capsule->sizeHint());
     QCOMPARE(f.sizes.last(), QSizeF(capsule->width() + 56, capsule->height() + 28));
-    QVERIFY(capsule->accessibleName().endsWith(u"还有 500 条排队"_qs));
+    QVERIFY(capsule->accessibleName().endsWith(QStringLiteral("还有 500 条排队")));
 }
 
 void NotchViewsTest::transitionsSlideAndCrossFade() {
@@ -533,8 +533,8 @@ void NotchViewsTest::compactLayouts() {
     QCOMPARE(wings.rightWing.right() - wings.unreadBadge.right(), 13.0);
     QVERIFY(wings.queuedBadge.isEmpty());
     QCOMPARE(f.view.capsule()->accessibleName(),
-             u"Quillmote 新消息，@bob："_qs + sampleItem(false).body + u"，未读 3 条"_qs);
-    QCOMPARE(f.view.capsule()->accessibleDescription(), u"移入展开查看快捷操作"_qs);
+             QStringLiteral("Quillmote 新消息，@bob：") + sampleItem(false).body + QStringLiteral("，未读 3 条"));
+    QCOMPARE(f.view.capsule()->accessibleDescription(), QStringLiteral("移入展开查看快捷操作"));
 
     f.model.setIsPulse(true);
     wings = f.view.capsule()->pieces();
@@ -555,7 +555,7 @@ void NotchViewsTest::compactLayouts() {
     QCOMPARE(pill.unreadBadge.left(), pill.dot.right() + 8);
     QCOMPARE(pill.size.width(), pill.unreadBadge.right() + 13);
     QCOMPARE(pill.size.height(), 16 + std::max(19.0, pill.line.height()));
-    QVERIFY(f.view.capsule()->accessibleName().endsWith(u"，未读 3 条，还有 2 条排队"_qs));
+    QVERIFY(f.view.capsule()->accessibleName().endsWith(QStringLiteral("，未读 3 条，还有 2 条排队")));
     QCOMPARE(f.view.capsule()->contentOpacity(), 1.0);
 }
 
@@ -638,7 +638,7 @@ void NotchViewsTest::buttonHoverStyles() {
     QVERIFY(same(DSActionButton::colors(true, true), C{DS::green(), DS::greenBgHover(), DS::greenBorder()}));
     QVERIFY(same(DSActionButton::colors(false, false), C{DS::mut(), Qt::black, DS::line2()}));
     QVERIFY(same(DSActionButton::colors(false, true), C{DS::fg(), DS::hover(), DS::line2()}));
-    DSActionButton button(u"复制"_qs, u"doc.on.doc"_qs, u"复制消息内容"_qs, false);
+    DSActionButton button(QStringLiteral("复制"), QStringLiteral("doc.on.doc"), QStringLiteral("复制消息内容"), false);
     QVERIFY(!button.hovering());
     sendEnter(&button);
     QVERIFY(button.hovering());
@@ -650,10 +650,10 @@ void NotchViewsTest::screenshots() {
     {
         Fixture f;
         f.show(NotchState::compact);
-        save(screenshot(f, false), u"notch-pill.png"_qs);
+        save(screenshot(f, false), QStringLiteral("notch-pill.png"));
         f.model.setIsPulse(true);
         f.layout();
-        save(screenshot(f, false), u"notch-pill-pulse.png"_qs);
+        save(screenshot(f, false), QStringLiteral("notch-pill-pulse.png"));
     }
     {
         Fixture f;
@@ -661,10 +661,10 @@ void NotchViewsTest::screenshots() {
         f.model.setNotchHeight(32);
         f.model.setQueued(2);
         f.show(NotchState::compact);
-        save(screenshot(f, true), u"notch-wings.png"_qs);
+        save(screenshot(f, true), QStringLiteral("notch-wings.png"));
         f.model.setIsPulse(true);
         f.layout();
-        save(screenshot(f, true), u"notch-wings-pulse.png"_qs);
+        save(screenshot(f, true), QStringLiteral("notch-wings-pulse.png"));
     }
     {
         Fixture f;
@@ -673,7 +673,7 @@ void NotchViewsTest::screenshots() {
         f.model.setReplyVisible(true);
         f.model.setReplyText(QStringLiteral("好的，推吧"));
         f.layout();
-        save(screenshot(f, false), u"notch-card.png"_qs);
+        save(screenshot(f, false), QStringLiteral("notch-card.png"));
     }
     {
         Fixture f;
@@ -682,7 +682,7 @@ void NotchViewsTest::screenshots() {
         f.show(NotchState::expanded, false);
         f.model.setReplyVisible(true);
         f.layout();
-        save(screenshot(f, true), u"notch-card-notch.png"_qs);
+        save(screenshot(f, true), QStringLiteral("notch-card-notch.png"));
     }
 }
 

@@ -51,7 +51,7 @@ struct Harness {
     std::unique_ptr<AppController> controller;
     ScopedLogCapture log;
 
-    explicit Harness(QStringList capabilities = {u"body"_qs, u"actions"_qs},
+    explicit Harness(QStringList capabilities = {QStringLiteral("body"), QStringLiteral("actions")},
                      std::unique_ptr<ReducedMotion> reducedMotion = nullptr)
     {
         auto service = std::make_unique<FakeNotificationService>(std::move(capabilities));
@@ -66,9 +66,9 @@ struct Harness {
         platform.clipboard = std::make_unique<FakeClipboard>();
         platform.notchPanel = DesktopPlatform::notchPanel;
         platform.ownerAuthority = DesktopPlatform::ownerAuthority();
-        platform.socketPath = dir.filePath(u"notifier.sock"_qs);
+        platform.socketPath = dir.filePath(QStringLiteral("notifier.sock"));
         platform.openUrl = [this](const QUrl &url) { opened.append(url); };
-        platform.executablePath = u"/opt/quillmote/quillmote-notifier"_qs;
+        platform.executablePath = QStringLiteral("/opt/quillmote/quillmote-notifier");
         platform.reducedMotion = std::move(reducedMotion);
         controller = std::make_unique<AppController>(std::move(platform));
     }
@@ -95,10 +95,10 @@ struct Harness {
                              std::optional<QString> msgId = {}, std::optional<bool> focused = {})
     {
         NotifyFrame f;
-        f.type = u"notify"_qs;
+        f.type = QStringLiteral("notify");
         f.sender = sender;
         f.title = std::move(title);
-        f.body = u"body"_qs;
+        f.body = QStringLiteral("body");
         f.msgId = std::move(msgId);
         f.focused = focused;
         return f;
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
 void AppControllerTest::init()
 {
-    UserDefaults::standard().reopen(QDir::temp().filePath(u"qm-app-%1.conf"_qs.arg(QCoreApplication::applicationPid())));
+    UserDefaults::standard().reopen(QDir::temp().filePath(QStringLiteral("qm-app-%1.conf").arg(QCoreApplication::applicationPid())));
     for (const auto key : SettingsStore::allKeys)
         UserDefaults::standard().remove(SettingsStore::rawValue(key));
     for (const char *name : {"QUILLMOTE_OPEN_WINDOW", "QUILLMOTE_OPEN_PROFILE", "QUILLMOTE_PREVIEW"})
@@ -153,13 +153,13 @@ void AppControllerTest::titleRule()
 {
     Harness h;
     h.launch();
-    h.controller->onNotify(Harness::frame(u"alice"_qs, QString(), u"m1"_qs));
-    h.controller->onNotify(Harness::frame(u"bob"_qs));
+    h.controller->onNotify(Harness::frame(QStringLiteral("alice"), QString(), QStringLiteral("m1")));
+    h.controller->onNotify(Harness::frame(QStringLiteral("bob")));
     QCOMPARE(h.controller->menuBar().unread(), 2);
     QCOMPARE(h.controller->menuBar().recents().at(1).title, QString());
-    QCOMPARE(h.controller->menuBar().recents().at(0).title, u"@bob"_qs);
-    QVERIFY(h.log->contains(u"notify"_qs, LogLevel::Info, u"socket: onNotify m1 from "_qs));
-    QVERIFY(h.log->contains(u"notify"_qs, LogLevel::Info, u"socket: onNotify <no-id> from @bob"_qs));
+    QCOMPARE(h.controller->menuBar().recents().at(0).title, QStringLiteral("@bob"));
+    QVERIFY(h.log->contains(QStringLiteral("notify"), LogLevel::Info, QStringLiteral("socket: onNotify m1 from ")));
+    QVERIFY(h.log->contains(QStringLiteral("notify"), LogLevel::Info, QStringLiteral("socket: onNotify <no-id> from @bob")));
 }
 
 void AppControllerTest::reducedMotionFollowsThePlatformWhileTheControllerLives()
@@ -195,15 +195,15 @@ void AppControllerTest::quietRule()
     SettingsStore::set(SettingsStore::Key::quietWhenFocused, quiet);
     Harness h;
     h.launch();
-    h.controller->onNotify(Harness::frame(u"alice"_qs, {}, u"m1"_qs, focused));
+    h.controller->onNotify(Harness::frame(QStringLiteral("alice"), {}, QStringLiteral("m1"), focused));
     QTRY_VERIFY(!banner || h.banners->posted.size() == 1);
     QTest::qWait(20);
     QCOMPARE(h.banners->posted.size(), banner ? 1 : 0);
     // The capsule shows every message; a quiet one only pulses.
     QCOMPARE(h.notch().model().state(), NotchState::compact);
     QCOMPARE(h.notch().model().isPulse(), !banner);
-    QCOMPARE(h.log->contains(u"notify"_qs, LogLevel::Info,
-                             u"focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)"_qs),
+    QCOMPARE(h.log->contains(QStringLiteral("notify"), LogLevel::Info,
+                             QStringLiteral("focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)")),
              !banner);
 }
 
@@ -211,25 +211,25 @@ void AppControllerTest::bannerReplyLogsPrivately()
 {
     Harness h;
     h.launch();
-    h.controller->onBannerReply(ReplyFrame{.sender = u"alice"_qs, .text = u"secret words"_qs, .msgId = QString()});
+    h.controller->onBannerReply(ReplyFrame{.sender = QStringLiteral("alice"), .text = QStringLiteral("secret words"), .msgId = QString()});
     QTRY_VERIFY(
-        h.log->contains(u"reply"_qs, LogLevel::Info, u"reply → CLI: @alice \"<private>\" msgId= delivered=false"_qs));
+        h.log->contains(QStringLiteral("reply"), LogLevel::Info, QStringLiteral("reply → CLI: @alice \"<private>\" msgId= delivered=false")));
     for (const QString &line : h.log->messages())
-        QVERIFY(!line.contains(u"secret"_qs));
+        QVERIFY(!line.contains(QStringLiteral("secret")));
 }
 
 void AppControllerTest::notifyRoadHandsTheCapsuleTheTrayCount()
 {
     Harness h;
     h.launch();
-    h.controller->onNotify(Harness::frame(u"alice"_qs, {}, u"m1"_qs));
-    QCOMPARE(h.notch().model().item()->sender, u"alice"_qs);
+    h.controller->onNotify(Harness::frame(QStringLiteral("alice"), {}, QStringLiteral("m1")));
+    QCOMPARE(h.notch().model().item()->sender, QStringLiteral("alice"));
     QCOMPARE(h.notch().model().unread(), 1);
-    h.controller->onNotify(Harness::frame(u"bob"_qs));
+    h.controller->onNotify(Harness::frame(QStringLiteral("bob")));
     QCOMPARE(h.notch().waitingCount(), 1);
     // The capsule's lines reach the notch channel through the keyword rule.
-    QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info, u"notch: show m1 from @alice"_qs));
-    QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info, u"notch: queued (1 waiting) <no-id> from @bob"_qs));
+    QVERIFY(h.log->contains(QStringLiteral("notch"), LogLevel::Info, QStringLiteral("notch: show m1 from @alice")));
+    QVERIFY(h.log->contains(QStringLiteral("notch"), LogLevel::Info, QStringLiteral("notch: queued (1 waiting) <no-id> from @bob")));
 }
 
 void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass()
@@ -273,10 +273,10 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
     constexpr int burst = 3000;
     QByteArray frames;
     for (int i = 0; i < burst; ++i)
-        frames += u"{\"type\":\"notify\",\"sender\":\"agent-%1\",\"body\":\"%2\"}\n"_qs.arg(i % 7).arg(i).toUtf8();
+        frames += QStringLiteral("{\"type\":\"notify\",\"sender\":\"agent-%1\",\"body\":\"%2\"}\n").arg(i % 7).arg(i).toUtf8();
     QVERIFY(tool.send(frames));
     QTRY_COMPARE_WITH_TIMEOUT(h.banners->posted.size(), burst + 1, 60000);
-    QTRY_VERIFY(topRow && TrayMenuStyle::shownText(topRow->text()).endsWith(u"\n%1"_qs.arg(burst - 1)));
+    QTRY_VERIFY(topRow && TrayMenuStyle::shownText(topRow->text()).endsWith(QStringLiteral("\n%1").arg(burst - 1)));
     counting = false;
 
     for (int i = 0; i < burst; ++i)
@@ -285,7 +285,7 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
     // Updated in place: the same items, the twelve newest in the rows, the count in the header.
     QVERIFY(header);
     QCOMPARE(h.controller->menuBar().menu()->actions().at(2), header.data());
-    QCOMPARE(header->text(), u"最近消息 · 99+ 未读"_qs);
+    QCOMPARE(header->text(), QStringLiteral("最近消息 · 99+ 未读"));
     QStringList newest;
     for (QAction *row : recentRows())
         newest << TrayMenuStyle::shownText(row->text()).section(u'\n', 1);
@@ -294,7 +294,7 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
         expected << QString::number(i);
     QCOMPARE(newest, expected);
     // Far fewer updates than messages: at most one in each pass of the loop.
-    const QString counts = u"%1 updates in %2 passes"_qs.arg(menuUpdates).arg(passes);
+    const QString counts = QStringLiteral("%1 updates in %2 passes").arg(menuUpdates).arg(passes);
     QVERIFY2(menuUpdates <= passes + 1, qPrintable(counts));
     QVERIFY2(menuUpdates < burst / 10, qPrintable(counts));
 }
@@ -306,19 +306,19 @@ void AppControllerTest::notchReplyRoad_data()
     QTest::addColumn<std::optional<QString>>("msgId");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("feedback");
-    QTest::newRow("delivered") << true << false << std::optional(u"m1"_qs)
-                               << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=true"_qs
-                               << u"已回复 ✓"_qs;
+    QTest::newRow("delivered") << true << false << std::optional(QStringLiteral("m1"))
+                               << QStringLiteral("notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=true")
+                               << QStringLiteral("已回复 ✓");
     QTest::newRow("delivered, no msgId") << true << false << std::optional<QString>()
-                                         << u"notch reply → CLI: @alice \"<private>\" msgId=<none> delivered=true"_qs
-                                         << u"已回复 ✓"_qs;
-    QTest::newRow("no tool connected") << false << false << std::optional(u"m1"_qs)
-                                       << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs
-                                       << u"终端未连接，未发送"_qs;
+                                         << QStringLiteral("notch reply → CLI: @alice \"<private>\" msgId=<none> delivered=true")
+                                         << QStringLiteral("已回复 ✓");
+    QTest::newRow("no tool connected") << false << false << std::optional(QStringLiteral("m1"))
+                                       << QStringLiteral("notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false")
+                                       << QStringLiteral("终端未连接，未发送");
     // Connected, but every write fails: nothing reached the tool.
-    QTest::newRow("the tool reads no more") << true << true << std::optional(u"m1"_qs)
-                                            << u"notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs
-                                            << u"终端未连接，未发送"_qs;
+    QTest::newRow("the tool reads no more") << true << true << std::optional(QStringLiteral("m1"))
+                                            << QStringLiteral("notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false")
+                                            << QStringLiteral("终端未连接，未发送");
 }
 
 void AppControllerTest::notchReplyRoad()
@@ -333,35 +333,35 @@ void AppControllerTest::notchReplyRoad()
         QVERIFY(h.connectTool(tool));
     if (readSideShut)
         QCOMPARE(::shutdown(tool.fd(), SHUT_RD), 0);
-    h.controller->onNotify(Harness::frame(u"alice"_qs, {}, msgId));
+    h.controller->onNotify(Harness::frame(QStringLiteral("alice"), {}, msgId));
     h.act(NotchAction::Kind::beginReply);
-    h.act(NotchAction::submitReply(u"  secret words \n"_qs));
+    h.act(NotchAction::submitReply(QStringLiteral("  secret words \n")));
 
     // The reply is written off the main thread; the feedback follows the write.
     QTRY_VERIFY(h.notch().model().feedback().has_value());
     QTEST(h.notch().model().feedback().value_or(QString()), "feedback");
     QFETCH(QString, line);
-    QVERIFY2(h.log->contains(u"reply"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
+    QVERIFY2(h.log->contains(QStringLiteral("reply"), LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
     for (const QString &logged : h.log->messages())
-        QVERIFY(!logged.contains(u"secret"_qs));
+        QVERIFY(!logged.contains(QStringLiteral("secret")));
     if (!connected || readSideShut)
         return;
     const auto written = tool.readLine();
     QVERIFY(written);
     const QJsonObject reply = QJsonDocument::fromJson(*written).object();
-    QCOMPARE(reply.value(u"type"_qs).toString(), u"reply"_qs);
-    QCOMPARE(reply.value(u"sender"_qs).toString(), u"alice"_qs);
-    QCOMPARE(reply.value(u"text"_qs).toString(), u"secret words"_qs);
-    QCOMPARE(reply.contains(u"msgId"_qs), msgId.has_value());
+    QCOMPARE(reply.value(QStringLiteral("type")).toString(), QStringLiteral("reply"));
+    QCOMPARE(reply.value(QStringLiteral("sender")).toString(), QStringLiteral("alice"));
+    QCOMPARE(reply.value(QStringLiteral("text")).toString(), QStringLiteral("secret words"));
+    QCOMPARE(reply.contains(QStringLiteral("msgId")), msgId.has_value());
 }
 
 void AppControllerTest::fillRoad_data()
 {
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("line");
-    QTest::newRow("delivered") << true << u"fill → CLI (user-initiated): 2 chars msgId=<none> delivered=true"_qs;
+    QTest::newRow("delivered") << true << QStringLiteral("fill → CLI (user-initiated): 2 chars msgId=<none> delivered=true");
     QTest::newRow("no tool connected") << false
-                                       << u"fill → CLI (user-initiated): 2 chars msgId=<none> delivered=false"_qs;
+                                       << QStringLiteral("fill → CLI (user-initiated): 2 chars msgId=<none> delivered=false");
 }
 
 void AppControllerTest::fillRoad()
@@ -372,50 +372,50 @@ void AppControllerTest::fillRoad()
     TestSupport::UnixClient tool;
     if (connected)
         QVERIFY(h.connectTool(tool));
-    NotifyFrame frame = Harness::frame(u"alice"_qs);
-    frame.body = u"你好"_qs;
+    NotifyFrame frame = Harness::frame(QStringLiteral("alice"));
+    frame.body = QStringLiteral("你好");
     h.controller->onNotify(frame);
     h.act(NotchAction::Kind::fill);
     QFETCH(QString, line);
-    QTRY_VERIFY2(h.log->contains(u"fill"_qs, LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
-    QVERIFY(h.log->contains(u"notch"_qs, LogLevel::Info,
-                            u"notch: fill (user-initiated, 2 chars, delivered=%1) <no-id>"_qs.arg(
-                                connected ? u"true"_qs : u"false"_qs)));
+    QTRY_VERIFY2(h.log->contains(QStringLiteral("fill"), LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
+    QVERIFY(h.log->contains(QStringLiteral("notch"), LogLevel::Info,
+                            QStringLiteral("notch: fill (user-initiated, 2 chars, delivered=%1) <no-id>").arg(
+                                connected ? QStringLiteral("true") : QStringLiteral("false"))));
     if (!connected)
         return;
     const auto written = tool.readLine();
     QVERIFY(written);
     const QJsonObject fill = QJsonDocument::fromJson(*written).object();
-    QCOMPARE(fill, (QJsonObject{{u"type"_qs, u"fill"_qs}, {u"text"_qs, u"你好"_qs}}));
+    QCOMPARE(fill, (QJsonObject{{QStringLiteral("type"), QStringLiteral("fill")}, {QStringLiteral("text"), QStringLiteral("你好")}}));
 }
 
 void AppControllerTest::notchOpenAppRoad()
 {
     Harness h;
     h.launch();
-    h.controller->onNotify(Harness::frame(u"alice"_qs, {}, u"m1"_qs));
+    h.controller->onNotify(Harness::frame(QStringLiteral("alice"), {}, QStringLiteral("m1")));
     h.act(NotchAction::Kind::openApp);
     QVERIFY(h.controller->mainWindow());
-    QCOMPARE(AppState::shared().selection(), std::optional(DetailSelection::conversation(u"alice"_qs)));
+    QCOMPARE(AppState::shared().selection(), std::optional(DetailSelection::conversation(QStringLiteral("alice"))));
     QCOMPARE(h.notch().model().state(), NotchState::hidden);
     QStringList lines = h.log->messages();
-    const qsizetype action = lines.indexOf(u"notch: openApp → @alice m1"_qs);
-    const qsizetype opened = lines.indexOf(u"notch → mainwindow: opened + selected @alice"_qs);
+    const qsizetype action = lines.indexOf(QStringLiteral("notch: openApp → @alice m1"));
+    const qsizetype opened = lines.indexOf(QStringLiteral("notch → mainwindow: opened + selected @alice"));
     QVERIFY2(action >= 0 && opened > action, qPrintable(lines.join(u'\n')));
-    QVERIFY(h.log->contains(u"lifecycle"_qs, LogLevel::Info, u"notch → mainwindow: opened + selected @alice"_qs));
+    QVERIFY(h.log->contains(QStringLiteral("lifecycle"), LogLevel::Info, QStringLiteral("notch → mainwindow: opened + selected @alice")));
 }
 
 void AppControllerTest::bannerOpenMarksReadAndOpensTheSenderLink()
 {
     Harness h;
     h.launch();
-    h.controller->onNotify(Harness::frame(u"alice"_qs));
-    h.controller->onNotify(Harness::frame(u"alice"_qs));
-    h.controller->onBannerOpen(u"alice"_qs);
+    h.controller->onNotify(Harness::frame(QStringLiteral("alice")));
+    h.controller->onNotify(Harness::frame(QStringLiteral("alice")));
+    h.controller->onBannerOpen(QStringLiteral("alice"));
     QCOMPARE(h.controller->menuBar().unread(), 1);
-    h.controller->onBannerOpen(u"nobody"_qs);
+    h.controller->onBannerOpen(QStringLiteral("nobody"));
     QCOMPARE(h.controller->menuBar().unread(), 1);
-    QCOMPARE(h.opened, (QList<QUrl>{senderLink(u"alice"_qs), senderLink(u"nobody"_qs)}));
+    QCOMPARE(h.opened, (QList<QUrl>{senderLink(QStringLiteral("alice")), senderLink(QStringLiteral("nobody"))}));
 }
 
 void AppControllerTest::bannerRoadsAfterTheControllerIsGone()
@@ -429,26 +429,26 @@ void AppControllerTest::bannerRoadsAfterTheControllerIsGone()
     h.controller.reset();
 
     ReplyFrame reply;
-    reply.sender = u"alice"_qs;
-    reply.text = u"secret words"_qs;
-    reply.msgId = u"m1"_qs;
+    reply.sender = QStringLiteral("alice");
+    reply.text = QStringLiteral("secret words");
+    reply.msgId = QStringLiteral("m1");
     onReply(reply);
-    QVERIFY2(h.log->contains(u"reply"_qs, LogLevel::Info, u"reply → CLI: @alice \"<private>\" msgId=m1 delivered=false"_qs),
+    QVERIFY2(h.log->contains(QStringLiteral("reply"), LogLevel::Info, QStringLiteral("reply → CLI: @alice \"<private>\" msgId=m1 delivered=false")),
              qPrintable(h.log->messages().join(u'\n')));
-    onOpen(u"alice"_qs);
-    QCOMPARE(h.opened, QList<QUrl>{senderLink(u"alice"_qs)});
+    onOpen(QStringLiteral("alice"));
+    QCOMPARE(h.opened, QList<QUrl>{senderLink(QStringLiteral("alice"))});
 }
 
 void AppControllerTest::senderLinks_data()
 {
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QByteArray>("link");
-    QTest::newRow("plain") << u"alice"_qs << QByteArray("quillmote://open?sender=alice");
-    QTest::newRow("space") << u"a b"_qs << QByteArray("quillmote://open?sender=a%20b");
-    QTest::newRow("ampersand kept") << u"a&b"_qs << QByteArray("quillmote://open?sender=a&b");
-    QTest::newRow("at and slash kept") << u"@a/b"_qs << QByteArray("quillmote://open?sender=@a/b");
-    QTest::newRow("chinese") << u"小"_qs << QByteArray("quillmote://open?sender=%E5%B0%8F");
-    QTest::newRow("hash") << u"a#b"_qs << QByteArray("quillmote://open?sender=a%23b");
+    QTest::newRow("plain") << QStringLiteral("alice") << QByteArray("quillmote://open?sender=alice");
+    QTest::newRow("space") << QStringLiteral("a b") << QByteArray("quillmote://open?sender=a%20b");
+    QTest::newRow("ampersand kept") << QStringLiteral("a&b") << QByteArray("quillmote://open?sender=a&b");
+    QTest::newRow("at and slash kept") << QStringLiteral("@a/b") << QByteArray("quillmote://open?sender=@a/b");
+    QTest::newRow("chinese") << QStringLiteral("小") << QByteArray("quillmote://open?sender=%E5%B0%8F");
+    QTest::newRow("hash") << QStringLiteral("a#b") << QByteArray("quillmote://open?sender=a%23b");
 }
 
 void AppControllerTest::senderLinks()
@@ -466,7 +466,7 @@ void AppControllerTest::preferencesCreatedOnce()
     PreferencesWindowController *first = h.controller->preferences();
     h.controller->openPreferences();
     QCOMPARE(h.controller->preferences(), first);
-    QCOMPARE(h.log->messages(u"lifecycle"_qs).count(u"prefs: window created"_qs), 1);
+    QCOMPARE(h.log->messages(QStringLiteral("lifecycle")).count(QStringLiteral("prefs: window created")), 1);
 }
 
 void AppControllerTest::launchSwitches_data()
@@ -475,13 +475,13 @@ void AppControllerTest::launchSwitches_data()
     QTest::addColumn<QString>("preview");
     QTest::addColumn<QStringList>("created");
     QTest::addColumn<QString>("profile");
-    QTest::newRow("true is not 1") << u"true"_qs << QString() << QStringList() << u"true"_qs;
-    QTest::newRow("both") << u"1"_qs << u"1"_qs
-                          << QStringList{u"mainwindow: controller created"_qs, u"native-preview: controller created"_qs}
+    QTest::newRow("true is not 1") << QStringLiteral("true") << QString() << QStringList() << QStringLiteral("true");
+    QTest::newRow("both") << QStringLiteral("1") << QStringLiteral("1")
+                          << QStringList{QStringLiteral("mainwindow: controller created"), QStringLiteral("native-preview: controller created")}
                           << QString();
-    QTest::newRow("preview only") << QString() << u"1"_qs << QStringList{u"native-preview: controller created"_qs}
+    QTest::newRow("preview only") << QString() << QStringLiteral("1") << QStringList{QStringLiteral("native-preview: controller created")}
                                   << QString();
-    QTest::newRow("profile") << QString() << QString() << QStringList{u"mainwindow: controller created"_qs} << u"1"_qs;
+    QTest::newRow("profile") << QString() << QString() << QStringList{QStringLiteral("mainwindow: controller created")} << QStringLiteral("1");
 }
 
 void AppControllerTest::launchSwitches()
@@ -501,11 +501,11 @@ void AppControllerTest::launchSwitches()
     // The switches run after the launch sequence has returned.
     QVERIFY(!h.controller->mainWindow() && !h.controller->nativePreview());
     QCoreApplication::processEvents();
-    QStringList seen = h.log->messages(u"lifecycle"_qs);
-    seen.removeIf([](const QString &line) { return !line.endsWith(u"controller created"_qs); });
+    QStringList seen = h.log->messages(QStringLiteral("lifecycle"));
+    seen.removeIf([](const QString &line) { return !line.endsWith(QStringLiteral("controller created")); });
     QCOMPARE(seen, created);
     const std::optional<DetailSelection> selected =
-        profile == u"1"_qs ? std::optional(DetailSelection::profile()) : std::nullopt;
+        profile == QStringLiteral("1") ? std::optional(DetailSelection::profile()) : std::nullopt;
     QCOMPARE(AppState::shared().selection(), selected);
 }
 
@@ -516,7 +516,7 @@ void AppControllerTest::loginItemWrittenOnce()
     {
         Harness h;
         h.launch();
-        QVERIFY(h.log->contains(u"lifecycle"_qs, LogLevel::Info, u"login-item: registered via XDG autostart"_qs));
+        QVERIFY(h.log->contains(QStringLiteral("lifecycle"), LogLevel::Info, QStringLiteral("login-item: registered via XDG autostart")));
     }
     QFile entry(LoginItem::autostartFile());
     QVERIFY(entry.open(QIODevice::ReadOnly));
@@ -529,9 +529,9 @@ void AppControllerTest::loginItemWrittenOnce()
     {
         Harness h;
         h.launch();
-        const QStringList lines = h.log->messages(u"lifecycle"_qs).filter(u"login-item"_qs);
-        QCOMPARE(lines, QStringList{u"login-item: switched off in "_qs + LoginItem::autostartFile()
-                                    + u" — left as the user chose"_qs});
+        const QStringList lines = h.log->messages(QStringLiteral("lifecycle")).filter(QStringLiteral("login-item"));
+        QCOMPARE(lines, QStringList{QStringLiteral("login-item: switched off in ") + LoginItem::autostartFile()
+                                    + QStringLiteral(" — left as the user chose")});
     }
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QCOMPARE(entry.readAll(), QByteArray("[Desktop Entry]\nHidden=true\n"));
@@ -541,7 +541,7 @@ void AppControllerTest::loginItemReplacesAnEntryForAMissingProgram()
 {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QVERIFY(QDir().mkpath(config.path() + u"/autostart"_qs));
+    QVERIFY(QDir().mkpath(config.path() + QStringLiteral("/autostart")));
     QFile entry(LoginItem::autostartFile());
     QVERIFY(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nType=Application\nExec=" + config.path().toUtf8() + "/gone/quillmote-notifier\n");
@@ -549,10 +549,10 @@ void AppControllerTest::loginItemReplacesAnEntryForAMissingProgram()
     {
         Harness h;
         h.launch();
-        QCOMPARE(h.log->messages(u"lifecycle"_qs).filter(u"login-item"_qs),
-                 (QStringList{u"login-item: replacing the autostart entry for "_qs + config.path()
-                                  + u"/gone/quillmote-notifier"_qs,
-                              u"login-item: registered via XDG autostart"_qs}));
+        QCOMPARE(h.log->messages(QStringLiteral("lifecycle")).filter(QStringLiteral("login-item")),
+                 (QStringList{QStringLiteral("login-item: replacing the autostart entry for ") + config.path()
+                                  + QStringLiteral("/gone/quillmote-notifier"),
+                              QStringLiteral("login-item: registered via XDG autostart")}));
     }
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QVERIFY(entry.readAll().contains("Exec=/opt/quillmote/quillmote-notifier\n"));
@@ -571,7 +571,7 @@ void AppControllerTest::noTrayHostWarnsOnce()
     Harness h;
     h.tray->host = host;
     h.launch();
-    h.controller->onNotify(Harness::frame(u"alice"_qs));
+    h.controller->onNotify(Harness::frame(QStringLiteral("alice")));
     QCoreApplication::processEvents();
     QList<LogEntry> warnings = h.log->entries();
     warnings.removeIf([](const LogEntry &entry) { return entry.level != LogLevel::Warning; });
@@ -580,10 +580,10 @@ void AppControllerTest::noTrayHostWarnsOnce()
         return;
     }
     QCOMPARE(warnings.size(), 1);
-    QCOMPARE(warnings.first().category, u"menubar"_qs);
+    QCOMPARE(warnings.first().category, QStringLiteral("menubar"));
     // It says how to reach what the menu offers.
-    QVERIFY(warnings.first().message.contains(u"--open-window"_qs));
-    QVERIFY(warnings.first().message.contains(u"--preferences"_qs));
+    QVERIFY(warnings.first().message.contains(QStringLiteral("--open-window")));
+    QVERIFY(warnings.first().message.contains(QStringLiteral("--preferences")));
     QVERIFY(h.tray->shown);
 }
 
@@ -593,15 +593,15 @@ void AppControllerTest::deepLinks_data()
     QTest::addColumn<LogLevel>("level");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("conversation") << u"quillmote://conversation/alice"_qs << LogLevel::Info
-                                  << u"url-scheme: deep-link → opened + selected @alice"_qs << u"alice"_qs;
-    QTest::newRow("capital scheme") << u"QUILLMOTE://conversation/alice"_qs << LogLevel::Error
-                                    << u"url-scheme: ignoring non-quillmote URL"_qs << QString();
-    QTest::newRow("legacy sender") << u"quillmote://open?sender=bob"_qs << LogLevel::Info
-                                   << u"url-scheme: open?sender=@bob — legacy wakeup, no-op on receive"_qs << QString();
-    QTest::newRow("no target") << u"quillmote://open"_qs << LogLevel::Error
-                               << u"url-scheme: no conversation target in quillmote://open"_qs << QString();
-    QTest::newRow("empty") << QString() << LogLevel::Error << u"url-scheme: received an event with no URL string"_qs
+    QTest::newRow("conversation") << QStringLiteral("quillmote://conversation/alice") << LogLevel::Info
+                                  << QStringLiteral("url-scheme: deep-link → opened + selected @alice") << QStringLiteral("alice");
+    QTest::newRow("capital scheme") << QStringLiteral("QUILLMOTE://conversation/alice") << LogLevel::Error
+                                    << QStringLiteral("url-scheme: ignoring non-quillmote URL") << QString();
+    QTest::newRow("legacy sender") << QStringLiteral("quillmote://open?sender=bob") << LogLevel::Info
+                                   << QStringLiteral("url-scheme: open?sender=@bob — legacy wakeup, no-op on receive") << QString();
+    QTest::newRow("no target") << QStringLiteral("quillmote://open") << LogLevel::Error
+                               << QStringLiteral("url-scheme: no conversation target in quillmote://open") << QString();
+    QTest::newRow("empty") << QString() << LogLevel::Error << QStringLiteral("url-scheme: received an event with no URL string")
                            << QString();
 }
 
@@ -614,7 +614,7 @@ void AppControllerTest::deepLinks()
     Harness h;
     h.launch();
     h.controller->handleURLEvent(link);
-    QVERIFY2(h.log->contains(u"lifecycle"_qs, level, line), qPrintable(h.log->messages().join(u'\n')));
+    QVERIFY2(h.log->contains(QStringLiteral("lifecycle"), level, line), qPrintable(h.log->messages().join(u'\n')));
     const auto selection = AppState::shared().selection();
     QCOMPARE(selection.has_value(), !selected.isEmpty());
     if (selection)
@@ -626,7 +626,7 @@ void AppControllerTest::launchLogsLast()
 {
     Harness h;
     h.launch();
-    QCOMPARE(h.log->messages(u"lifecycle"_qs).last(), u"launched (menu-bar accessory)"_qs);
+    QCOMPARE(h.log->messages(QStringLiteral("lifecycle")).last(), QStringLiteral("launched (menu-bar accessory)"));
 }
 
 QTEST_MAIN(AppControllerTest)

@@ -43,9 +43,9 @@ void AppMenuTest::titlesAndShortcuts()
     QStringList seen;
     for (const QAction *action : menu.actions())
         seen << action->text() + u' ' + action->shortcut().toString(QKeySequence::PortableText);
-    QCOMPARE(seen, (QStringList{u"打开 Quillmote Ctrl+0"_qs, u"偏好设置… Ctrl+,"_qs, u"退出 Quillmote Ctrl+Q"_qs,
-                                u"剪切 Ctrl+X"_qs, u"拷贝 Ctrl+C"_qs, u"粘贴 Ctrl+V"_qs, u"全选 Ctrl+A"_qs}));
-    QCOMPARE(menu.editMenu()->title(), u"编辑"_qs);
+    QCOMPARE(seen, (QStringList{QStringLiteral("打开 Quillmote Ctrl+0"), QStringLiteral("偏好设置… Ctrl+,"), QStringLiteral("退出 Quillmote Ctrl+Q"),
+                                QStringLiteral("剪切 Ctrl+X"), QStringLiteral("拷贝 Ctrl+C"), QStringLiteral("粘贴 Ctrl+V"), QStringLiteral("全选 Ctrl+A")}));
+    QCOMPARE(menu.editMenu()->title(), QStringLiteral("编辑"));
 }
 
 void AppMenuTest::commandsReachEveryWindow()
@@ -66,7 +66,7 @@ void AppMenuTest::editCommandsGoToTheFocusedField()
 {
     AppMenu menu({});
     QWidget window;
-    auto *field = new QLineEdit(u"hello"_qs, &window);
+    auto *field = new QLineEdit(QStringLiteral("hello"), &window);
     (new QVBoxLayout(&window))->addWidget(field);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -79,12 +79,12 @@ void AppMenuTest::editCommandsGoToTheFocusedField()
                 action->trigger();
         }
     };
-    trigger(u"全选"_qs);
-    QCOMPARE(field->selectedText(), u"hello"_qs);
-    trigger(u"剪切"_qs);
+    trigger(QStringLiteral("全选"));
+    QCOMPARE(field->selectedText(), QStringLiteral("hello"));
+    trigger(QStringLiteral("剪切"));
     QCOMPARE(field->text(), QString());
-    trigger(u"粘贴"_qs);
-    QCOMPARE(field->text(), u"hello"_qs);
+    trigger(QStringLiteral("粘贴"));
+    QCOMPARE(field->text(), QStringLiteral("hello"));
 }
 
 void AppMenuTest::selectableTextsTakeTheEditKeys_data()
@@ -105,13 +105,13 @@ void AppMenuTest::selectableTextsTakeTheEditKeys_data()
 void AppMenuTest::selectableTextsTakeTheEditKeys()
 {
     QFETCH(MakeText, make);
-    QTest::failOnWarning(QRegularExpression(u"No such method"_qs));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("No such method")));
     AppMenu menu({});
     QWidget window;
-    const QString shown = u"quillmote web --port 4599\n第二行"_qs;
+    const QString shown = QStringLiteral("quillmote web --port 4599\n第二行");
     SelectableText *text = make(shown);
     text->setSelectable(true);
-    auto *other = new QLineEdit(u"elsewhere"_qs);
+    auto *other = new QLineEdit(QStringLiteral("elsewhere"));
     auto *column = new QVBoxLayout(&window);
     column->addWidget(text);
     column->addWidget(other);
@@ -128,14 +128,14 @@ void AppMenuTest::selectableTextsTakeTheEditKeys()
     QCOMPARE(text->selectedText(), shown);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), shown);
-    QCOMPARE(other->text(), u"elsewhere"_qs);
+    QCOMPARE(other->text(), QStringLiteral("elsewhere"));
 
     text->select(0, 9);
     QApplication::clipboard()->clear();
-    triggerCommand(menu, u"拷贝"_qs);
-    QCOMPARE(QApplication::clipboard()->text(), u"quillmote"_qs);
+    triggerCommand(menu, QStringLiteral("拷贝"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("quillmote"));
     text->select(0, 0);
-    triggerCommand(menu, u"全选"_qs);
+    triggerCommand(menu, QStringLiteral("全选"));
     QCOMPARE(text->selectedText(), shown);
 }
 

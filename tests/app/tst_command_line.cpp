@@ -3,7 +3,6 @@
 
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -11,13 +10,13 @@ namespace {
 QString describe(const CommandLine::Request &request)
 {
     if (const auto *launch = std::get_if<CommandLine::Launch>(&request))
-        return u"launch ["_s + launch->links.join(u", "_s) + u"]"_s
-               + (launch->action.isEmpty() ? QString() : u" action "_s + launch->action);
+        return QStringLiteral("launch [") + launch->links.join(QStringLiteral(", ")) + QStringLiteral("]")
+               + (launch->action.isEmpty() ? QString() : QStringLiteral(" action ") + launch->action);
     if (std::holds_alternative<CommandLine::Help>(request))
-        return u"help"_s;
+        return QStringLiteral("help");
     if (std::holds_alternative<CommandLine::Version>(request))
-        return u"version"_s;
-    return u"unknown "_s + std::get<CommandLine::UnknownOption>(request).option;
+        return QStringLiteral("version");
+    return QStringLiteral("unknown ") + std::get<CommandLine::UnknownOption>(request).option;
 }
 
 } // namespace
@@ -34,32 +33,32 @@ void CommandLineTest::parse_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("request");
-    QTest::newRow("nothing") << QStringList{} << u"launch []"_s;
-    QTest::newRow("links") << QStringList{u"quillmote://conversation/a"_s, u"x"_s}
-                           << u"launch [quillmote://conversation/a, x]"_s;
-    QTest::newRow("help") << QStringList{u"--help"_s} << u"help"_s;
-    QTest::newRow("short help") << QStringList{u"-h"_s} << u"help"_s;
-    QTest::newRow("help after a link") << QStringList{u"quillmote://x"_s, u"--help"_s} << u"help"_s;
-    QTest::newRow("version") << QStringList{u"--version"_s} << u"version"_s;
-    QTest::newRow("first decides") << QStringList{u"--version"_s, u"--bogus"_s} << u"version"_s;
-    QTest::newRow("unknown before help") << QStringList{u"--bogus"_s, u"--help"_s} << u"unknown --bogus"_s;
-    QTest::newRow("unknown with a link") << QStringList{u"quillmote://x"_s, u"-x"_s} << u"unknown -x"_s;
-    QTest::newRow("no abbreviations") << QStringList{u"--vers"_s} << u"unknown --vers"_s;
-    QTest::newRow("help takes no value") << QStringList{u"--help=all"_s} << u"unknown --help=all"_s;
+    QTest::newRow("nothing") << QStringList{} << QStringLiteral("launch []");
+    QTest::newRow("links") << QStringList{QStringLiteral("quillmote://conversation/a"), QStringLiteral("x")}
+                           << QStringLiteral("launch [quillmote://conversation/a, x]");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QStringLiteral("help");
+    QTest::newRow("short help") << QStringList{QStringLiteral("-h")} << QStringLiteral("help");
+    QTest::newRow("help after a link") << QStringList{QStringLiteral("quillmote://x"), QStringLiteral("--help")} << QStringLiteral("help");
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QStringLiteral("version");
+    QTest::newRow("first decides") << QStringList{QStringLiteral("--version"), QStringLiteral("--bogus")} << QStringLiteral("version");
+    QTest::newRow("unknown before help") << QStringList{QStringLiteral("--bogus"), QStringLiteral("--help")} << QStringLiteral("unknown --bogus");
+    QTest::newRow("unknown with a link") << QStringList{QStringLiteral("quillmote://x"), QStringLiteral("-x")} << QStringLiteral("unknown -x");
+    QTest::newRow("no abbreviations") << QStringList{QStringLiteral("--vers")} << QStringLiteral("unknown --vers");
+    QTest::newRow("help takes no value") << QStringList{QStringLiteral("--help=all")} << QStringLiteral("unknown --help=all");
     QTest::newRow("Qt option and its value")
-        << QStringList{u"-platform"_s, u"offscreen"_s, u"quillmote://x"_s} << u"launch [quillmote://x]"_s;
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("quillmote://x")} << QStringLiteral("launch [quillmote://x]");
     QTest::newRow("Qt option with two dashes")
-        << QStringList{u"--platform"_s, u"xcb"_s} << u"launch []"_s;
-    QTest::newRow("Qt option with =") << QStringList{u"-style=fusion"_s, u"a"_s} << u"launch [a]"_s;
-    QTest::newRow("Qt option at the end") << QStringList{u"-display"_s} << u"launch []"_s;
-    QTest::newRow("Qt flags") << QStringList{u"-reverse"_s, u"-qmljsdebugger=port:1"_s, u"a"_s}
-                              << u"launch [a]"_s;
+        << QStringList{QStringLiteral("--platform"), QStringLiteral("xcb")} << QStringLiteral("launch []");
+    QTest::newRow("Qt option with =") << QStringList{QStringLiteral("-style=fusion"), QStringLiteral("a")} << QStringLiteral("launch [a]");
+    QTest::newRow("Qt option at the end") << QStringList{QStringLiteral("-display")} << QStringLiteral("launch []");
+    QTest::newRow("Qt flags") << QStringList{QStringLiteral("-reverse"), QStringLiteral("-qmljsdebugger=port:1"), QStringLiteral("a")}
+                              << QStringLiteral("launch [a]");
     QTest::newRow("a Qt option's value is no option")
-        << QStringList{u"-qwindowtitle"_s, u"--help"_s} << u"launch []"_s;
-    QTest::newRow("after -- only links") << QStringList{u"--"_s, u"--help"_s, u"-x"_s} << u"launch [--help, -x]"_s;
-    QTest::newRow("open the window") << QStringList{u"--open-window"_s} << u"launch [] action open-window"_s;
+        << QStringList{QStringLiteral("-qwindowtitle"), QStringLiteral("--help")} << QStringLiteral("launch []");
+    QTest::newRow("after -- only links") << QStringList{QStringLiteral("--"), QStringLiteral("--help"), QStringLiteral("-x")} << QStringLiteral("launch [--help, -x]");
+    QTest::newRow("open the window") << QStringList{QStringLiteral("--open-window")} << QStringLiteral("launch [] action open-window");
     QTest::newRow("settings with a link")
-        << QStringList{u"quillmote://x"_s, u"--preferences"_s} << u"launch [quillmote://x] action preferences"_s;
+        << QStringList{QStringLiteral("quillmote://x"), QStringLiteral("--preferences")} << QStringLiteral("launch [quillmote://x] action preferences");
 }
 
 void CommandLineTest::parse()
@@ -71,15 +70,15 @@ void CommandLineTest::parse()
 
 void CommandLineTest::texts()
 {
-    QCOMPARE(CommandLine::versionText(), u"quillmote-notifier " QUILLMOTE_VERSION "\n"_s);
-    const QString unknown = CommandLine::unknownOptionText(u"--bogus"_s);
+    QCOMPARE(CommandLine::versionText(), QStringLiteral("quillmote-notifier " QUILLMOTE_VERSION "\n"));
+    const QString unknown = CommandLine::unknownOptionText(QStringLiteral("--bogus"));
     QCOMPARE(unknown.count(u'\n'), 1);
     QVERIFY(unknown.endsWith(u'\n'));
-    QVERIFY(unknown.contains(u"--bogus"_s));
-    QVERIFY(unknown.contains(u"--help"_s));
+    QVERIFY(unknown.contains(QStringLiteral("--bogus")));
+    QVERIFY(unknown.contains(QStringLiteral("--help")));
     const QString help = CommandLine::helpText();
-    for (const QString &mention : {u"quillmote://"_s, u"action list"_s, u"action run"_s, u"QUILLMOTE_OPEN_WINDOW=1"_s,
-                                   u"QUILLMOTE_OPEN_PROFILE=1"_s, u"QUILLMOTE_PREVIEW=1"_s, u"--version"_s})
+    for (const QString &mention : {QStringLiteral("quillmote://"), QStringLiteral("action list"), QStringLiteral("action run"), QStringLiteral("QUILLMOTE_OPEN_WINDOW=1"),
+                                   QStringLiteral("QUILLMOTE_OPEN_PROFILE=1"), QStringLiteral("QUILLMOTE_PREVIEW=1"), QStringLiteral("--version")})
         QVERIFY2(help.contains(mention), qPrintable(mention));
 }
 

@@ -11,15 +11,15 @@ QString describe(const DeepLink::Target &target)
         [](const auto &value) -> QString {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, DeepLink::OpenConversation>)
-                return u"open:"_qs + value.handle;
+                return QStringLiteral("open:") + value.handle;
             else if constexpr (std::is_same_v<T, DeepLink::LegacySender>)
-                return u"legacy:"_qs + value.handle;
+                return QStringLiteral("legacy:") + value.handle;
             else if constexpr (std::is_same_v<T, DeepLink::NoTarget>)
-                return u"none:"_qs + value.absoluteString;
+                return QStringLiteral("none:") + value.absoluteString;
             else if constexpr (std::is_same_v<T, DeepLink::ForeignScheme>)
-                return u"foreign"_qs;
+                return QStringLiteral("foreign");
             else
-                return u"nourl"_qs;
+                return QStringLiteral("nourl");
         },
         target);
 }
@@ -40,33 +40,33 @@ void DeepLinkTest::resolve_data()
     const auto row = [](const char *name, const QString &link, const QString &expected) {
         QTest::newRow(name) << link << expected;
     };
-    row("conversation", u"quillmote://conversation/alice"_qs, u"open:alice"_qs);
-    row("host in capitals", u"quillmote://CONVERSATION/alice"_qs, u"open:alice"_qs);
-    row("scheme in capitals", u"QUILLMOTE://conversation/alice"_qs, u"foreign"_qs);
-    row("mixed-case scheme", u"Quillmote://conversation/alice"_qs, u"foreign"_qs);
-    row("other scheme", u"https://conversation/alice"_qs, u"foreign"_qs);
-    row("no scheme", u"conversation/alice"_qs, u"foreign"_qs);
-    row("empty", QString(), u"nourl"_qs);
-    row("not a url", u"quillmote://conversation/a b"_qs, u"nourl"_qs);
-    row("first path component only", u"quillmote://conversation/alice/extra"_qs, u"open:alice"_qs);
-    row("percent-encoded path", u"quillmote://conversation/%E5%B0%8F%E6%98%8E"_qs, u"open:小明"_qs);
-    row("at sign kept", u"quillmote://conversation/%40alice"_qs, u"open:@alice"_qs);
-    row("path only slash", u"quillmote://conversation/"_qs, u"none:quillmote://conversation/"_qs);
-    row("no path", u"quillmote://conversation"_qs, u"none:quillmote://conversation"_qs);
-    row("open conversation", u"quillmote://open?conversation=bob"_qs, u"open:bob"_qs);
-    row("plus stays plus", u"quillmote://open?conversation=a+b"_qs, u"open:a+b"_qs);
-    row("encoded query", u"quillmote://open?conversation=a%20b%26c"_qs, u"open:a b&c"_qs);
-    row("conversation wins over sender", u"quillmote://open?sender=x&conversation=bob"_qs, u"open:bob"_qs);
-    row("first conversation item only", u"quillmote://open?conversation=&conversation=bob&sender=s"_qs,
-        u"legacy:s"_qs);
-    row("empty conversation, sender", u"quillmote://open?conversation=&sender=carol"_qs, u"legacy:carol"_qs);
-    row("sender only", u"quillmote://open?sender=carol"_qs, u"legacy:carol"_qs);
-    row("empty sender", u"quillmote://open?sender="_qs, u"none:quillmote://open?sender="_qs);
-    row("valueless sender", u"quillmote://open?sender"_qs, u"none:quillmote://open?sender"_qs);
-    row("name case matters", u"quillmote://open?Conversation=bob"_qs, u"none:quillmote://open?Conversation=bob"_qs);
-    row("open without query", u"quillmote://open"_qs, u"none:quillmote://open"_qs);
-    row("other host", u"quillmote://profile/alice"_qs, u"none:quillmote://profile/alice"_qs);
-    row("no slashes", u"quillmote:conversation/alice"_qs, u"none:quillmote:conversation/alice"_qs);
+    row("conversation", QStringLiteral("quillmote://conversation/alice"), QStringLiteral("open:alice"));
+    row("host in capitals", QStringLiteral("quillmote://CONVERSATION/alice"), QStringLiteral("open:alice"));
+    row("scheme in capitals", QStringLiteral("QUILLMOTE://conversation/alice"), QStringLiteral("foreign"));
+    row("mixed-case scheme", QStringLiteral("Quillmote://conversation/alice"), QStringLiteral("foreign"));
+    row("other scheme", QStringLiteral("https://conversation/alice"), QStringLiteral("foreign"));
+    row("no scheme", QStringLiteral("conversation/alice"), QStringLiteral("foreign"));
+    row("empty", QString(), QStringLiteral("nourl"));
+    row("not a url", QStringLiteral("quillmote://conversation/a b"), QStringLiteral("nourl"));
+    row("first path component only", QStringLiteral("quillmote://conversation/alice/extra"), QStringLiteral("open:alice"));
+    row("percent-encoded path", QStringLiteral("quillmote://conversation/%E5%B0%8F%E6%98%8E"), QStringLiteral("open:小明"));
+    row("at sign kept", QStringLiteral("quillmote://conversation/%40alice"), QStringLiteral("open:@alice"));
+    row("path only slash", QStringLiteral("quillmote://conversation/"), QStringLiteral("none:quillmote://conversation/"));
+    row("no path", QStringLiteral("quillmote://conversation"), QStringLiteral("none:quillmote://conversation"));
+    row("open conversation", QStringLiteral("quillmote://open?conversation=bob"), QStringLiteral("open:bob"));
+    row("plus stays plus", QStringLiteral("quillmote://open?conversation=a+b"), QStringLiteral("open:a+b"));
+    row("encoded query", QStringLiteral("quillmote://open?conversation=a%20b%26c"), QStringLiteral("open:a b&c"));
+    row("conversation wins over sender", QStringLiteral("quillmote://open?sender=x&conversation=bob"), QStringLiteral("open:bob"));
+    row("first conversation item only", QStringLiteral("quillmote://open?conversation=&conversation=bob&sender=s"),
+        QStringLiteral("legacy:s"));
+    row("empty conversation, sender", QStringLiteral("quillmote://open?conversation=&sender=carol"), QStringLiteral("legacy:carol"));
+    row("sender only", QStringLiteral("quillmote://open?sender=carol"), QStringLiteral("legacy:carol"));
+    row("empty sender", QStringLiteral("quillmote://open?sender="), QStringLiteral("none:quillmote://open?sender="));
+    row("valueless sender", QStringLiteral("quillmote://open?sender"), QStringLiteral("none:quillmote://open?sender"));
+    row("name case matters", QStringLiteral("quillmote://open?Conversation=bob"), QStringLiteral("none:quillmote://open?Conversation=bob"));
+    row("open without query", QStringLiteral("quillmote://open"), QStringLiteral("none:quillmote://open"));
+    row("other host", QStringLiteral("quillmote://profile/alice"), QStringLiteral("none:quillmote://profile/alice"));
+    row("no slashes", QStringLiteral("quillmote:conversation/alice"), QStringLiteral("none:quillmote:conversation/alice"));
 }
 
 void DeepLinkTest::resolve()

@@ -32,26 +32,26 @@ void LoginItemTest::init()
 
 void LoginItemTest::registersOnceWithTheExecutable()
 {
-    QCOMPARE(LoginItem::autostartFile(), m_config->path() + u"/autostart/com.quillmote.Notifier.desktop"_qs);
+    QCOMPARE(LoginItem::autostartFile(), m_config->path() + QStringLiteral("/autostart/com.quillmote.Notifier.desktop"));
     QCOMPARE(LoginItem::status(), LoginItem::Status::notRegistered);
-    QVERIFY(LoginItem::registerApp(u"/opt/quillmote/bin/quillmote-notifier"_qs).ok);
+    QVERIFY(LoginItem::registerApp(QStringLiteral("/opt/quillmote/bin/quillmote-notifier")).ok);
     QCOMPARE(LoginItem::status(), LoginItem::Status::registered);
     QSettings entry(LoginItem::autostartFile(), QSettings::IniFormat);
-    entry.beginGroup(u"Desktop Entry"_qs);
-    QCOMPARE(entry.value(u"Exec"_qs).toString(), u"/opt/quillmote/bin/quillmote-notifier"_qs);
-    QCOMPARE(entry.value(u"Type"_qs).toString(), u"Application"_qs);
+    entry.beginGroup(QStringLiteral("Desktop Entry"));
+    QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("/opt/quillmote/bin/quillmote-notifier"));
+    QCOMPARE(entry.value(QStringLiteral("Type")).toString(), QStringLiteral("Application"));
 }
 
 void LoginItemTest::execQuoting_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << u"/usr/bin/q"_qs << u"/usr/bin/q"_qs;
-    QTest::newRow("space") << u"/home/a b/q"_qs << u"\"/home/a b/q\""_qs;
+    QTest::newRow("plain") << QStringLiteral("/usr/bin/q") << QStringLiteral("/usr/bin/q");
+    QTest::newRow("space") << QStringLiteral("/home/a b/q") << QStringLiteral("\"/home/a b/q\"");
     // Each quoting backslash doubled again for the value's own escapes.
-    QTest::newRow("dollar and quote") << u"/x/$a\"b"_qs << u"\"/x/\\\\$a\\\\\"b\""_qs;
-    QTest::newRow("backslash") << u"/x/a\\b"_qs << u"\"/x/a\\\\\\\\b\""_qs;
-    QTest::newRow("percent") << u"/x/100%"_qs << u"/x/100%%"_qs;
+    QTest::newRow("dollar and quote") << QStringLiteral("/x/$a\"b") << QStringLiteral("\"/x/\\\\$a\\\\\"b\"");
+    QTest::newRow("backslash") << QStringLiteral("/x/a\\b") << QStringLiteral("\"/x/a\\\\\\\\b\"");
+    QTest::newRow("percent") << QStringLiteral("/x/100%") << QStringLiteral("/x/100%%");
 }
 
 void LoginItemTest::execQuoting()
@@ -66,10 +66,10 @@ void LoginItemTest::execQuoting()
 
 void LoginItemTest::unwritableDirectoryFails()
 {
-    QFile blocker(m_config->path() + u"/autostart"_qs);
+    QFile blocker(m_config->path() + QStringLiteral("/autostart"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const LoginItem::RegisterResult result = LoginItem::registerApp(u"/usr/bin/q"_qs);
+    const LoginItem::RegisterResult result = LoginItem::registerApp(QStringLiteral("/usr/bin/q"));
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
 }
@@ -79,21 +79,21 @@ void LoginItemTest::readsTheEntry_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("switchedOff");
-    QTest::newRow("plain") << QByteArray("[Desktop Entry]\nExec=/usr/bin/q %u\n") << u"/usr/bin/q"_qs << false;
+    QTest::newRow("plain") << QByteArray("[Desktop Entry]\nExec=/usr/bin/q %u\n") << QStringLiteral("/usr/bin/q") << false;
     QTest::newRow("quoted with escapes")
-        << QByteArray("[Desktop Entry]\nExec=\"/home/a b/\\\\$q\" --x\n") << u"/home/a b/$q"_qs << false;
-    QTest::newRow("doubled percent") << QByteArray("[Desktop Entry]\nExec=/x/100%%\n") << u"/x/100%"_qs << false;
-    QTest::newRow("space escape splits") << QByteArray("[Desktop Entry]\nExec=/x\\sy\n") << u"/x"_qs << false;
-    QTest::newRow("space escape quoted") << QByteArray("[Desktop Entry]\nExec=\"/x\\sy\"\n") << u"/x y"_qs << false;
-    QTest::newRow("escaped quote") << QByteArray("[Desktop Entry]\nExec=\"/x/\\\\\"q\"\n") << u"/x/\"q"_qs << false;
+        << QByteArray("[Desktop Entry]\nExec=\"/home/a b/\\\\$q\" --x\n") << QStringLiteral("/home/a b/$q") << false;
+    QTest::newRow("doubled percent") << QByteArray("[Desktop Entry]\nExec=/x/100%%\n") << QStringLiteral("/x/100%") << false;
+    QTest::newRow("space escape splits") << QByteArray("[Desktop Entry]\nExec=/x\\sy\n") << QStringLiteral("/x") << false;
+    QTest::newRow("space escape quoted") << QByteArray("[Desktop Entry]\nExec=\"/x\\sy\"\n") << QStringLiteral("/x y") << false;
+    QTest::newRow("escaped quote") << QByteArray("[Desktop Entry]\nExec=\"/x/\\\\\"q\"\n") << QStringLiteral("/x/\"q") << false;
     QTest::newRow("no Exec") << QByteArray("[Desktop Entry]\nType=Application\n") << QString() << false;
-    QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=/q\nHidden=true\n") << u"/q"_qs << true;
+    QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=/q\nHidden=true\n") << QStringLiteral("/q") << true;
     QTest::newRow("gnome switch off")
-        << QByteArray("[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=false\n") << u"/q"_qs << true;
+        << QByteArray("[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=false\n") << QStringLiteral("/q") << true;
     QTest::newRow("gnome switch on")
-        << QByteArray("[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=true\n") << u"/q"_qs << false;
+        << QByteArray("[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=true\n") << QStringLiteral("/q") << false;
     QTest::newRow("other groups ignored")
-        << QByteArray("[Desktop Action x]\nExec=/other\nHidden=true\n[Desktop Entry]\nExec=/q\n") << u"/q"_qs << false;
+        << QByteArray("[Desktop Action x]\nExec=/other\nHidden=true\n[Desktop Entry]\nExec=/q\n") << QStringLiteral("/q") << false;
 }
 
 void LoginItemTest::readsTheEntry()
@@ -122,18 +122,18 @@ void LoginItemTest::plan_data()
     QTest::addColumn<QString>("running");
     QTest::addColumn<LoginItem::Plan>("plan");
     using LoginItem::Plan;
-    QTest::newRow("no entry, build tree") << QString() << false << u"tree"_qs << Plan::write;
-    QTest::newRow("no entry, installed") << QString() << false << u"installed"_qs << Plan::write;
-    QTest::newRow("own entry") << u"tree"_qs << false << u"tree"_qs << Plan::keep;
-    QTest::newRow("missing program, build tree") << u"missing"_qs << false << u"tree"_qs << Plan::write;
-    QTest::newRow("missing program, installed") << u"missing"_qs << false << u"installed"_qs << Plan::write;
-    QTest::newRow("no program") << u"none"_qs << false << u"installed"_qs << Plan::write;
-    QTest::newRow("installed kept by a build tree") << u"installed"_qs << false << u"tree"_qs << Plan::keep;
-    QTest::newRow("build tree replaced by the installed") << u"tree"_qs << false << u"installed"_qs << Plan::write;
-    QTest::newRow("build tree kept by another build tree") << u"other tree"_qs << false << u"tree"_qs << Plan::keep;
-    QTest::newRow("another install kept") << u"elsewhere"_qs << false << u"installed"_qs << Plan::keep;
-    QTest::newRow("switched off, missing program") << u"missing"_qs << true << u"installed"_qs << Plan::keepSwitchedOff;
-    QTest::newRow("switched off, build tree") << u"tree"_qs << true << u"installed"_qs << Plan::keepSwitchedOff;
+    QTest::newRow("no entry, build tree") << QString() << false << QStringLiteral("tree") << Plan::write;
+    QTest::newRow("no entry, installed") << QString() << false << QStringLiteral("installed") << Plan::write;
+    QTest::newRow("own entry") << QStringLiteral("tree") << false << QStringLiteral("tree") << Plan::keep;
+    QTest::newRow("missing program, build tree") << QStringLiteral("missing") << false << QStringLiteral("tree") << Plan::write;
+    QTest::newRow("missing program, installed") << QStringLiteral("missing") << false << QStringLiteral("installed") << Plan::write;
+    QTest::newRow("no program") << QStringLiteral("none") << false << QStringLiteral("installed") << Plan::write;
+    QTest::newRow("installed kept by a build tree") << QStringLiteral("installed") << false << QStringLiteral("tree") << Plan::keep;
+    QTest::newRow("build tree replaced by the installed") << QStringLiteral("tree") << false << QStringLiteral("installed") << Plan::write;
+    QTest::newRow("build tree kept by another build tree") << QStringLiteral("other tree") << false << QStringLiteral("tree") << Plan::keep;
+    QTest::newRow("another install kept") << QStringLiteral("elsewhere") << false << QStringLiteral("installed") << Plan::keep;
+    QTest::newRow("switched off, missing program") << QStringLiteral("missing") << true << QStringLiteral("installed") << Plan::keepSwitchedOff;
+    QTest::newRow("switched off, build tree") << QStringLiteral("tree") << true << QStringLiteral("installed") << Plan::keepSwitchedOff;
 }
 
 void LoginItemTest::plan()
@@ -145,30 +145,30 @@ void LoginItemTest::plan()
     QTemporaryDir programs;
     const auto program = [&](const QString &folder, bool buildTree) {
         QVERIFY(QDir().mkpath(programs.filePath(folder)));
-        QFile file(programs.filePath(folder + u"/quillmote-notifier"_qs));
+        QFile file(programs.filePath(folder + QStringLiteral("/quillmote-notifier")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
         if (buildTree) {
-            QFile cache(programs.filePath(folder + u"/CMakeCache.txt"_qs));
+            QFile cache(programs.filePath(folder + QStringLiteral("/CMakeCache.txt")));
             QVERIFY(cache.open(QIODevice::WriteOnly));
         }
     };
-    program(u"prefix/bin"_qs, false);
-    program(u"elsewhere/bin"_qs, false);
-    program(u"build"_qs, true);
-    program(u"other-build"_qs, true);
+    program(QStringLiteral("prefix/bin"), false);
+    program(QStringLiteral("elsewhere/bin"), false);
+    program(QStringLiteral("build"), true);
+    program(QStringLiteral("other-build"), true);
     const QHash<QString, QString> paths = {
-        {u"installed"_qs, programs.filePath(u"prefix/bin/quillmote-notifier"_qs)},
-        {u"elsewhere"_qs, programs.filePath(u"elsewhere/bin/quillmote-notifier"_qs)},
-        {u"tree"_qs, programs.filePath(u"build/quillmote-notifier"_qs)},
-        {u"other tree"_qs, programs.filePath(u"other-build/quillmote-notifier"_qs)},
-        {u"missing"_qs, programs.filePath(u"gone/quillmote-notifier"_qs)},
-        {u"none"_qs, QString()},
+        {QStringLiteral("installed"), programs.filePath(QStringLiteral("prefix/bin/quillmote-notifier"))},
+        {QStringLiteral("elsewhere"), programs.filePath(QStringLiteral("elsewhere/bin/quillmote-notifier"))},
+        {QStringLiteral("tree"), programs.filePath(QStringLiteral("build/quillmote-notifier"))},
+        {QStringLiteral("other tree"), programs.filePath(QStringLiteral("other-build/quillmote-notifier"))},
+        {QStringLiteral("missing"), programs.filePath(QStringLiteral("gone/quillmote-notifier"))},
+        {QStringLiteral("none"), QString()},
     };
     std::optional<LoginItem::AutostartEntry> entry;
     if (!entryProgram.isEmpty())
         entry = LoginItem::AutostartEntry{paths.value(entryProgram), switchedOff};
-    QCOMPARE(LoginItem::plan(entry, paths.value(running), paths.value(u"installed"_qs)), plan);
+    QCOMPARE(LoginItem::plan(entry, paths.value(running), paths.value(QStringLiteral("installed"))), plan);
 }
 
 QTEST_GUILESS_MAIN(LoginItemTest)

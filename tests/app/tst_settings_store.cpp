@@ -31,8 +31,8 @@ private:
 
 void SettingsStoreTest::init()
 {
-    QFile::remove(m_dir.filePath(u"notifier.conf"_qs));
-    UserDefaults::standard().reopen(m_dir.filePath(u"notifier.conf"_qs));
+    QFile::remove(m_dir.filePath(QStringLiteral("notifier.conf")));
+    UserDefaults::standard().reopen(m_dir.filePath(QStringLiteral("notifier.conf")));
 }
 
 void SettingsStoreTest::keys_data()
@@ -40,12 +40,12 @@ void SettingsStoreTest::keys_data()
     QTest::addColumn<Key>("key");
     QTest::addColumn<QString>("storageKey");
     QTest::addColumn<bool>("defaultValue");
-    QTest::newRow("commNotifications") << Key::commNotifications << u"quillmote.commNotificationsEnabled"_qs << true;
-    QTest::newRow("urgencyMapping") << Key::urgencyMapping << u"quillmote.urgencyMappingEnabled"_qs << true;
-    QTest::newRow("focusFilter") << Key::focusFilter << u"quillmote.focusFilterEnabled"_qs << false;
-    QTest::newRow("biometricGate") << Key::biometricGate << u"quillmote.biometricGateEnabled"_qs << false;
-    QTest::newRow("sound") << Key::sound << u"quillmote.soundEnabled"_qs << true;
-    QTest::newRow("quietWhenFocused") << Key::quietWhenFocused << u"quietWhenTerminalFocused"_qs << false;
+    QTest::newRow("commNotifications") << Key::commNotifications << QStringLiteral("quillmote.commNotificationsEnabled") << true;
+    QTest::newRow("urgencyMapping") << Key::urgencyMapping << QStringLiteral("quillmote.urgencyMappingEnabled") << true;
+    QTest::newRow("focusFilter") << Key::focusFilter << QStringLiteral("quillmote.focusFilterEnabled") << false;
+    QTest::newRow("biometricGate") << Key::biometricGate << QStringLiteral("quillmote.biometricGateEnabled") << false;
+    QTest::newRow("sound") << Key::sound << QStringLiteral("quillmote.soundEnabled") << true;
+    QTest::newRow("quietWhenFocused") << Key::quietWhenFocused << QStringLiteral("quietWhenTerminalFocused") << false;
 }
 
 void SettingsStoreTest::keys()
@@ -76,7 +76,7 @@ void SettingsStoreTest::setAndToggleWriteAtOnce()
     QCOMPARE(SettingsStore::toggle(Key::commNotifications, true), true);
 
     // Written through to the INI file as true/false under [General].
-    QSettings file(m_dir.filePath(u"notifier.conf"_qs), QSettings::IniFormat);
+    QSettings file(m_dir.filePath(QStringLiteral("notifier.conf")), QSettings::IniFormat);
     QFile raw(file.fileName());
     QVERIFY(raw.open(QIODevice::ReadOnly));
     const QByteArray text = raw.readAll();
@@ -89,11 +89,11 @@ void SettingsStoreTest::rawValueLookup_data()
 {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<bool>("found");
-    QTest::newRow("quiet key") << u"quietWhenTerminalFocused"_qs << true;
-    QTest::newRow("other case") << u"QuietWhenTerminalFocused"_qs << false;
-    QTest::newRow("prefixed quiet") << u"quillmote.quietWhenTerminalFocused"_qs << false;
+    QTest::newRow("quiet key") << QStringLiteral("quietWhenTerminalFocused") << true;
+    QTest::newRow("other case") << QStringLiteral("QuietWhenTerminalFocused") << false;
+    QTest::newRow("prefixed quiet") << QStringLiteral("quillmote.quietWhenTerminalFocused") << false;
     QTest::newRow("empty") << QString() << false;
-    QTest::newRow("read marks") << u"quillmote.unread.lastReadMillis.v1"_qs << false;
+    QTest::newRow("read marks") << QStringLiteral("quillmote.unread.lastReadMillis.v1") << false;
 }
 
 void SettingsStoreTest::rawValueLookup()
@@ -107,7 +107,7 @@ void SettingsStoreTest::rawValueLookup()
 void SettingsStoreTest::failedWriteKeepsTheStoredValue()
 {
     QVERIFY(SettingsStore::set(Key::sound, false));
-    const QString file = m_dir.filePath(u"notifier.conf"_qs);
+    const QString file = m_dir.filePath(QStringLiteral("notifier.conf"));
     QFile raw(file);
     QVERIFY(raw.open(QIODevice::ReadOnly));
     const QByteArray stored = raw.readAll();
@@ -121,7 +121,7 @@ void SettingsStoreTest::failedWriteKeepsTheStoredValue()
     }
     QVERIFY(!SettingsStore::flag(Key::sound, true));
     QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(Key::quietWhenFocused)));
-    const LogEntry failure{u"lifecycle"_qs, LogLevel::Error, u"settings: cannot write "_qs + file + u" — the change is not kept"_qs};
+    const LogEntry failure{QStringLiteral("lifecycle"), LogLevel::Error, QStringLiteral("settings: cannot write ") + file + QStringLiteral(" — the change is not kept")};
     QCOMPARE(capture->entries(), (QList<LogEntry>{failure, failure}));
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QCOMPARE(raw.readAll(), stored);

@@ -17,9 +17,9 @@ void JsonTest::encode_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("encoded");
-    QTest::newRow("slash") << u"a/b"_qs << QByteArray(R"({"k":"a\/b"})");
-    QTest::newRow("chinese raw") << u"你好"_qs << QByteArray("{\"k\":\"\xe4\xbd\xa0\xe5\xa5\xbd\"}");
-    QTest::newRow("quote, backslash, control") << u"\"\\\n\u0001"_qs << QByteArray(R"({"k":"\"\\\n\u0001"})");
+    QTest::newRow("slash") << QStringLiteral("a/b") << QByteArray(R"({"k":"a\/b"})");
+    QTest::newRow("chinese raw") << QStringLiteral("你好") << QByteArray("{\"k\":\"\xe4\xbd\xa0\xe5\xa5\xbd\"}");
+    QTest::newRow("quote, backslash, control") << QStringLiteral("\"\\\n\u0001") << QByteArray(R"({"k":"\"\\\n\u0001"})");
 }
 
 void JsonTest::encode()

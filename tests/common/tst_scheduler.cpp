@@ -20,18 +20,18 @@ void SchedulerTest::virtualTimeRunsJobsInDueOrder()
 {
     VirtualScheduler scheduler;
     QStringList order;
-    scheduler.schedule(300ms, [&] { order << u"b"_qs; });
+    scheduler.schedule(300ms, [&] { order << QStringLiteral("b"); });
     scheduler.schedule(100ms, [&] {
-        order << u"a"_qs;
-        scheduler.schedule(100ms, [&] { order << u"nested"_qs; });
+        order << QStringLiteral("a");
+        scheduler.schedule(100ms, [&] { order << QStringLiteral("nested"); });
     });
-    scheduler.schedule(300ms, [&] { order << u"c"_qs; });
+    scheduler.schedule(300ms, [&] { order << QStringLiteral("c"); });
     scheduler.advance(199ms);
-    QCOMPARE(order, QStringList{u"a"_qs});
+    QCOMPARE(order, QStringList{QStringLiteral("a")});
     scheduler.advance(1ms);
-    QCOMPARE(order, (QStringList{u"a"_qs, u"nested"_qs}));
+    QCOMPARE(order, (QStringList{QStringLiteral("a"), QStringLiteral("nested")}));
     scheduler.advance(100ms);
-    QCOMPARE(order, (QStringList{u"a"_qs, u"nested"_qs, u"b"_qs, u"c"_qs}));
+    QCOMPARE(order, (QStringList{QStringLiteral("a"), QStringLiteral("nested"), QStringLiteral("b"), QStringLiteral("c")}));
     QCOMPARE(scheduler.now(), 300ms);
     QCOMPARE(scheduler.pendingCount(), 0);
 }

@@ -20,15 +20,15 @@ void TextTest::graphemes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("firstTwo");
-    QTest::newRow("ascii") << u"abc"_qs << 3 << u"ab"_qs;
+    QTest::newRow("ascii") << QStringLiteral("abc") << 3 << QStringLiteral("ab");
     QTest::newRow("empty") << QString() << 0 << QString();
-    QTest::newRow("combining marks") << u"e\u0301e\u0301x"_qs << 3 << u"e\u0301e\u0301"_qs;
-    QTest::newRow("family emoji") << u"\U0001F468\u200D\U0001F469\u200D\U0001F467!"_qs << 2
-                                  << u"\U0001F468\u200D\U0001F469\u200D\U0001F467!"_qs;
-    QTest::newRow("flags") << u"\U0001F1E8\U0001F1F3\U0001F1EF\U0001F1F5z"_qs << 3
-                           << u"\U0001F1E8\U0001F1F3\U0001F1EF\U0001F1F5"_qs;
-    QTest::newRow("cr lf is one") << u"a\r\nb"_qs << 3 << u"a\r\n"_qs;
-    QTest::newRow("chinese") << u"你好世界"_qs << 4 << u"你好"_qs;
+    QTest::newRow("combining marks") << QStringLiteral("e\u0301e\u0301x") << 3 << QStringLiteral("e\u0301e\u0301");
+    QTest::newRow("family emoji") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467!") << 2
+                                  << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467!");
+    QTest::newRow("flags") << QStringLiteral("\U0001F1E8\U0001F1F3\U0001F1EF\U0001F1F5z") << 3
+                           << QStringLiteral("\U0001F1E8\U0001F1F3\U0001F1EF\U0001F1F5");
+    QTest::newRow("cr lf is one") << QStringLiteral("a\r\nb") << 3 << QStringLiteral("a\r\n");
+    QTest::newRow("chinese") << QStringLiteral("你好世界") << 4 << QStringLiteral("你好");
 }
 
 void TextTest::graphemes()
@@ -48,14 +48,14 @@ void TextTest::trims_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("withNewlines");
     QTest::addColumn<QString>("withoutNewlines");
-    QTest::newRow("plain") << u"x"_qs << u"x"_qs << u"x"_qs;
-    QTest::newRow("tab is no newline-set member") << u" \tx\t "_qs << u"\tx\t"_qs << u"x"_qs;
-    QTest::newRow("line breaks stay for whitespace") << u"\r\n x \n"_qs << u"x"_qs << u"\r\n x \n"_qs;
-    QTest::newRow("next line U+0085") << u"\u0085x\u0085"_qs << u"x"_qs << u"\u0085x\u0085"_qs;
-    QTest::newRow("ideographic space") << u"\u3000x\u3000"_qs << u"x"_qs << u"x"_qs;
-    QTest::newRow("line separator is Z not Zs") << u"\u2028x"_qs << u"x"_qs << u"\u2028x"_qs;
-    QTest::newRow("inner kept") << u" a b "_qs << u"a b"_qs << u"a b"_qs;
-    QTest::newRow("only space") << u" \n "_qs << QString() << u"\n"_qs;
+    QTest::newRow("plain") << QStringLiteral("x") << QStringLiteral("x") << QStringLiteral("x");
+    QTest::newRow("tab is no newline-set member") << QStringLiteral(" \tx\t ") << QStringLiteral("\tx\t") << QStringLiteral("x");
+    QTest::newRow("line breaks stay for whitespace") << QStringLiteral("\r\n x \n") << QStringLiteral("x") << QStringLiteral("\r\n x \n");
+    QTest::newRow("next line U+0085") << QStringLiteral("\u0085x\u0085") << QStringLiteral("x") << QStringLiteral("\u0085x\u0085");
+    QTest::newRow("ideographic space") << QStringLiteral("\u3000x\u3000") << QStringLiteral("x") << QStringLiteral("x");
+    QTest::newRow("line separator is Z not Zs") << QStringLiteral("\u2028x") << QStringLiteral("x") << QStringLiteral("\u2028x");
+    QTest::newRow("inner kept") << QStringLiteral(" a b ") << QStringLiteral("a b") << QStringLiteral("a b");
+    QTest::newRow("only space") << QStringLiteral(" \n ") << QString() << QStringLiteral("\n");
 }
 
 void TextTest::trims()
@@ -71,10 +71,10 @@ void TextTest::splitLines_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("lf") << u"a\nb"_qs << QStringList{u"a"_qs, u"b"_qs};
-    QTest::newRow("crlf is no cut") << u"a\r\nb"_qs << QStringList{u"a\r\nb"_qs};
-    QTest::newRow("trailing") << u"a\n"_qs << QStringList{u"a"_qs, QString()};
-    QTest::newRow("blank between") << u"a\n\nb"_qs << QStringList{u"a"_qs, QString(), u"b"_qs};
+    QTest::newRow("lf") << QStringLiteral("a\nb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("crlf is no cut") << QStringLiteral("a\r\nb") << QStringList{QStringLiteral("a\r\nb")};
+    QTest::newRow("trailing") << QStringLiteral("a\n") << QStringList{QStringLiteral("a"), QString()};
+    QTest::newRow("blank between") << QStringLiteral("a\n\nb") << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
 }
 
 void TextTest::splitLines()
@@ -86,14 +86,14 @@ void TextTest::splitLines()
 
 void TextTest::canonicalEquality()
 {
-    QVERIFY(Text::canonicallyEqual(u"caf\u00E9"_qs, u"cafe\u0301"_qs));
-    QVERIFY(!Text::canonicallyEqual(u"cafe"_qs, u"caf\u00E9"_qs));
-    QVERIFY(Text::canonicallyEqual(u"alice"_qs, u"alice"_qs));
+    QVERIFY(Text::canonicallyEqual(QStringLiteral("caf\u00E9"), QStringLiteral("cafe\u0301")));
+    QVERIFY(!Text::canonicallyEqual(QStringLiteral("cafe"), QStringLiteral("caf\u00E9")));
+    QVERIFY(Text::canonicallyEqual(QStringLiteral("alice"), QStringLiteral("alice")));
 }
 
 void TextTest::lossyUtf8()
 {
-    QCOMPARE(Text::fromUtf8Lossy(QByteArray("a\xff" "b")), u"a\uFFFDb"_qs);
+    QCOMPARE(Text::fromUtf8Lossy(QByteArray("a\xff" "b")), QStringLiteral("a\uFFFDb"));
 }
 
 QTEST_GUILESS_MAIN(TextTest)

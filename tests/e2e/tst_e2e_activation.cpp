@@ -14,7 +14,6 @@
 
 #include <csignal>
 
-using namespace Qt::Literals::StringLiterals;
 
 class E2eActivationTest : public QObject {
     Q_OBJECT
@@ -41,18 +40,18 @@ void E2eActivationTest::firstCallIsAnswered_data()
     QTest::addColumn<QString>("logLine"); // what the notifier logs for the call; empty: nothing to wait for
     const QString application = QLatin1String(ApplicationService::objectPath);
     QTest::newRow("ActivateAction preferences")
-        << application << u"org.freedesktop.Application"_s << u"ActivateAction"_s
-        << QVariantList{u"preferences"_s, QVariantList(), QVariantMap()} << QString()
-        << u"[lifecycle] info: prefs: window created"_s;
+        << application << QStringLiteral("org.freedesktop.Application") << QStringLiteral("ActivateAction")
+        << QVariantList{QStringLiteral("preferences"), QVariantList(), QVariantMap()} << QString()
+        << QStringLiteral("[lifecycle] info: prefs: window created");
     QTest::newRow("ActivateAction open-window")
-        << application << u"org.freedesktop.Application"_s << u"ActivateAction"_s
-        << QVariantList{u"open-window"_s, QVariantList(), QVariantMap()} << QString()
-        << u"[lifecycle] info: mainwindow: controller created"_s;
+        << application << QStringLiteral("org.freedesktop.Application") << QStringLiteral("ActivateAction")
+        << QVariantList{QStringLiteral("open-window"), QVariantList(), QVariantMap()} << QString()
+        << QStringLiteral("[lifecycle] info: mainwindow: controller created");
     QTest::newRow("ListActions") << QString::fromLatin1(ActionHost::objectPath)
-                                 << QString::fromLatin1(ActionHost::interfaceName) << u"ListActions"_s << QVariantList()
-                                 << u"\"type\":\"SendMessageIntent\""_s << QString();
-    QTest::newRow("runner Match") << QString::fromLatin1(ShortcutRunner::objectPath) << u"org.kde.krunner1"_s
-                                  << u"Match"_s << QVariantList{u"Show my Quillmote inbox"_s} << u"ListInboxIntent"_s
+                                 << QString::fromLatin1(ActionHost::interfaceName) << QStringLiteral("ListActions") << QVariantList()
+                                 << QStringLiteral("\"type\":\"SendMessageIntent\"") << QString();
+    QTest::newRow("runner Match") << QString::fromLatin1(ShortcutRunner::objectPath) << QStringLiteral("org.kde.krunner1")
+                                  << QStringLiteral("Match") << QVariantList{QStringLiteral("Show my Quillmote inbox")} << QStringLiteral("ListInboxIntent")
                                   << QString();
 }
 
@@ -74,7 +73,7 @@ void E2eActivationTest::firstCallIsAnswered()
     QVERIFY(!bus.start().isEmpty());
     // The build tree's copy of the installed service file: the same lines, starting this build's notifier.
     QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR)
-                               + u"/build-tree/com.quillmote.Notifier.service"_s));
+                               + QStringLiteral("/build-tree/com.quillmote.Notifier.service")));
     QDBusConnection client = bus.connection();
     QVERIFY(client.isConnected());
     const QString name = QLatin1String(ApplicationService::serviceName);
@@ -87,7 +86,7 @@ void E2eActivationTest::firstCallIsAnswered()
              qPrintable(reply.errorName() + u' ' + reply.errorMessage() + u'\n' + bus.errorOutput()));
     if (answer.isEmpty()) {
         QVERIFY(reply.arguments().isEmpty());
-    } else if (method == u"Match"_s) {
+    } else if (method == QStringLiteral("Match")) {
         const RemoteMatches matches = qdbus_cast<RemoteMatches>(reply.arguments().value(0));
         QCOMPARE(matches.size(), 1);
         QCOMPARE(matches.first().id, answer);
@@ -101,8 +100,8 @@ void E2eActivationTest::firstCallIsAnswered()
     const QDBusReply<uint> pid = client.interface()->servicePid(name);
     QVERIFY(pid.isValid());
     QDBusMessage quit = QDBusMessage::createMethodCall(name, QLatin1String(ApplicationService::objectPath),
-                                                       u"org.freedesktop.Application"_s, u"ActivateAction"_s);
-    quit.setArguments({u"quit"_s, QVariantList(), QVariantMap()});
+                                                       QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
+    quit.setArguments({QStringLiteral("quit"), QVariantList(), QVariantMap()});
     QCOMPARE(client.call(quit, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
     const bool ended = QTest::qWaitFor([&] { return !client.interface()->isServiceRegistered(name); }, 10000);
     if (!ended)
@@ -119,14 +118,14 @@ void E2eActivationTest::actionFrontStartsTheNotifier()
     bus.keepErrorOutput();
     QVERIFY(!bus.start().isEmpty());
     QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR)
-                               + u"/build-tree/com.quillmote.Notifier.service"_s));
+                               + QStringLiteral("/build-tree/com.quillmote.Notifier.service")));
     const QString name = QLatin1String(ApplicationService::serviceName);
     QVERIFY(!bus.connection().interface()->isServiceRegistered(name));
 
-    front.environment().insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
-    const NotifierExit listed = front.run({u"action"_s, u"list"_s}, 30000);
+    front.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    const NotifierExit listed = front.run({QStringLiteral("action"), QStringLiteral("list")}, 30000);
     QCOMPARE(listed.exitCode, 0);
-    QVERIFY2(listed.standardOutput.startsWith(u"SendMessageIntent\t"_s),
+    QVERIFY2(listed.standardOutput.startsWith(QStringLiteral("SendMessageIntent\t")),
              qPrintable(listed.standardOutput + bus.errorOutput()));
     QVERIFY(bus.connection().interface()->isServiceRegistered(name));
     QVERIFY(bus.stopService(name));

@@ -7,7 +7,6 @@
 #include <QDBusConnectionInterface>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -27,11 +26,11 @@ public:
     }
 
 public Q_SLOTS:
-    void Activate(const QVariantMap &) { calls += u"Activate"_s; }
-    void Open(const QStringList &uris, const QVariantMap &) { calls += u"Open "_s + uris.join(u' '); }
+    void Activate(const QVariantMap &) { calls += QStringLiteral("Activate"); }
+    void Open(const QStringList &uris, const QVariantMap &) { calls += QStringLiteral("Open ") + uris.join(u' '); }
     void ActivateAction(const QString &name, const QVariantList &, const QVariantMap &)
     {
-        calls += u"ActivateAction "_s + name;
+        calls += QStringLiteral("ActivateAction ") + name;
     }
 };
 
@@ -59,20 +58,20 @@ void E2eCommandLineTest::answersByItself_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out"); // a text the standard output begins with; empty: nothing printed
     QTest::addColumn<QString>("err"); // the whole standard error
-    const QString unknown = u"quillmote-notifier：未知的选项 %1（用法见 quillmote-notifier --help）\n"_s;
-    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"用法：quillmote-notifier [选项]"_s << QString();
-    QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << u"用法：quillmote-notifier [选项]"_s << QString();
-    QTest::newRow("help with a link") << QStringList{u"quillmote://conversation/a"_s, u"--help"_s} << 0
-                                      << u"用法："_s << QString();
-    QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"quillmote-notifier " QUILLMOTE_VERSION "\n"_s
+    const QString unknown = QStringLiteral("quillmote-notifier：未知的选项 %1（用法见 quillmote-notifier --help）\n");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("用法：quillmote-notifier [选项]") << QString();
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << QStringLiteral("用法：quillmote-notifier [选项]") << QString();
+    QTest::newRow("help with a link") << QStringList{QStringLiteral("quillmote://conversation/a"), QStringLiteral("--help")} << 0
+                                      << QStringLiteral("用法：") << QString();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("quillmote-notifier " QUILLMOTE_VERSION "\n")
                              << QString();
-    QTest::newRow("unknown") << QStringList{u"--bogus"_s} << 2 << QString() << unknown.arg(u"--bogus"_s);
-    QTest::newRow("unknown after a link") << QStringList{u"quillmote://conversation/a"_s, u"-x"_s} << 2 << QString()
-                                          << unknown.arg(u"-x"_s);
-    QTest::newRow("action help") << QStringList{u"action"_s, u"--help"_s} << 0
-                                 << u"用法：quillmote-notifier action list\n"_s << QString();
-    QTest::newRow("action run help") << QStringList{u"action"_s, u"run"_s, u"--help"_s} << 0
-                                     << u"用法：quillmote-notifier action run <type>"_s << QString();
+    QTest::newRow("unknown") << QStringList{QStringLiteral("--bogus")} << 2 << QString() << unknown.arg(QStringLiteral("--bogus"));
+    QTest::newRow("unknown after a link") << QStringList{QStringLiteral("quillmote://conversation/a"), QStringLiteral("-x")} << 2 << QString()
+                                          << unknown.arg(QStringLiteral("-x"));
+    QTest::newRow("action help") << QStringList{QStringLiteral("action"), QStringLiteral("--help")} << 0
+                                 << QStringLiteral("用法：quillmote-notifier action list\n") << QString();
+    QTest::newRow("action run help") << QStringList{QStringLiteral("action"), QStringLiteral("run"), QStringLiteral("--help")} << 0
+                                     << QStringLiteral("用法：quillmote-notifier action run <type>") << QString();
 }
 
 void E2eCommandLineTest::answersByItself()
@@ -93,14 +92,14 @@ void E2eCommandLineTest::forwards_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("nothing") << QStringList{} << QStringList{u"Activate"_s};
-    QTest::newRow("links") << QStringList{u"quillmote://conversation/a"_s, u"quillmote://open?sender=b"_s}
-                           << QStringList{u"Open quillmote://conversation/a quillmote://open?sender=b"_s};
+    QTest::newRow("nothing") << QStringList{} << QStringList{QStringLiteral("Activate")};
+    QTest::newRow("links") << QStringList{QStringLiteral("quillmote://conversation/a"), QStringLiteral("quillmote://open?sender=b")}
+                           << QStringList{QStringLiteral("Open quillmote://conversation/a quillmote://open?sender=b")};
     QTest::newRow("Qt's options are not links")
-        << QStringList{u"-platform"_s, u"offscreen"_s, u"-reverse"_s, u"quillmote://conversation/a"_s}
-        << QStringList{u"Open quillmote://conversation/a"_s};
-    QTest::newRow("settings") << QStringList{u"--preferences"_s} << QStringList{u"ActivateAction preferences"_s};
-    QTest::newRow("window") << QStringList{u"--open-window"_s} << QStringList{u"ActivateAction open-window"_s};
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-reverse"), QStringLiteral("quillmote://conversation/a")}
+        << QStringList{QStringLiteral("Open quillmote://conversation/a")};
+    QTest::newRow("settings") << QStringList{QStringLiteral("--preferences")} << QStringList{QStringLiteral("ActivateAction preferences")};
+    QTest::newRow("window") << QStringList{QStringLiteral("--open-window")} << QStringList{QStringLiteral("ActivateAction open-window")};
 }
 
 void E2eCommandLineTest::forwards()

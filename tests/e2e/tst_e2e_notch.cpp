@@ -20,9 +20,9 @@ QString capsuleWindow()
 {
     for (const QString &window : DesktopProbe::visibleWindows()) {
         const QVariantMap frame = DesktopProbe::geometry(window);
-        const int x = frame.value(u"X"_qs).toInt();
-        const int width = frame.value(u"WIDTH"_qs).toInt();
-        if (frame.value(u"Y"_qs).toInt() == 4 && width > 100 && std::abs(2 * x + width - 1920) <= 2)
+        const int x = frame.value(QStringLiteral("X")).toInt();
+        const int width = frame.value(QStringLiteral("WIDTH")).toInt();
+        if (frame.value(QStringLiteral("Y")).toInt() == 4 && width > 100 && std::abs(2 * x + width - 1920) <= 2)
             return window;
     }
     return {};
@@ -40,10 +40,10 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
 {
     QProcess watcher;
     watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    watcher.start(TestSupport::fixture(u"sni-watcher"_qs), {});
+    watcher.start(TestSupport::fixture(QStringLiteral("sni-watcher")), {});
     QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(DbusMenuProbe::watcherService).value());
     NotificationServerFixture server;
-    QVERIFY(server.start({u"--capabilities"_qs, u"actions,inline-reply"_qs}));
+    QVERIFY(server.start({QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply")}));
 
     NotifierProcess notifier;
     QVERIFY(notifier.start());
@@ -57,10 +57,10 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
         15000);
     const QString socketPath = notifier.socketPath();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath), 10000);
-    QTRY_VERIFY(notifier.log().contains(u"[notify] info: notifications: authorization granted"_qs));
+    QTRY_VERIFY(notifier.log().contains(QStringLiteral("[notify] info: notifications: authorization granted")));
     // The tool's side is a real socket peer: what socat reads from the socket comes out on its stdout.
     QProcess tool;
-    tool.start(u"socat"_qs, {u"-"_qs, u"UNIX-CONNECT:"_qs + socketPath});
+    tool.start(QStringLiteral("socat"), {QStringLiteral("-"), QStringLiteral("UNIX-CONNECT:") + socketPath});
     QVERIFY(tool.waitForStarted());
     tool.write(R"({"type":"notify","sender":"bob","title":"Bob","body":"hi there","msgId":"m1"})"
                "\n");
@@ -68,29 +68,29 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
     DbusMenuProbe::MenuNode menu;
     QTRY_VERIFY([&] {
         menu = DbusMenuProbe::layout(tray.service, tray.menuPath);
-        return menu.children.size() > 3 && menu.children[2].label() == u"最近消息 · 1 未读"_qs;
+        return menu.children.size() > 3 && menu.children[2].label() == QStringLiteral("最近消息 · 1 未读");
     }());
     const QString entry = DbusMenuProbe::hostText(menu.children[3].label());
-    QVERIFY2(entry.startsWith(u"● Bob  ·  "_qs) && entry.endsWith(u"\nhi there"_qs), qPrintable(entry));
+    QVERIFY2(entry.startsWith(QStringLiteral("● Bob  ·  ")) && entry.endsWith(QStringLiteral("\nhi there")), qPrintable(entry));
 
     QTRY_VERIFY2_WITH_TIMEOUT(!capsuleWindow().isEmpty(), qPrintable(DesktopProbe::visibleWindows().join(u' ')), 10000);
-    QTRY_VERIFY2(notifier.log().contains(u"[notch] info: notch: show m1 from @bob\n"_qs), qPrintable(notifier.log()));
+    QTRY_VERIFY2(notifier.log().contains(QStringLiteral("[notch] info: notch: show m1 from @bob\n")), qPrintable(notifier.log()));
     // A tray host runs: nothing to warn about.
-    QVERIFY(!notifier.log().contains(u"[menubar] warning:"_qs));
+    QVERIFY(!notifier.log().contains(QStringLiteral("[menubar] warning:")));
 
     QTRY_COMPARE(server.calls().size(), 1);
     const QJsonObject call = server.calls().at(0).toObject();
-    QCOMPARE(call.value(u"summary"_qs).toString(), u"Bob"_qs);
-    QCOMPARE(call.value(u"body"_qs).toString(), u"hi there"_qs);
-    server.reply(static_cast<uint>(call.value(u"id"_qs).toInt()), u"on it"_qs);
+    QCOMPARE(call.value(QStringLiteral("summary")).toString(), QStringLiteral("Bob"));
+    QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("hi there"));
+    server.reply(static_cast<uint>(call.value(QStringLiteral("id")).toInt()), QStringLiteral("on it"));
 
     QTRY_VERIFY(tool.canReadLine());
     const QJsonObject reply = QJsonDocument::fromJson(tool.readLine().trimmed()).object();
     QCOMPARE(
         reply,
         (QJsonObject{
-            {u"type"_qs, u"reply"_qs}, {u"sender"_qs, u"bob"_qs}, {u"text"_qs, u"on it"_qs}, {u"msgId"_qs, u"m1"_qs}}));
-    QTRY_VERIFY(notifier.log().contains(uR"([reply] info: reply → CLI: @bob "<private>" msgId=m1 delivered=true)"_qs));
+            {QStringLiteral("type"), QStringLiteral("reply")}, {QStringLiteral("sender"), QStringLiteral("bob")}, {QStringLiteral("text"), QStringLiteral("on it")}, {QStringLiteral("msgId"), QStringLiteral("m1")}}));
+    QTRY_VERIFY(notifier.log().contains(QStringLiteral(R"([reply] info: reply → CLI: @bob "<private>" msgId=m1 delivered=true)")));
 
     tool.closeWriteChannel();
     QVERIFY(tool.waitForFinished(10000));

@@ -8,7 +8,6 @@
 #include <QDBusMetaType>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 class E2eShortcutsTest : public QObject {
     Q_OBJECT
@@ -25,8 +24,8 @@ void E2eShortcutsTest::runnerMatchesOnTheApplicationsName()
 
     QDBusMessage match =
         QDBusMessage::createMethodCall(QLatin1String(ApplicationService::serviceName),
-                                       QLatin1String(ShortcutRunner::objectPath), u"org.kde.krunner1"_s, u"Match"_s);
-    match.setArguments({u"Show my Quillmote inbox"_s});
+                                       QLatin1String(ShortcutRunner::objectPath), QStringLiteral("org.kde.krunner1"), QStringLiteral("Match"));
+    match.setArguments({QStringLiteral("Show my Quillmote inbox")});
     match.setAutoStartService(false);
     QDBusMessage reply;
     // The runner is there once launching has finished; until then the name or the object is missing.
@@ -38,8 +37,8 @@ void E2eShortcutsTest::runnerMatchesOnTheApplicationsName()
         15000);
     const RemoteMatches matches = qdbus_cast<RemoteMatches>(reply.arguments().value(0));
     QCOMPARE(matches.size(), 1);
-    QCOMPARE(matches.first().id, u"ListInboxIntent"_s);
-    QCOMPARE(matches.first().text, u"查看收件箱"_s);
+    QCOMPARE(matches.first().id, QStringLiteral("ListInboxIntent"));
+    QCOMPARE(matches.first().text, QStringLiteral("查看收件箱"));
 
     QVERIFY(notifier.stop().ended);
 }

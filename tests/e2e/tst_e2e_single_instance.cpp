@@ -18,34 +18,34 @@ void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
 {
     NotifierProcess notifier;
     const QString autostart =
-        notifier.environment().value(u"XDG_CONFIG_HOME"_qs) + u"/autostart/com.quillmote.Notifier.desktop"_qs;
+        notifier.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/autostart/com.quillmote.Notifier.desktop");
     QVERIFY(!QFileInfo::exists(autostart));
 
     QVERIFY2(notifier.launch(), qPrintable(notifier.log()));
-    QVERIFY(notifier.log().contains(u"[lifecycle] info: login-item: registered via XDG autostart\n"_qs));
+    QVERIFY(notifier.log().contains(QStringLiteral("[lifecycle] info: login-item: registered via XDG autostart\n")));
     QVERIFY(QFileInfo::exists(autostart));
     // Offscreen there is no tray: one warning says how to reach the window and the settings instead.
-    QCOMPARE(notifier.log().count(u"[menubar] warning: menubar: no status notifier host or system tray runs"_qs), 1);
+    QCOMPARE(notifier.log().count(QStringLiteral("[menubar] warning: menubar: no status notifier host or system tray runs")), 1);
 
-    QCOMPARE(NotifierProcess(notifier.environment()).run({u"quillmote://conversation/alice"_qs}, 15000).exitCode, 0);
+    QCOMPARE(NotifierProcess(notifier.environment()).run({QStringLiteral("quillmote://conversation/alice")}, 15000).exitCode, 0);
     QTRY_VERIFY2_WITH_TIMEOUT(
-        notifier.log().contains(u"[lifecycle] info: url-scheme: deep-link → opened + selected @alice\n"_qs),
+        notifier.log().contains(QStringLiteral("[lifecycle] info: url-scheme: deep-link → opened + selected @alice\n")),
         qPrintable(notifier.log()), 10000);
-    QVERIFY(notifier.log().contains(u"[mainwindow] info: open: window foregrounded\n"_qs));
+    QVERIFY(notifier.log().contains(QStringLiteral("[mainwindow] info: open: window foregrounded\n")));
 
-    QCOMPARE(NotifierProcess(notifier.environment()).run({u"QUILLMOTE://conversation/alice"_qs}, 15000).exitCode, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(u"[lifecycle] error: url-scheme: ignoring non-quillmote URL\n"_qs),
+    QCOMPARE(NotifierProcess(notifier.environment()).run({QStringLiteral("QUILLMOTE://conversation/alice")}, 15000).exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(QStringLiteral("[lifecycle] error: url-scheme: ignoring non-quillmote URL\n")),
                              10000);
 
     QCOMPARE(NotifierProcess(notifier.environment()).run({}, 15000).exitCode, 0);
-    QTRY_COMPARE(notifier.log().count(u"open: window foregrounded\n"_qs), 2);
-    QCOMPARE(notifier.log().count(u"[menubar] warning:"_qs), 1);
+    QTRY_COMPARE(notifier.log().count(QStringLiteral("open: window foregrounded\n")), 2);
+    QCOMPARE(notifier.log().count(QStringLiteral("[menubar] warning:")), 1);
     QCOMPARE(notifier.stop().exitCode, 0);
 
     // The next launch finds its login item and leaves it alone.
     NotifierProcess again(notifier.environment());
     QVERIFY(again.launch());
-    QVERIFY(!again.log().contains(u"login-item"_qs));
+    QVERIFY(!again.log().contains(QStringLiteral("login-item")));
     QCOMPARE(again.stop().exitCode, 0);
 }
 
@@ -54,16 +54,16 @@ void E2eSingleInstanceTest::secondStartWithoutBusLeavesTheSocketAlone()
     NotifierProcess first;
     const QString socketPath = first.socketPath();
     QVERIFY2(first.launch(), qPrintable(first.log()));
-    QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(u"[socket] info: socket: listening at "_qs + socketPath + u'\n'),
+    QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(QStringLiteral("[socket] info: socket: listening at ") + socketPath + u'\n'),
                              10000);
 
     // Without a session bus the second start cannot hand over and runs on its own, without the socket.
     NotifierProcess second(first.environment());
-    second.environment().insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path="_qs + first.home() + u"/no-bus"_qs);
+    second.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + first.home() + QStringLiteral("/no-bus"));
     QVERIFY2(second.launch(), qPrintable(second.log()));
-    QTRY_VERIFY2_WITH_TIMEOUT(second.log().contains(u"[socket] error: socket: another instance (pid "_qs +
-                                                    QString::number(first.pid()) + u") holds "_qs + socketPath +
-                                                    u" — IPC disabled, app still runs\n"_qs),
+    QTRY_VERIFY2_WITH_TIMEOUT(second.log().contains(QStringLiteral("[socket] error: socket: another instance (pid ") +
+                                                    QString::number(first.pid()) + QStringLiteral(") holds ") + socketPath +
+                                                    QStringLiteral(" — IPC disabled, app still runs\n")),
                               qPrintable(second.log()), 10000);
     // A hang-up ends it as SIGTERM does.
     QCOMPARE(second.stop(SIGHUP).exitCode, 0);
@@ -73,7 +73,7 @@ void E2eSingleInstanceTest::secondStartWithoutBusLeavesTheSocketAlone()
     QVERIFY(client.connectTo(socketPath));
     QVERIFY(client.send(R"({"type":"notify","sender":"alice","body":"hi","msgId":"m1"})"
                         "\n"));
-    QTRY_VERIFY2_WITH_TIMEOUT(first.log().contains(u"[notify] info: socket: onNotify m1 from @alice\n"_qs),
+    QTRY_VERIFY2_WITH_TIMEOUT(first.log().contains(QStringLiteral("[notify] info: socket: onNotify m1 from @alice\n")),
                               qPrintable(first.log()), 10000);
     QCOMPARE(first.stop(SIGHUP).exitCode, 0);
     QVERIFY(!QFileInfo::exists(socketPath));

@@ -20,7 +20,7 @@ void E2eSocketTest::framesFromSocatAreLoggedAndSigtermCleansUp()
     NotifierProcess notifier;
     const QString socketPath = notifier.socketPath();
     QVERIFY(notifier.start());
-    QTRY_VERIFY2_WITH_TIMEOUT(notifier.log().contains(u"[socket] info: socket: listening at "_qs + socketPath),
+    QTRY_VERIFY2_WITH_TIMEOUT(notifier.log().contains(QStringLiteral("[socket] info: socket: listening at ") + socketPath),
                               qPrintable(notifier.log()), 10000);
 
     struct stat info {};
@@ -28,7 +28,7 @@ void E2eSocketTest::framesFromSocatAreLoggedAndSigtermCleansUp()
     QCOMPARE(info.st_mode & 0777, 0600u);
 
     QProcess socat;
-    socat.start(u"socat"_qs, {u"-"_qs, u"UNIX-CONNECT:"_qs + socketPath});
+    socat.start(QStringLiteral("socat"), {QStringLiteral("-"), QStringLiteral("UNIX-CONNECT:") + socketPath});
     QVERIFY(socat.waitForStarted());
     socat.write(R"({"type":"notify","sender":"alice","body":"hi","msgId":"m1"})"
                 "\n"
@@ -39,9 +39,9 @@ void E2eSocketTest::framesFromSocatAreLoggedAndSigtermCleansUp()
     QVERIFY(socat.waitForFinished(10000));
     QCOMPARE(socat.exitCode(), 0);
 
-    QTRY_VERIFY2(notifier.log().contains(u"[notify] info: socket: onNotify m1 from @alice\n"_qs) &&
-                     notifier.log().contains(u"[notify] info: socket: onNotify <no-id> from Bob\n"_qs) &&
-                     notifier.log().contains(u"[socket] info: socket: ignored unparseable frame (7 bytes)\n"_qs),
+    QTRY_VERIFY2(notifier.log().contains(QStringLiteral("[notify] info: socket: onNotify m1 from @alice\n")) &&
+                     notifier.log().contains(QStringLiteral("[notify] info: socket: onNotify <no-id> from Bob\n")) &&
+                     notifier.log().contains(QStringLiteral("[socket] info: socket: ignored unparseable frame (7 bytes)\n")),
                  qPrintable(notifier.log()));
 
     QCOMPARE(notifier.stop(SIGTERM).exitCode, 0);

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -18,7 +17,7 @@ QString desktopEntryValue(const QString &path, const QString &key)
         return {};
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     for (const QString &line : lines) {
-        if (line.startsWith(u'[') && line != u"[Desktop Entry]"_s)
+        if (line.startsWith(u'[') && line != QStringLiteral("[Desktop Entry]"))
             break;
         if (line.startsWith(key + u'='))
             return line.mid(key.size() + 1);
@@ -37,13 +36,13 @@ private Q_SLOTS:
 void E2eWindowIdentityTest::everyWindowHasTheIconAndTheDesktopFilesClass()
 {
     const QString wmClass = desktopEntryValue(
-        QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) + u"/com.quillmote.Notifier.desktop"_s, u"StartupWMClass"_s);
-    QCOMPARE(wmClass, u"quillmote-notifier"_s);
+        QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) + QStringLiteral("/com.quillmote.Notifier.desktop"), QStringLiteral("StartupWMClass"));
+    QCOMPARE(wmClass, QStringLiteral("quillmote-notifier"));
 
     NotifierProcess notifier;
-    notifier.environment().insert(u"QUILLMOTE_OPEN_WINDOW"_s, u"1"_s);
+    notifier.environment().insert(QStringLiteral("QUILLMOTE_OPEN_WINDOW"), QStringLiteral("1"));
     // The conversation window from the launch switch, the settings from the launcher's action.
-    QVERIFY(notifier.start({u"--preferences"_s}));
+    QVERIFY(notifier.start({QStringLiteral("--preferences")}));
     QStringList windows;
     QTRY_VERIFY2_WITH_TIMEOUT(
         [&] {
@@ -54,12 +53,12 @@ void E2eWindowIdentityTest::everyWindowHasTheIconAndTheDesktopFilesClass()
 
     for (const QString &window : windows) {
         const QStringList properties =
-            DesktopProbe::run(u"xprop"_s, {u"-id"_s, window, u"WM_CLASS"_s, u"_NET_WM_ICON"_s, u"WM_NAME"_s});
-        const QString described = window + u": "_s + properties.join(u" | "_s).left(300);
-        QVERIFY2(properties.contains(u"WM_CLASS(STRING) = \"quillmote-notifier\", \""_s + wmClass + u'"'),
+            DesktopProbe::run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS"), QStringLiteral("_NET_WM_ICON"), QStringLiteral("WM_NAME")});
+        const QString described = window + QStringLiteral(": ") + properties.join(QStringLiteral(" | ")).left(300);
+        QVERIFY2(properties.contains(QStringLiteral("WM_CLASS(STRING) = \"quillmote-notifier\", \"") + wmClass + u'"'),
                  qPrintable(described));
         const bool hasIcon = std::any_of(properties.begin(), properties.end(), [](const QString &line) {
-            return line.startsWith(u"_NET_WM_ICON(CARDINAL) = "_s);
+            return line.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) = "));
         });
         QVERIFY2(hasIcon, qPrintable(described));
     }

@@ -18,7 +18,7 @@ namespace {
 // Output lines of xdotool run to its end; empty when it fails.
 QStringList desktopTool(const QStringList &arguments)
 {
-    return DesktopProbe::run(u"xdotool"_qs, arguments);
+    return DesktopProbe::run(QStringLiteral("xdotool"), arguments);
 }
 
 // The host's confirmation dialog, once it is on screen.
@@ -27,7 +27,7 @@ QString confirmationWindow()
     QStringList windows;
     (void)QTest::qWaitFor(
         [&windows] {
-            windows = desktopTool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Quillmote$"_qs});
+            windows = desktopTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Quillmote$")});
             return !windows.isEmpty();
         },
         15000);
@@ -66,11 +66,11 @@ private:
 
 void ActionCliE2eTest::initTestCase()
 {
-    if (QStandardPaths::findExecutable(u"xdotool"_qs).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is needed to answer the confirmation dialog");
-    m_notifier.environment().insert(u"QUILLMOTE_BIN"_qs, TestSupport::fixture(u"quillmote"_qs));
-    m_notifier.environment().insert(u"QUILLMOTE_STANDIN_SCENARIO"_qs, m_dir.filePath(u"scenario.json"_qs));
-    m_notifier.environment().insert(u"QUILLMOTE_STANDIN_RECORD"_qs, m_dir.filePath(u"runs.jsonl"_qs));
+    m_notifier.environment().insert(QStringLiteral("QUILLMOTE_BIN"), TestSupport::fixture(QStringLiteral("quillmote")));
+    m_notifier.environment().insert(QStringLiteral("QUILLMOTE_STANDIN_SCENARIO"), m_dir.filePath(QStringLiteral("scenario.json")));
+    m_notifier.environment().insert(QStringLiteral("QUILLMOTE_STANDIN_RECORD"), m_dir.filePath(QStringLiteral("runs.jsonl")));
     setScenario("{}");
 }
 
@@ -82,16 +82,16 @@ void ActionCliE2eTest::startNotifier()
 
 void ActionCliE2eTest::setScenario(const QByteArray &scenario)
 {
-    QFile file(m_notifier.environment().value(u"QUILLMOTE_STANDIN_SCENARIO"_qs));
+    QFile file(m_notifier.environment().value(QStringLiteral("QUILLMOTE_STANDIN_SCENARIO")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(scenario);
-    QFile::remove(m_notifier.environment().value(u"QUILLMOTE_STANDIN_RECORD"_qs));
+    QFile::remove(m_notifier.environment().value(QStringLiteral("QUILLMOTE_STANDIN_RECORD")));
 }
 
 QList<QJsonArray> ActionCliE2eTest::runs() const
 {
     QList<QJsonArray> runs;
-    QFile file(m_notifier.environment().value(u"QUILLMOTE_STANDIN_RECORD"_qs));
+    QFile file(m_notifier.environment().value(QStringLiteral("QUILLMOTE_STANDIN_RECORD")));
     if (file.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : file.readAll().split('\n')) {
             if (!line.isEmpty())
@@ -109,14 +109,14 @@ NotifierExit ActionCliE2eTest::front(const QStringList &arguments)
 NotifierExit ActionCliE2eTest::frontConfirmingWith(const QString &key, const QStringList &arguments)
 {
     NotifierProcess process(m_notifier.environment());
-    if (!process.start(QStringList{u"action"_qs} + arguments))
+    if (!process.start(QStringList{QStringLiteral("action")} + arguments))
         return {};
     if (!key.isEmpty()) {
         const QString window = confirmationWindow();
         if (window.isEmpty())
             return {};
-        desktopTool({u"windowfocus"_qs, u"--sync"_qs, window});
-        desktopTool({u"key"_qs, u"--clearmodifiers"_qs, key});
+        desktopTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        desktopTool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
     }
     return process.finish(30000);
 }
@@ -124,18 +124,18 @@ NotifierExit ActionCliE2eTest::frontConfirmingWith(const QString &key, const QSt
 void ActionCliE2eTest::noInstanceRunning()
 {
     QVERIFY(!m_notifier.isRunning());
-    const NotifierExit result = front({u"list"_qs});
+    const NotifierExit result = front({QStringLiteral("list")});
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.standardOutput, QString());
-    QCOMPARE(result.standardError, u"Quillmote Notifier 没有在运行。\n"_qs);
+    QCOMPARE(result.standardError, QStringLiteral("Quillmote Notifier 没有在运行。\n"));
 }
 
 void ActionCliE2eTest::listsTheActions()
 {
     startNotifier();
-    const NotifierExit result = front({u"list"_qs});
+    const NotifierExit result = front({QStringLiteral("list")});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.standardOutput.startsWith(u"SendMessageIntent\t发送消息\tfriend:FriendEntity text:string\n"_qs),
+    QVERIFY2(result.standardOutput.startsWith(QStringLiteral("SendMessageIntent\t发送消息\tfriend:FriendEntity text:string\n")),
              qPrintable(result.standardOutput));
     for (const QString &line : result.standardOutput.split(u'\n', Qt::SkipEmptyParts))
         QCOMPARE(line.count(u'\t'), 2);
@@ -144,9 +144,9 @@ void ActionCliE2eTest::listsTheActions()
 void ActionCliE2eTest::unknownAction()
 {
     startNotifier();
-    const NotifierExit result = front({u"run"_qs, u"NoSuchIntent"_qs});
+    const NotifierExit result = front({QStringLiteral("run"), QStringLiteral("NoSuchIntent")});
     QCOMPARE(result.exitCode, 2);
-    QCOMPARE(result.standardError, u"未知的动作：NoSuchIntent\n"_qs);
+    QCOMPARE(result.standardError, QStringLiteral("未知的动作：NoSuchIntent\n"));
     QVERIFY(runs().isEmpty());
 }
 
@@ -156,11 +156,11 @@ void ActionCliE2eTest::runConfirmedInTheDialog()
     setScenario(R"({"send": {"stdout": "sent\n"}})");
     // Return presses the dialog's default button, "发送".
     const NotifierExit result =
-        frontConfirmingWith(u"Return"_qs, {u"run"_qs, u"SendMessageIntent"_qs, u"friend=bob"_qs, u"text=hi=there"_qs});
+        frontConfirmingWith(QStringLiteral("Return"), {QStringLiteral("run"), QStringLiteral("SendMessageIntent"), QStringLiteral("friend=bob"), QStringLiteral("text=hi=there")});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.standardOutput, u"已发送给 @bob。\n"_qs);
+    QCOMPARE(result.standardOutput, QStringLiteral("已发送给 @bob。\n"));
     QCOMPARE(result.standardError, QString());
-    QCOMPARE(runs(), QList<QJsonArray>({QJsonArray{u"send"_qs, u"bob"_qs, u"hi=there"_qs, u"--json"_qs, u"--yes"_qs}}));
+    QCOMPARE(runs(), QList<QJsonArray>({QJsonArray{QStringLiteral("send"), QStringLiteral("bob"), QStringLiteral("hi=there"), QStringLiteral("--json"), QStringLiteral("--yes")}}));
 }
 
 void ActionCliE2eTest::runThatFails()
@@ -168,10 +168,10 @@ void ActionCliE2eTest::runThatFails()
     startNotifier();
     setScenario(R"({"send": {"stderr": "friend is offline\n", "exit": 1}})");
     const NotifierExit result =
-        frontConfirmingWith(u"Return"_qs, {u"run"_qs, u"SendMessageIntent"_qs, u"friend=bob"_qs, u"text=hi"_qs});
+        frontConfirmingWith(QStringLiteral("Return"), {QStringLiteral("run"), QStringLiteral("SendMessageIntent"), QStringLiteral("friend=bob"), QStringLiteral("text=hi")});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.standardOutput, QString());
-    QCOMPARE(result.standardError, u"friend is offline\n"_qs);
+    QCOMPARE(result.standardError, QStringLiteral("friend is offline\n"));
 }
 
 void ActionCliE2eTest::runDeclinedInTheDialog()
@@ -179,9 +179,9 @@ void ActionCliE2eTest::runDeclinedInTheDialog()
     startNotifier();
     setScenario(R"({"send": {"stdout": "sent\n"}})");
     const NotifierExit result =
-        frontConfirmingWith(u"Escape"_qs, {u"run"_qs, u"SendMessageIntent"_qs, u"friend=bob"_qs, u"text=hi"_qs});
+        frontConfirmingWith(QStringLiteral("Escape"), {QStringLiteral("run"), QStringLiteral("SendMessageIntent"), QStringLiteral("friend=bob"), QStringLiteral("text=hi")});
     QCOMPARE(result.exitCode, 1);
-    QCOMPARE(result.standardError, u"已取消。\n"_qs);
+    QCOMPARE(result.standardError, QStringLiteral("已取消。\n"));
     QVERIFY(runs().isEmpty());
 }
 
@@ -190,16 +190,16 @@ void ActionCliE2eTest::confirmationEndsWithItsCaller()
     startNotifier();
     setScenario(R"({"block": {"stdout": "{}\n"}})");
     NotifierProcess process(m_notifier.environment());
-    QVERIFY(process.start({u"action"_qs, u"run"_qs, u"BlockIntent"_qs, u"peer=eve"_qs}));
+    QVERIFY(process.start({QStringLiteral("action"), QStringLiteral("run"), QStringLiteral("BlockIntent"), QStringLiteral("peer=eve")}));
     const QString window = confirmationWindow();
     QVERIFY(!window.isEmpty());
     QVERIFY(process.stop(SIGINT).ended);
     // The dialog closes as declined: no later Return can run the action.
     QTRY_VERIFY_WITH_TIMEOUT(
-        desktopTool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Quillmote$"_qs}).isEmpty(), 10000);
+        desktopTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Quillmote$")}).isEmpty(), 10000);
     QVERIFY(runs().isEmpty());
     // The instance serves the next caller as before.
-    QCOMPARE(front({u"list"_qs}).exitCode, 0);
+    QCOMPARE(front({QStringLiteral("list")}).exitCode, 0);
 }
 
 void ActionCliE2eTest::notifierQuitsDuringARun()
@@ -207,13 +207,13 @@ void ActionCliE2eTest::notifierQuitsDuringARun()
     startNotifier();
     setScenario(R"({"send": {"stdout": "sent\n"}})");
     NotifierProcess process(m_notifier.environment());
-    QVERIFY(process.start({u"action"_qs, u"run"_qs, u"SendMessageIntent"_qs, u"friend=bob"_qs, u"text=hi"_qs}));
+    QVERIFY(process.start({QStringLiteral("action"), QStringLiteral("run"), QStringLiteral("SendMessageIntent"), QStringLiteral("friend=bob"), QStringLiteral("text=hi")}));
     QVERIFY(!confirmationWindow().isEmpty());
     QVERIFY(m_notifier.stop().ended);
     const NotifierExit ended = process.finish(10000);
     QVERIFY(ended.ended);
     QCOMPARE(ended.exitCode, 2);
-    QCOMPARE(ended.standardError, u"Quillmote Notifier 在回答前退出了。\n"_qs);
+    QCOMPARE(ended.standardError, QStringLiteral("Quillmote Notifier 在回答前退出了。\n"));
     QVERIFY(runs().isEmpty());
 }
 

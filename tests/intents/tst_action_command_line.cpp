@@ -31,22 +31,22 @@ void ActionCommandLineTest::parameters_data()
     QTest::addColumn<QString>("result"); // the object's compact JSON, or the user text of the problem
 
     QTest::newRow("value is everything after the first =")
-        << QStringList{u"text=a=b c"_qs} << uR"({"text":"a=b c"})"_qs;
-    QTest::newRow("empty value") << QStringList{u"text="_qs} << uR"({"text":""})"_qs;
-    QTest::newRow("entity as the handle, unchanged") << QStringList{u"friend=@bob "_qs} << uR"({"friend":"@bob "})"_qs;
-    QTest::newRow("true") << QStringList{u"enabled=true"_qs} << uR"({"enabled":true})"_qs;
-    QTest::newRow("false") << QStringList{u"enabled=false"_qs} << uR"({"enabled":false})"_qs;
+        << QStringList{QStringLiteral("text=a=b c")} << QStringLiteral(R"({"text":"a=b c"})");
+    QTest::newRow("empty value") << QStringList{QStringLiteral("text=")} << QStringLiteral(R"({"text":""})");
+    QTest::newRow("entity as the handle, unchanged") << QStringList{QStringLiteral("friend=@bob ")} << QStringLiteral(R"({"friend":"@bob "})");
+    QTest::newRow("true") << QStringList{QStringLiteral("enabled=true")} << QStringLiteral(R"({"enabled":true})");
+    QTest::newRow("false") << QStringList{QStringLiteral("enabled=false")} << QStringLiteral(R"({"enabled":false})");
     QTest::newRow("other boolean spelling")
-        << QStringList{u"enabled=True"_qs} << u"参数 enabled 应为 true 或 false。"_qs;
-    QTest::newRow("integer") << QStringList{u"days=30"_qs} << uR"({"days":30})"_qs;
-    QTest::newRow("negative integer") << QStringList{u"days=-7"_qs} << uR"({"days":-7})"_qs;
-    QTest::newRow("not decimal") << QStringList{u"days=0x10"_qs} << u"参数 days 应为十进制整数。"_qs;
-    QTest::newRow("integer too large") << QStringList{u"days=9223372036854775808"_qs}
-                                       << u"参数 days 应为十进制整数。"_qs;
-    QTest::newRow("empty integer") << QStringList{u"days="_qs} << u"参数 days 应为十进制整数。"_qs;
-    QTest::newRow("no equals sign") << QStringList{u"text"_qs} << u"参数应写作 name=value：text"_qs;
-    QTest::newRow("unknown name") << QStringList{u"to=bob"_qs} << u"未知的参数：to"_qs;
-    QTest::newRow("several") << QStringList{u"friend=bob"_qs, u"days=2"_qs} << uR"({"days":2,"friend":"bob"})"_qs;
+        << QStringList{QStringLiteral("enabled=True")} << QStringLiteral("参数 enabled 应为 true 或 false。");
+    QTest::newRow("integer") << QStringList{QStringLiteral("days=30")} << QStringLiteral(R"({"days":30})");
+    QTest::newRow("negative integer") << QStringList{QStringLiteral("days=-7")} << QStringLiteral(R"({"days":-7})");
+    QTest::newRow("not decimal") << QStringList{QStringLiteral("days=0x10")} << QStringLiteral("参数 days 应为十进制整数。");
+    QTest::newRow("integer too large") << QStringList{QStringLiteral("days=9223372036854775808")}
+                                       << QStringLiteral("参数 days 应为十进制整数。");
+    QTest::newRow("empty integer") << QStringList{QStringLiteral("days=")} << QStringLiteral("参数 days 应为十进制整数。");
+    QTest::newRow("no equals sign") << QStringList{QStringLiteral("text")} << QStringLiteral("参数应写作 name=value：text");
+    QTest::newRow("unknown name") << QStringList{QStringLiteral("to=bob")} << QStringLiteral("未知的参数：to");
+    QTest::newRow("several") << QStringList{QStringLiteral("friend=bob"), QStringLiteral("days=2")} << QStringLiteral(R"({"days":2,"friend":"bob"})");
 }
 
 void ActionCommandLineTest::parameters()
@@ -65,13 +65,13 @@ void ActionCommandLineTest::listLine_data()
     QTest::addColumn<QByteArray>("action");
     QTest::addColumn<QString>("line");
     QTest::newRow("every kind") << QByteArray(declaration.dump().c_str())
-                                << u"SampleIntent\t\tfriend:FriendEntity text:string enabled:bool [days:int]"_qs;
+                                << QStringLiteral("SampleIntent\t\tfriend:FriendEntity text:string enabled:bool [days:int]");
     QTest::newRow("no parameters") << QByteArray(R"({"type": "DoctorIntent", "title": "诊断", "parameters": []})")
-                                   << u"DoctorIntent\t诊断\t"_qs;
-    QTest::newRow("parameters missing") << QByteArray(R"({"type": "X", "title": "Y"})") << u"X\tY\t"_qs;
+                                   << QStringLiteral("DoctorIntent\t诊断\t");
+    QTest::newRow("parameters missing") << QByteArray(R"({"type": "X", "title": "Y"})") << QStringLiteral("X\tY\t");
     QTest::newRow("optional not a boolean")
         << QByteArray(R"({"type": "X", "title": "Y", "parameters": [{"name": "a", "type": "int", "optional": "yes"}]})")
-        << u"X\tY\ta:int"_qs;
+        << QStringLiteral("X\tY\ta:int");
 }
 
 void ActionCommandLineTest::listLine()

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString sendType = u"SendMessageIntent"_qs;
+const QString sendType = QStringLiteral("SendMessageIntent");
 
 nlohmann::json parsed(const QString &text)
 {
@@ -51,7 +51,7 @@ private:
     ToolStandIn m_tool;
     std::shared_ptr<ScriptedConfirmer> m_confirmer = std::make_shared<ScriptedConfirmer>();
     ActionHost m_host{IntentEnvironment{m_confirmer, BiometricGate(), CLIRunner()}};
-    QDBusConnection m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"client"_qs);
+    QDBusConnection m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
 };
 
 void ActionHostTest::initTestCase()
@@ -86,7 +86,7 @@ QDBusMessage ActionHostTest::call(const QString &method, const QVariantList &arg
 
 void ActionHostTest::listsTheDeclarations()
 {
-    const QDBusMessage reply = call(u"ListActions"_qs, {});
+    const QDBusMessage reply = call(QStringLiteral("ListActions"), {});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     const nlohmann::json listed = parsed(reply.arguments().value(0).toString());
     const nlohmann::json &actions = listed.at("actions");
@@ -110,10 +110,10 @@ void ActionHostTest::sendsAfterConfirmation_data()
 {
     QTest::addColumn<QString>("friendId");
     QTest::addColumn<QString>("text");
-    QTest::newRow("plain") << u"bob"_qs << u"hi there"_qs;
-    QTest::newRow("text that looks like options") << u"bob"_qs << u"  --yes\n; rm -rf ~"_qs;
+    QTest::newRow("plain") << QStringLiteral("bob") << QStringLiteral("hi there");
+    QTest::newRow("text that looks like options") << QStringLiteral("bob") << QStringLiteral("  --yes\n; rm -rf ~");
     QTest::newRow("empty values pass unchanged") << QString() << QString();
-    QTest::newRow("slashes and quotes") << u"a/b"_qs << u"say \"hi\" 你好"_qs;
+    QTest::newRow("slashes and quotes") << QStringLiteral("a/b") << QStringLiteral("say \"hi\" 你好");
 }
 
 void ActionHostTest::sendsAfterConfirmation()
@@ -124,18 +124,18 @@ void ActionHostTest::sendsAfterConfirmation()
     ScopedLogCapture log;
     const QByteArray parameters = Json::encode({{"friend", Json::toStd(friendId)}, {"text", Json::toStd(text)}});
 
-    const QDBusMessage reply = call(u"Run"_qs, {sendType, QString::fromUtf8(parameters)});
+    const QDBusMessage reply = call(QStringLiteral("Run"), {sendType, QString::fromUtf8(parameters)});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     const nlohmann::json answer = parsed(reply.arguments().value(0).toString());
     QCOMPARE(QString::fromStdString(answer.dump()),
              QString::fromStdString(
-                 nlohmann::json({{"dialog", Json::toStd(u"已发送给 @"_qs + friendId + u"。"_qs)}}).dump()));
+                 nlohmann::json({{"dialog", Json::toStd(QStringLiteral("已发送给 @") + friendId + QStringLiteral("。"))}}).dump()));
 
     QCOMPARE(m_confirmer->asked.size(), 1);
     QCOMPARE(m_confirmer->asked.first().first, ConfirmationActionName::send);
-    QCOMPARE(m_confirmer->asked.first().second, u"确认给 @"_qs + friendId + u" 发送："_qs + text);
-    QCOMPARE(m_tool.runs(), QList<QStringList>({{u"send"_qs, friendId, text, u"--json"_qs, u"--yes"_qs}}));
-    QVERIFY(log->contains(u"intents"_qs, LogLevel::Info, u"SendMessageIntent: sent to @"_qs + friendId));
+    QCOMPARE(m_confirmer->asked.first().second, QStringLiteral("确认给 @") + friendId + QStringLiteral(" 发送：") + text);
+    QCOMPARE(m_tool.runs(), QList<QStringList>({{QStringLiteral("send"), friendId, text, QStringLiteral("--json"), QStringLiteral("--yes")}}));
+    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("SendMessageIntent: sent to @") + friendId));
 }
 
 void ActionHostTest::declinedConfirmationRunsNothing()
@@ -144,12 +144,12 @@ void ActionHostTest::declinedConfirmationRunsNothing()
     m_confirmer->answer = false;
     ScopedLogCapture log;
 
-    const QDBusMessage reply = call(u"Run"_qs, {sendType, uR"({"friend": "bob", "text": "hi"})"_qs});
+    const QDBusMessage reply = call(QStringLiteral("Run"), {sendType, QStringLiteral(R"({"friend": "bob", "text": "hi"})")});
     QCOMPARE(reply.errorName(), QLatin1String(ActionHost::cancelledError));
     QCOMPARE(reply.errorMessage(), ConfirmationDeclined::description());
     QCOMPARE(m_confirmer->asked.size(), 1);
     QVERIFY(m_tool.runs().isEmpty());
-    QVERIFY(log->messages(u"intents"_qs).isEmpty());
+    QVERIFY(log->messages(QStringLiteral("intents")).isEmpty());
 }
 
 void ActionHostTest::failingToolIsTheError_data()
@@ -157,12 +157,12 @@ void ActionHostTest::failingToolIsTheError_data()
     QTest::addColumn<QByteArray>("scenario");
     QTest::addColumn<QString>("message");
     QTest::newRow("standard error trimmed")
-        << QByteArray(R"({"send": {"stderr": "\n  friend is offline  \n", "exit": 1}})") << u"friend is offline"_qs;
+        << QByteArray(R"({"send": {"stderr": "\n  friend is offline  \n", "exit": 1}})") << QStringLiteral("friend is offline");
     QTest::newRow("blank standard error")
-        << QByteArray(R"({"send": {"stderr": " \n \r\n", "exit": 1}})") << u"quillmote 退出码 1。"_qs;
+        << QByteArray(R"({"send": {"stderr": " \n \r\n", "exit": 1}})") << QStringLiteral("quillmote 退出码 1。");
     QTest::newRow("valid JSON on standard output does not help")
-        << QByteArray(R"({"send": {"stdout": "{\"ok\":true}\n", "exit": 1}})") << u"quillmote 退出码 1。"_qs;
-    QTest::newRow("other status") << QByteArray(R"({"send": {"exit": 42}})") << u"quillmote 退出码 42。"_qs;
+        << QByteArray(R"({"send": {"stdout": "{\"ok\":true}\n", "exit": 1}})") << QStringLiteral("quillmote 退出码 1。");
+    QTest::newRow("other status") << QByteArray(R"({"send": {"exit": 42}})") << QStringLiteral("quillmote 退出码 42。");
 }
 
 void ActionHostTest::failingToolIsTheError()
@@ -172,12 +172,12 @@ void ActionHostTest::failingToolIsTheError()
     m_tool.setScenario(scenario);
     ScopedLogCapture log;
 
-    const QDBusMessage reply = call(u"Run"_qs, {sendType, uR"({"friend": "bob", "text": "hi"})"_qs});
+    const QDBusMessage reply = call(QStringLiteral("Run"), {sendType, QStringLiteral(R"({"friend": "bob", "text": "hi"})")});
     QCOMPARE(reply.errorName(), QLatin1String(ActionHost::failedError));
     QCOMPARE(reply.errorMessage(), message);
     QCOMPARE(m_tool.runs().size(), 1);
     // The action logs only on success; run() itself logs nothing about the exit.
-    QVERIFY(log->messages(u"intents"_qs).filter(u"SendMessageIntent"_qs).isEmpty());
+    QVERIFY(log->messages(QStringLiteral("intents")).filter(QStringLiteral("SendMessageIntent")).isEmpty());
 }
 
 void ActionHostTest::invalidCalls_data()
@@ -186,24 +186,24 @@ void ActionHostTest::invalidCalls_data()
     QTest::addColumn<QVariantList>("arguments");
     QTest::addColumn<QString>("message");
     const auto run = [](const QString &type, const QString &parameters) { return QVariantList{type, parameters}; };
-    QTest::newRow("unknown action") << u"Run"_qs << run(u"NoSuchIntent"_qs, u"{}"_qs) << u"未知的动作：NoSuchIntent"_qs;
+    QTest::newRow("unknown action") << QStringLiteral("Run") << run(QStringLiteral("NoSuchIntent"), QStringLiteral("{}")) << QStringLiteral("未知的动作：NoSuchIntent");
     QTest::newRow("parameters not an object")
-        << u"Run"_qs << run(sendType, u"[\"bob\"]"_qs) << u"参数应为一个 JSON 对象。"_qs;
-    QTest::newRow("parameters not JSON") << u"Run"_qs << run(sendType, u"friend=bob"_qs)
-                                         << u"参数应为一个 JSON 对象。"_qs;
-    QTest::newRow("unknown parameter") << u"Run"_qs << run(sendType, uR"({"friend":"bob","text":"hi","to":"x"})"_qs)
-                                       << u"未知的参数：to"_qs;
+        << QStringLiteral("Run") << run(sendType, QStringLiteral("[\"bob\"]")) << QStringLiteral("参数应为一个 JSON 对象。");
+    QTest::newRow("parameters not JSON") << QStringLiteral("Run") << run(sendType, QStringLiteral("friend=bob"))
+                                         << QStringLiteral("参数应为一个 JSON 对象。");
+    QTest::newRow("unknown parameter") << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob","text":"hi","to":"x"})"))
+                                       << QStringLiteral("未知的参数：to");
     QTest::newRow("entity of the wrong type")
-        << u"Run"_qs << run(sendType, uR"({"friend":7,"text":"hi"})"_qs) << u"参数 friend 应为 FriendEntity。"_qs;
+        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":7,"text":"hi"})")) << QStringLiteral("参数 friend 应为 FriendEntity。");
     QTest::newRow("string of the wrong type")
-        << u"Run"_qs << run(sendType, uR"({"friend":"bob","text":true})"_qs) << u"参数 text 应为 string。"_qs;
+        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob","text":true})")) << QStringLiteral("参数 text 应为 string。");
     QTest::newRow("required parameter missing")
-        << u"Run"_qs << run(sendType, uR"({"friend":"bob"})"_qs) << u"缺少参数：text"_qs;
+        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob"})")) << QStringLiteral("缺少参数：text");
     QTest::newRow("required parameter null")
-        << u"Run"_qs << run(sendType, uR"({"friend":"bob","text":null})"_qs) << u"参数 text 应为 string。"_qs;
-    QTest::newRow("unknown entity type") << u"Suggest"_qs << QVariantList{u"Friend"_qs} << u"未知的实体类型：Friend"_qs;
+        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob","text":null})")) << QStringLiteral("参数 text 应为 string。");
+    QTest::newRow("unknown entity type") << QStringLiteral("Suggest") << QVariantList{QStringLiteral("Friend")} << QStringLiteral("未知的实体类型：Friend");
     QTest::newRow("inbox cannot be searched")
-        << u"Search"_qs << QVariantList{u"InboxMessageEntity"_qs, u"x"_qs} << u"InboxMessageEntity 不支持搜索。"_qs;
+        << QStringLiteral("Search") << QVariantList{QStringLiteral("InboxMessageEntity"), QStringLiteral("x")} << QStringLiteral("InboxMessageEntity 不支持搜索。");
 }
 
 void ActionHostTest::invalidCalls()
@@ -224,17 +224,17 @@ void ActionHostTest::entityQueries_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QVariantList>("arguments");
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("suggest friends") << u"Suggest"_qs << QVariantList{u"FriendEntity"_qs}
+    QTest::newRow("suggest friends") << QStringLiteral("Suggest") << QVariantList{QStringLiteral("FriendEntity")}
                                      << QByteArray(R"([{"id":"Alice","title":"@Alice"},{"id":"bob","title":"@bob"}])");
-    QTest::newRow("search friends") << u"Search"_qs << QVariantList{u"FriendEntity"_qs, u" @AL"_qs}
+    QTest::newRow("search friends") << QStringLiteral("Search") << QVariantList{QStringLiteral("FriendEntity"), QStringLiteral(" @AL")}
                                     << QByteArray(R"([{"id":"Alice","title":"@Alice"}])");
-    QTest::newRow("resolve friends") << u"Resolve"_qs
-                                     << QVariantList{u"FriendEntity"_qs, QStringList{u"bob"_qs, u"carol"_qs}}
+    QTest::newRow("resolve friends") << QStringLiteral("Resolve")
+                                     << QVariantList{QStringLiteral("FriendEntity"), QStringList{QStringLiteral("bob"), QStringLiteral("carol")}}
                                      << QByteArray(R"([{"id":"bob","title":"@bob"}])");
-    QTest::newRow("search requests") << u"Search"_qs << QVariantList{u"FriendRequestEntity"_qs, u"d"_qs}
+    QTest::newRow("search requests") << QStringLiteral("Search") << QVariantList{QStringLiteral("FriendRequestEntity"), QStringLiteral("d")}
                                      << QByteArray(R"([{"id":"dan","title":"@dan"}])");
-    QTest::newRow("suggest inbox") << u"Suggest"_qs << QVariantList{u"InboxMessageEntity"_qs} << QByteArray("[]");
-    QTest::newRow("resolve inbox") << u"Resolve"_qs << QVariantList{u"InboxMessageEntity"_qs, QStringList{u"m1"_qs}}
+    QTest::newRow("suggest inbox") << QStringLiteral("Suggest") << QVariantList{QStringLiteral("InboxMessageEntity")} << QByteArray("[]");
+    QTest::newRow("resolve inbox") << QStringLiteral("Resolve") << QVariantList{QStringLiteral("InboxMessageEntity"), QStringList{QStringLiteral("m1")}}
                                    << QByteArray("[]");
 }
 
@@ -255,10 +255,10 @@ void ActionHostTest::answersOtherCallsWhileTheUserDecides()
 {
     m_tool.setScenario(R"({"send": {"stdout": "sent\n"}})");
     m_confirmer->hold = true;
-    const QDBusPendingCall pendingRun = callAsync(u"Run"_qs, {sendType, uR"({"friend": "bob", "text": "hi"})"_qs});
+    const QDBusPendingCall pendingRun = callAsync(QStringLiteral("Run"), {sendType, QStringLiteral(R"({"friend": "bob", "text": "hi"})")});
     QTRY_VERIFY(!m_confirmer->asked.isEmpty());
 
-    QCOMPARE(call(u"ListActions"_qs, {}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(call(QStringLiteral("ListActions"), {}).type(), QDBusMessage::ReplyMessage);
     QVERIFY(!pendingRun.isFinished());
     QVERIFY(m_tool.runs().isEmpty());
 

@@ -4,7 +4,6 @@
 
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -29,17 +28,17 @@ void AppShortcutsTest::nineEntriesInOrder()
         QString type, chinese, english, shortTitle;
     };
     const QList<Row> expected = {
-        {u"ListInboxIntent"_s, u"查看 Quillmote 收件箱"_s, u"Show my Quillmote inbox"_s, u"查看收件箱"_s},
-        {u"SendMessageIntent"_s, u"用 Quillmote 发消息"_s, u"Send a message with Quillmote"_s, u"发送消息"_s},
-        {u"ReplyIntent"_s, u"用 Quillmote 回复好友"_s, u"Reply with Quillmote"_s, u"回复好友"_s},
-        {u"ConnectIntent"_s, u"用 Quillmote 发起好友申请"_s, u"Send a friend request with Quillmote"_s,
-         u"发起好友申请"_s},
-        {u"RequestsIntent"_s, u"看 Quillmote 好友申请"_s, u"Show friend requests in Quillmote"_s, u"查看好友申请"_s},
-        {u"ApproveIntent"_s, u"用 Quillmote 通过好友申请"_s, u"Approve a friend request in Quillmote"_s,
-         u"通过好友申请"_s},
-        {u"FriendsIntent"_s, u"我的 Quillmote 好友"_s, u"My Quillmote friends"_s, u"我的好友"_s},
-        {u"ContactsIntent"_s, u"查看 Quillmote 联系人"_s, u"Show my Quillmote contacts"_s, u"联系人状态"_s},
-        {u"ClaimIntent"_s, u"用 Quillmote 领取分享"_s, u"Claim a share in Quillmote"_s, u"领取分享"_s},
+        {QStringLiteral("ListInboxIntent"), QStringLiteral("查看 Quillmote 收件箱"), QStringLiteral("Show my Quillmote inbox"), QStringLiteral("查看收件箱")},
+        {QStringLiteral("SendMessageIntent"), QStringLiteral("用 Quillmote 发消息"), QStringLiteral("Send a message with Quillmote"), QStringLiteral("发送消息")},
+        {QStringLiteral("ReplyIntent"), QStringLiteral("用 Quillmote 回复好友"), QStringLiteral("Reply with Quillmote"), QStringLiteral("回复好友")},
+        {QStringLiteral("ConnectIntent"), QStringLiteral("用 Quillmote 发起好友申请"), QStringLiteral("Send a friend request with Quillmote"),
+         QStringLiteral("发起好友申请")},
+        {QStringLiteral("RequestsIntent"), QStringLiteral("看 Quillmote 好友申请"), QStringLiteral("Show friend requests in Quillmote"), QStringLiteral("查看好友申请")},
+        {QStringLiteral("ApproveIntent"), QStringLiteral("用 Quillmote 通过好友申请"), QStringLiteral("Approve a friend request in Quillmote"),
+         QStringLiteral("通过好友申请")},
+        {QStringLiteral("FriendsIntent"), QStringLiteral("我的 Quillmote 好友"), QStringLiteral("My Quillmote friends"), QStringLiteral("我的好友")},
+        {QStringLiteral("ContactsIntent"), QStringLiteral("查看 Quillmote 联系人"), QStringLiteral("Show my Quillmote contacts"), QStringLiteral("联系人状态")},
+        {QStringLiteral("ClaimIntent"), QStringLiteral("用 Quillmote 领取分享"), QStringLiteral("Claim a share in Quillmote"), QStringLiteral("领取分享")},
     };
 
     const QList<AppShortcut> shortcuts = QuillmoteShortcuts::appShortcuts();
@@ -54,7 +53,7 @@ void AppShortcutsTest::nineEntriesInOrder()
         QVERIFY(!shortcut.iconName.isEmpty());
     }
     // The friend requests' phrase says "看", not "查看".
-    QVERIFY(QuillmoteShortcuts::phraseText(shortcuts.at(4).phrases.at(0)).startsWith(u"看 "_s));
+    QVERIFY(QuillmoteShortcuts::phraseText(shortcuts.at(4).phrases.at(0)).startsWith(QStringLiteral("看 ")));
 }
 
 void AppShortcutsTest::everyPhraseHoldsTheNameOnce()
@@ -62,7 +61,7 @@ void AppShortcutsTest::everyPhraseHoldsTheNameOnce()
     for (const AppShortcut &shortcut : QuillmoteShortcuts::appShortcuts()) {
         for (const QString &phrase : shortcut.phrases) {
             QCOMPARE(phrase.count(QuillmoteShortcuts::applicationNameToken), 1);
-            QCOMPARE(QuillmoteShortcuts::phraseText(phrase).count(u"Quillmote"_s), 1);
+            QCOMPARE(QuillmoteShortcuts::phraseText(phrase).count(QStringLiteral("Quillmote")), 1);
         }
     }
 }
@@ -81,34 +80,34 @@ void AppShortcutsTest::matching_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<Expected>("expected");
 
-    const Expected inbox{{u"ListInboxIntent"_s, 1.0}};
-    QTest::newRow("english phrase, lower case") << u"show my quillmote inbox"_s << inbox;
-    QTest::newRow("chinese phrase") << u"查看 Quillmote 收件箱"_s << inbox;
-    QTest::newRow("letter case and runs of blanks") << u"SHOW  my\t QuillMote   INBOX"_s << inbox;
-    QTest::newRow("ideographic spaces") << u"查看\u3000QUILLMOTE\u3000收件箱"_s << inbox;
-    QTest::newRow("blanks before and after") << u"  show my quillmote inbox \t"_s << inbox;
-    QTest::newRow("ideographic blanks before and after") << u"\u3000查看 Quillmote 收件箱\u3000"_s << inbox;
+    const Expected inbox{{QStringLiteral("ListInboxIntent"), 1.0}};
+    QTest::newRow("english phrase, lower case") << QStringLiteral("show my quillmote inbox") << inbox;
+    QTest::newRow("chinese phrase") << QStringLiteral("查看 Quillmote 收件箱") << inbox;
+    QTest::newRow("letter case and runs of blanks") << QStringLiteral("SHOW  my\t QuillMote   INBOX") << inbox;
+    QTest::newRow("ideographic spaces") << QStringLiteral("查看\u3000QUILLMOTE\u3000收件箱") << inbox;
+    QTest::newRow("blanks before and after") << QStringLiteral("  show my quillmote inbox \t") << inbox;
+    QTest::newRow("ideographic blanks before and after") << QStringLiteral("\u3000查看 Quillmote 收件箱\u3000") << inbox;
     QTest::newRow("a beginning after blanks")
-        << u" \tshow my"_s << Expected{{u"ListInboxIntent"_s, 0.7}, {u"ContactsIntent"_s, 0.7}};
+        << QStringLiteral(" \tshow my") << Expected{{QStringLiteral("ListInboxIntent"), 0.7}, {QStringLiteral("ContactsIntent"), 0.7}};
     QTest::newRow("phrase ending in the name")
-        << u"show friend requests in quillmote"_s << Expected{{u"RequestsIntent"_s, 1.0}};
+        << QStringLiteral("show friend requests in quillmote") << Expected{{QStringLiteral("RequestsIntent"), 1.0}};
     QTest::newRow("beginning shared by two entries")
-        << u"show my"_s << Expected{{u"ListInboxIntent"_s, 0.7}, {u"ContactsIntent"_s, 0.7}};
+        << QStringLiteral("show my") << Expected{{QStringLiteral("ListInboxIntent"), 0.7}, {QStringLiteral("ContactsIntent"), 0.7}};
     QTest::newRow("two chinese characters")
-        << u"查看"_s << Expected{{u"ListInboxIntent"_s, 0.7}, {u"ContactsIntent"_s, 0.7}};
-    QTest::newRow("look, not view") << u"看 q"_s << Expected{{u"RequestsIntent"_s, 0.7}};
-    QTest::newRow("a beginning that ends in a space") << u"用 "_s
-                                                      << Expected{{u"SendMessageIntent"_s, 0.7},
-                                                                  {u"ReplyIntent"_s, 0.7},
-                                                                  {u"ConnectIntent"_s, 0.7},
-                                                                  {u"ApproveIntent"_s, 0.7},
-                                                                  {u"ClaimIntent"_s, 0.7}};
-    QTest::newRow("one character is too short") << u"s"_s << Expected();
-    QTest::newRow("one chinese character is too short") << u"看"_s << Expected();
+        << QStringLiteral("查看") << Expected{{QStringLiteral("ListInboxIntent"), 0.7}, {QStringLiteral("ContactsIntent"), 0.7}};
+    QTest::newRow("look, not view") << QStringLiteral("看 q") << Expected{{QStringLiteral("RequestsIntent"), 0.7}};
+    QTest::newRow("a beginning that ends in a space") << QStringLiteral("用 ")
+                                                      << Expected{{QStringLiteral("SendMessageIntent"), 0.7},
+                                                                  {QStringLiteral("ReplyIntent"), 0.7},
+                                                                  {QStringLiteral("ConnectIntent"), 0.7},
+                                                                  {QStringLiteral("ApproveIntent"), 0.7},
+                                                                  {QStringLiteral("ClaimIntent"), 0.7}};
+    QTest::newRow("one character is too short") << QStringLiteral("s") << Expected();
+    QTest::newRow("one chinese character is too short") << QStringLiteral("看") << Expected();
     QTest::newRow("empty") << QString() << Expected();
-    QTest::newRow("only blanks") << u"   "_s << Expected();
-    QTest::newRow("the name alone begins no phrase") << u"quillmote"_s << Expected();
-    QTest::newRow("more than the phrase") << u"show my quillmote inbox now"_s << Expected();
+    QTest::newRow("only blanks") << QStringLiteral("   ") << Expected();
+    QTest::newRow("the name alone begins no phrase") << QStringLiteral("quillmote") << Expected();
+    QTest::newRow("more than the phrase") << QStringLiteral("show my quillmote inbox now") << Expected();
 }
 
 void AppShortcutsTest::matching()

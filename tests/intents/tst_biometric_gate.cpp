@@ -129,18 +129,18 @@ void BiometricGateTest::answers_data()
     QTest::addColumn<QString>("logLine");
 
     // Each reason reaches the action of the shipped policy that carries its text.
-    QTest::newRow("allowed connect") << u"allow"_qs << u"发起好友申请"_qs << u"com.quillmote.notifier.connect"_qs
-                                     << true << u"BiometricGate: authorized action=发起好友申请"_qs;
-    QTest::newRow("allowed approve") << u"allow"_qs << u"批准好友申请"_qs << u"com.quillmote.notifier.approve"_qs
-                                     << true << u"BiometricGate: authorized action=批准好友申请"_qs;
-    QTest::newRow("allowed block") << u"allow"_qs << u"屏蔽用户"_qs << u"com.quillmote.notifier.block"_qs << true
-                                   << u"BiometricGate: authorized action=屏蔽用户"_qs;
-    QTest::newRow("allowed unfriend") << u"allow"_qs << u"解除好友"_qs << u"com.quillmote.notifier.unfriend"_qs << true
-                                      << u"BiometricGate: authorized action=解除好友"_qs;
-    QTest::newRow("denied") << u"deny"_qs << u"屏蔽用户"_qs << u"com.quillmote.notifier.block"_qs << false
-                            << u"BiometricGate: denied (not authorized) action=屏蔽用户"_qs;
-    QTest::newRow("cancelled") << u"fail"_qs << u"解除好友"_qs << u"com.quillmote.notifier.unfriend"_qs << false
-                               << u"BiometricGate: failed action=解除好友 error=Authentication was cancelled"_qs;
+    QTest::newRow("allowed connect") << QStringLiteral("allow") << QStringLiteral("发起好友申请") << QStringLiteral("com.quillmote.notifier.connect")
+                                     << true << QStringLiteral("BiometricGate: authorized action=发起好友申请");
+    QTest::newRow("allowed approve") << QStringLiteral("allow") << QStringLiteral("批准好友申请") << QStringLiteral("com.quillmote.notifier.approve")
+                                     << true << QStringLiteral("BiometricGate: authorized action=批准好友申请");
+    QTest::newRow("allowed block") << QStringLiteral("allow") << QStringLiteral("屏蔽用户") << QStringLiteral("com.quillmote.notifier.block") << true
+                                   << QStringLiteral("BiometricGate: authorized action=屏蔽用户");
+    QTest::newRow("allowed unfriend") << QStringLiteral("allow") << QStringLiteral("解除好友") << QStringLiteral("com.quillmote.notifier.unfriend") << true
+                                      << QStringLiteral("BiometricGate: authorized action=解除好友");
+    QTest::newRow("denied") << QStringLiteral("deny") << QStringLiteral("屏蔽用户") << QStringLiteral("com.quillmote.notifier.block") << false
+                            << QStringLiteral("BiometricGate: denied (not authorized) action=屏蔽用户");
+    QTest::newRow("cancelled") << QStringLiteral("fail") << QStringLiteral("解除好友") << QStringLiteral("com.quillmote.notifier.unfriend") << false
+                               << QStringLiteral("BiometricGate: failed action=解除好友 error=Authentication was cancelled");
 }
 
 void BiometricGateTest::answers()
@@ -156,8 +156,8 @@ void BiometricGateTest::answers()
     QCOMPARE(QCoro::waitFor(BiometricGate(DesktopPlatform::ownerAuthority()).require(reason)), allowed);
     const QList<QJsonObject> calls = recordedCalls();
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls.first().value(u"action"_qs).toString(), polkitAction);
-    QCOMPARE(log->entries(), QList<LogEntry>({{u"intents"_qs, allowed ? LogLevel::Info : LogLevel::Error, logLine}}));
+    QCOMPARE(calls.first().value(QStringLiteral("action")).toString(), polkitAction);
+    QCOMPARE(log->entries(), QList<LogEntry>({{QStringLiteral("intents"), allowed ? LogLevel::Info : LogLevel::Error, logLine}}));
 }
 
 void BiometricGateTest::asksForThisProcessWithoutDetails()
@@ -166,14 +166,14 @@ void BiometricGateTest::asksForThisProcessWithoutDetails()
     QVERIFY(QCoro::waitFor(BiometricGate(DesktopPlatform::ownerAuthority()).require(QStringLiteral("发起好友申请"))));
 
     const QJsonObject call = recordedCalls().value(0);
-    const QJsonObject subject = call.value(u"subject"_qs).toObject();
-    QCOMPARE(subject.value(u"kind"_qs).toString(), u"unix-process"_qs);
-    QCOMPARE(subject.value(u"pid"_qs).toInteger(), QCoreApplication::applicationPid());
-    QVERIFY(subject.value(u"uint32-pid"_qs).toBool());
-    QVERIFY(subject.value(u"uint64-start-time"_qs).toBool());
-    QVERIFY(subject.value(u"start-time"_qs).toInteger() > 0);
-    QVERIFY(call.value(u"details"_qs).toObject().isEmpty());
-    QCOMPARE(call.value(u"flags"_qs).toInteger(), 1); // AllowUserInteraction
+    const QJsonObject subject = call.value(QStringLiteral("subject")).toObject();
+    QCOMPARE(subject.value(QStringLiteral("kind")).toString(), QStringLiteral("unix-process"));
+    QCOMPARE(subject.value(QStringLiteral("pid")).toInteger(), QCoreApplication::applicationPid());
+    QVERIFY(subject.value(QStringLiteral("uint32-pid")).toBool());
+    QVERIFY(subject.value(QStringLiteral("uint64-start-time")).toBool());
+    QVERIFY(subject.value(QStringLiteral("start-time")).toInteger() > 0);
+    QVERIFY(call.value(QStringLiteral("details")).toObject().isEmpty());
+    QCOMPARE(call.value(QStringLiteral("flags")).toInteger(), 1); // AllowUserInteraction
 }
 
 void BiometricGateTest::failuresOfTheCheckSayNo_data()
@@ -183,10 +183,10 @@ void BiometricGateTest::failuresOfTheCheckSayNo_data()
     // polkit reads no other folder: the line names the installed policy and where it must go.
     QTest::newRow("policy not installed")
         << true
-        << u"BiometricGate: failed action=发起好友申请 error=Action com.quillmote.notifier.connect is not registered"
+        << QStringLiteral("BiometricGate: failed action=发起好友申请 error=Action com.quillmote.notifier.connect is not registered"
            " — polkit reads its actions only from /usr/share/polkit-1/actions: install " QUILLMOTE_INSTALLED_POLICY
-           " there"_qs;
-    QTest::newRow("no polkit on the bus") << false << u"BiometricGate: failed action=发起好友申请 error="_qs;
+           " there");
+    QTest::newRow("no polkit on the bus") << false << QStringLiteral("BiometricGate: failed action=发起好友申请 error=");
 }
 
 void BiometricGateTest::failuresOfTheCheckSayNo()
@@ -213,8 +213,8 @@ void BiometricGateTest::gateWithoutAuthoritySaysNo()
 
     QVERIFY(!QCoro::waitFor(BiometricGate().require(QStringLiteral("发起好友申请"))));
     QVERIFY(recordedCalls().isEmpty());
-    QCOMPARE(log->entries(), QList<LogEntry>({{u"intents"_qs, LogLevel::Error,
-                                               u"BiometricGate: failed action=发起好友申请 error=no owner authority"_qs}}));
+    QCOMPARE(log->entries(), QList<LogEntry>({{QStringLiteral("intents"), LogLevel::Error,
+                                               QStringLiteral("BiometricGate: failed action=发起好友申请 error=no owner authority")}}));
 }
 
 QTEST_GUILESS_MAIN(BiometricGateTest)

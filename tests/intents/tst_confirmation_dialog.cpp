@@ -51,8 +51,8 @@ void ConfirmationDialogTest::showsTheQuestion_data()
 {
     QTest::addColumn<ConfirmationActionName>("kind");
     QTest::addColumn<QString>("confirming");
-    QTest::newRow(".send") << ConfirmationActionName::send << u"发送"_qs;
-    QTest::newRow(".continue") << ConfirmationActionName::continue_ << u"继续"_qs;
+    QTest::newRow(".send") << ConfirmationActionName::send << QStringLiteral("发送");
+    QTest::newRow(".continue") << ConfirmationActionName::continue_ << QStringLiteral("继续");
 }
 
 void ConfirmationDialogTest::showsTheQuestion()
@@ -61,19 +61,19 @@ void ConfirmationDialogTest::showsTheQuestion()
     QFETCH(QString, confirming);
     ConfirmationDialog dialog;
     // Outside text: markup must show as written.
-    const QString text = u"确认给 @bob 发送：<b>hi</b> <a href=\"x\">link</a>"_qs;
+    const QString text = QStringLiteral("确认给 @bob 发送：<b>hi</b> <a href=\"x\">link</a>");
     QCoro::Task<bool> answer = dialog.confirm(kind, text, {});
 
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = shownDialog()) != nullptr);
-    QCOMPARE(box->windowTitle(), u"Quillmote"_qs);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Quillmote"));
     QCOMPARE(box->text(), text);
     QCOMPARE(box->textFormat(), Qt::PlainText);
-    QStringList expectedButtons = {confirming, u"取消"_qs};
+    QStringList expectedButtons = {confirming, QStringLiteral("取消")};
     expectedButtons.sort();
     QCOMPARE(buttonTexts(box), expectedButtons);
     QCOMPARE(box->defaultButton()->text(), confirming);
-    QCOMPARE(box->escapeButton()->text(), u"取消"_qs);
+    QCOMPARE(box->escapeButton()->text(), QStringLiteral("取消"));
 
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(!QCoro::waitFor(std::move(answer)));
@@ -83,12 +83,12 @@ void ConfirmationDialogTest::answers_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("confirmed");
-    QTest::newRow("Return") << u"return"_qs << true;
-    QTest::newRow("Enter") << u"enter"_qs << true;
-    QTest::newRow("Escape") << u"escape"_qs << false;
-    QTest::newRow("cancel button") << u"cancel"_qs << false;
-    QTest::newRow("window closed") << u"close"_qs << false;
-    QTest::newRow("asker gone") << u"asker gone"_qs << false;
+    QTest::newRow("Return") << QStringLiteral("return") << true;
+    QTest::newRow("Enter") << QStringLiteral("enter") << true;
+    QTest::newRow("Escape") << QStringLiteral("escape") << false;
+    QTest::newRow("cancel button") << QStringLiteral("cancel") << false;
+    QTest::newRow("window closed") << QStringLiteral("close") << false;
+    QTest::newRow("asker gone") << QStringLiteral("asker gone") << false;
 }
 
 void ConfirmationDialogTest::answers()
@@ -97,7 +97,7 @@ void ConfirmationDialogTest::answers()
     QFETCH(bool, confirmed);
     ConfirmationDialog dialog;
     std::stop_source asker;
-    QCoro::Task<bool> answer = dialog.confirm(ConfirmationActionName::send, u"确认？"_qs, asker.get_token());
+    QCoro::Task<bool> answer = dialog.confirm(ConfirmationActionName::send, QStringLiteral("确认？"), asker.get_token());
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = shownDialog()) != nullptr);
 

@@ -22,20 +22,20 @@ QStringList ids(const QList<FriendEntity> &entities)
 
 QByteArray friendsAnswer(const QStringList &handles)
 {
-    return QJsonDocument(QJsonObject{{u"friends"_qs, QJsonArray::fromStringList(handles)}})
+    return QJsonDocument(QJsonObject{{QStringLiteral("friends"), QJsonArray::fromStringList(handles)}})
         .toJson(QJsonDocument::Compact);
 }
 
 // A scenario whose `friends` prints `stdout` and exits with `exit`, its standard error `stderr`.
 QByteArray friendsScenario(const QByteArray &stdoutText, int exit = 0, const QByteArray &stderrText = {})
 {
-    const QJsonObject answer{{u"stdout"_qs, QString::fromUtf8(stdoutText)},
-                             {u"stderr"_qs, QString::fromUtf8(stderrText)},
-                             {u"exit"_qs, exit}};
-    return QJsonDocument(QJsonObject{{u"friends"_qs, answer}}).toJson(QJsonDocument::Compact);
+    const QJsonObject answer{{QStringLiteral("stdout"), QString::fromUtf8(stdoutText)},
+                             {QStringLiteral("stderr"), QString::fromUtf8(stderrText)},
+                             {QStringLiteral("exit"), exit}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("friends"), answer}}).toJson(QJsonDocument::Compact);
 }
 
-const QStringList friendsRun = {u"friends"_qs, u"--json"_qs};
+const QStringList friendsRun = {QStringLiteral("friends"), QStringLiteral("--json")};
 
 } // namespace
 
@@ -65,8 +65,8 @@ void EntityQueriesTest::noFriendsResolvesEveryIdentifier()
 {
     m_tool.setScenario(friendsScenario(friendsAnswer({})));
     QVERIFY(QCoro::waitFor(m_friends.suggestedEntities()).isEmpty());
-    QVERIFY(QCoro::waitFor(m_friends.entitiesMatching(u"bob"_qs)).isEmpty());
-    QCOMPARE(ids(QCoro::waitFor(m_friends.entities({u"bob"_qs}))), QStringList{u"bob"_qs});
+    QVERIFY(QCoro::waitFor(m_friends.entitiesMatching(QStringLiteral("bob"))).isEmpty());
+    QCOMPARE(ids(QCoro::waitFor(m_friends.entities({QStringLiteral("bob")}))), QStringList{QStringLiteral("bob")});
     // No cache: every call asks the tool.
     QCOMPARE(m_tool.runs(), QList<QStringList>({friendsRun, friendsRun, friendsRun}));
 }
@@ -76,14 +76,14 @@ void EntityQueriesTest::failuresCountAsNoFriends_data()
     QTest::addColumn<QByteArray>("scenario");
     QTest::addColumn<QStringList>("expectedLog");
     QTest::newRow("non-zero exit") << friendsScenario("{\"friends\":[\"bob\"]}", 1, "  not logged in\n")
-                                   << QStringList{u"cli: friends exit 1"_qs,
-                                                  u"FriendQuery: friends --json failed: not logged in"_qs};
+                                   << QStringList{QStringLiteral("cli: friends exit 1"),
+                                                  QStringLiteral("FriendQuery: friends --json failed: not logged in")};
     QTest::newRow("no friends key") << friendsScenario("{\"contacts\":[\"bob\"]}")
-                                    << QStringList{u"FriendQuery: friends --json failed: 无法解析 quillmote 输出："
-                                                   "{\"contacts\":[\"bob\"]}"_qs};
+                                    << QStringList{QStringLiteral("FriendQuery: friends --json failed: 无法解析 quillmote 输出："
+                                                   "{\"contacts\":[\"bob\"]}")};
     QTest::newRow("friends null") << friendsScenario("{\"friends\":null}")
-                                  << QStringList{u"FriendQuery: friends --json failed: 无法解析 quillmote 输出："
-                                                 "{\"friends\":null}"_qs};
+                                  << QStringList{QStringLiteral("FriendQuery: friends --json failed: 无法解析 quillmote 输出："
+                                                 "{\"friends\":null}")};
 }
 
 void EntityQueriesTest::failuresCountAsNoFriends()
@@ -94,11 +94,11 @@ void EntityQueriesTest::failuresCountAsNoFriends()
     ScopedLogCapture log;
 
     QVERIFY(QCoro::waitFor(m_friends.suggestedEntities()).isEmpty());
-    QCOMPARE(log->messages(u"intents"_qs), expectedLog);
-    QVERIFY(QCoro::waitFor(m_friends.entitiesMatching(u"b"_qs)).isEmpty());
-    QCOMPARE(ids(QCoro::waitFor(m_friends.entities({u"carol"_qs, u"bob"_qs}))), QStringList({u"carol"_qs, u"bob"_qs}));
+    QCOMPARE(log->messages(QStringLiteral("intents")), expectedLog);
+    QVERIFY(QCoro::waitFor(m_friends.entitiesMatching(QStringLiteral("b"))).isEmpty());
+    QCOMPARE(ids(QCoro::waitFor(m_friends.entities({QStringLiteral("carol"), QStringLiteral("bob")}))), QStringList({QStringLiteral("carol"), QStringLiteral("bob")}));
     // One line of the query per call, each after the runner's own.
-    QCOMPARE(log->messages(u"intents"_qs), expectedLog + expectedLog + expectedLog);
+    QCOMPARE(log->messages(QStringLiteral("intents")), expectedLog + expectedLog + expectedLog);
     for (const LogEntry &entry : log->entries())
         QCOMPARE(entry.level, LogLevel::Error);
 }
@@ -108,16 +108,16 @@ void EntityQueriesTest::resolvingKeepsOnlyKnownHandles_data()
     QTest::addColumn<QStringList>("requested");
     QTest::addColumn<QStringList>("resolved");
     QTest::newRow("duplicates kept, unknown dropped")
-        << QStringList{u"bob"_qs, u"carol"_qs, u"bob"_qs} << QStringList{u"bob"_qs, u"bob"_qs};
-    QTest::newRow("membership is case-sensitive") << QStringList{u"alice"_qs} << QStringList{};
-    QTest::newRow("request order") << QStringList{u"bob"_qs, u"Alice"_qs} << QStringList{u"bob"_qs, u"Alice"_qs};
+        << QStringList{QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("bob")} << QStringList{QStringLiteral("bob"), QStringLiteral("bob")};
+    QTest::newRow("membership is case-sensitive") << QStringList{QStringLiteral("alice")} << QStringList{};
+    QTest::newRow("request order") << QStringList{QStringLiteral("bob"), QStringLiteral("Alice")} << QStringList{QStringLiteral("bob"), QStringLiteral("Alice")};
 }
 
 void EntityQueriesTest::resolvingKeepsOnlyKnownHandles()
 {
     QFETCH(QStringList, requested);
     QFETCH(QStringList, resolved);
-    m_tool.setScenario(friendsScenario(friendsAnswer({u"Alice"_qs, u"bob"_qs})));
+    m_tool.setScenario(friendsScenario(friendsAnswer({QStringLiteral("Alice"), QStringLiteral("bob")})));
     QCOMPARE(ids(QCoro::waitFor(m_friends.entities(requested))), resolved);
 }
 
@@ -126,19 +126,19 @@ void EntityQueriesTest::searching_data()
     QTest::addColumn<QStringList>("handles");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
-    const QStringList three = {u"Alice"_qs, u"sally"_qs, u"bob"_qs};
+    const QStringList three = {QStringLiteral("Alice"), QStringLiteral("sally"), QStringLiteral("bob")};
     QTest::newRow("trimmed, at sign dropped, lower-cased")
-        << three << u" @AL "_qs << QStringList{u"Alice"_qs, u"sally"_qs};
-    QTest::newRow("newlines trimmed first") << three << u"\r\n@bob \n"_qs << QStringList{u"bob"_qs};
-    QTest::newRow("only at signs") << three << u"@@"_qs << three;
-    QTest::newRow("at signs within blanks") << three << u" @@ "_qs << three;
+        << three << QStringLiteral(" @AL ") << QStringList{QStringLiteral("Alice"), QStringLiteral("sally")};
+    QTest::newRow("newlines trimmed first") << three << QStringLiteral("\r\n@bob \n") << QStringList{QStringLiteral("bob")};
+    QTest::newRow("only at signs") << three << QStringLiteral("@@") << three;
+    QTest::newRow("at signs within blanks") << three << QStringLiteral(" @@ ") << three;
     QTest::newRow("empty") << three << QString() << three;
-    const QStringList spaced = {u"Alice"_qs, u"my alice"_qs, u"x y"_qs};
-    QTest::newRow("blank between at signs stays") << spaced << u"@ @"_qs << QStringList{u"my alice"_qs, u"x y"_qs};
-    QTest::newRow("blank after the at sign stays") << spaced << u"@ alice"_qs << QStringList{u"my alice"_qs};
+    const QStringList spaced = {QStringLiteral("Alice"), QStringLiteral("my alice"), QStringLiteral("x y")};
+    QTest::newRow("blank between at signs stays") << spaced << QStringLiteral("@ @") << QStringList{QStringLiteral("my alice"), QStringLiteral("x y")};
+    QTest::newRow("blank after the at sign stays") << spaced << QStringLiteral("@ alice") << QStringList{QStringLiteral("my alice")};
     QTest::newRow("blanks outside the at sign go")
-        << spaced << u"  @Alice "_qs << QStringList{u"Alice"_qs, u"my alice"_qs};
-    QTest::newRow("no match") << three << u"zed"_qs << QStringList{};
+        << spaced << QStringLiteral("  @Alice ") << QStringList{QStringLiteral("Alice"), QStringLiteral("my alice")};
+    QTest::newRow("no match") << three << QStringLiteral("zed") << QStringList{};
 }
 
 void EntityQueriesTest::searching()
@@ -152,44 +152,44 @@ void EntityQueriesTest::searching()
 
 void EntityQueriesTest::suggestionsKeepTheToolsOrderAndDuplicates()
 {
-    m_tool.setScenario(friendsScenario("progress…\n" + friendsAnswer({u"zoe"_qs, u"ann"_qs, u"zoe"_qs}) + "\n"));
-    QCOMPARE(ids(QCoro::waitFor(m_friends.suggestedEntities())), QStringList({u"zoe"_qs, u"ann"_qs, u"zoe"_qs}));
+    m_tool.setScenario(friendsScenario("progress…\n" + friendsAnswer({QStringLiteral("zoe"), QStringLiteral("ann"), QStringLiteral("zoe")}) + "\n"));
+    QCOMPARE(ids(QCoro::waitFor(m_friends.suggestedEntities())), QStringList({QStringLiteral("zoe"), QStringLiteral("ann"), QStringLiteral("zoe")}));
 }
 
 void EntityQueriesTest::requestQueryReadsPendingRequests()
 {
     // A `friends` key in the requests answer must not be read.
     m_tool.setScenario(R"({"requests": {"stdout": "{\"requests\":[\"dan\",\"Eve\"],\"friends\":[\"x\"]}"}})");
-    const QList<FriendRequestEntity> pending = QCoro::waitFor(FriendRequestQuery().entitiesMatching(u"e"_qs));
-    QCOMPARE(pending, QList<FriendRequestEntity>({{u"Eve"_qs}}));
-    QCOMPARE(m_tool.runs(), QList<QStringList>({{u"requests"_qs, u"--json"_qs}}));
+    const QList<FriendRequestEntity> pending = QCoro::waitFor(FriendRequestQuery().entitiesMatching(QStringLiteral("e")));
+    QCOMPARE(pending, QList<FriendRequestEntity>({{QStringLiteral("Eve")}}));
+    QCOMPARE(m_tool.runs(), QList<QStringList>({{QStringLiteral("requests"), QStringLiteral("--json")}}));
 }
 
 void EntityQueriesTest::requestQueryFailureLine()
 {
     m_tool.setScenario(R"({"requests": {"stderr": "offline\n", "exit": 3}})");
     ScopedLogCapture log;
-    QCOMPARE(QCoro::waitFor(FriendRequestQuery().entities({u"dan"_qs})), QList<FriendRequestEntity>({{u"dan"_qs}}));
-    QCOMPARE(log->messages(u"intents"_qs),
-             QStringList({u"cli: requests exit 3"_qs, u"FriendRequestQuery: requests --json failed: offline"_qs}));
+    QCOMPARE(QCoro::waitFor(FriendRequestQuery().entities({QStringLiteral("dan")})), QList<FriendRequestEntity>({{QStringLiteral("dan")}}));
+    QCOMPARE(log->messages(QStringLiteral("intents")),
+             QStringList({QStringLiteral("cli: requests exit 3"), QStringLiteral("FriendRequestQuery: requests --json failed: offline")}));
 }
 
 void EntityQueriesTest::titles()
 {
-    QCOMPARE(FriendEntity{u"bob"_qs}.title(), u"@bob"_qs);
-    QCOMPARE(FriendRequestEntity{u"bob"_qs}.title(), u"@bob"_qs);
-    QCOMPARE(Json::encode(FriendEntity{u"a/b"_qs}.toJson()), QByteArray(R"({"id":"a\/b","title":"@a\/b"})"));
+    QCOMPARE(FriendEntity{QStringLiteral("bob")}.title(), QStringLiteral("@bob"));
+    QCOMPARE(FriendRequestEntity{QStringLiteral("bob")}.title(), QStringLiteral("@bob"));
+    QCOMPARE(Json::encode(FriendEntity{QStringLiteral("a/b")}.toJson()), QByteArray(R"({"id":"a\/b","title":"@a\/b"})"));
 }
 
 void EntityQueriesTest::inboxEntityAndQuery()
 {
-    const InboxMessageEntity message{u"m1"_qs, u"bob"_qs, u"hi"_qs};
-    QCOMPARE(message.title(), u"@bob"_qs);
-    QCOMPARE(message.subtitle(), u"hi"_qs);
-    QCOMPARE(InboxMessageEntity({u"m2"_qs, u"bob"_qs, QString()}).subtitle(), QString());
+    const InboxMessageEntity message{QStringLiteral("m1"), QStringLiteral("bob"), QStringLiteral("hi")};
+    QCOMPARE(message.title(), QStringLiteral("@bob"));
+    QCOMPARE(message.subtitle(), QStringLiteral("hi"));
+    QCOMPARE(InboxMessageEntity({QStringLiteral("m2"), QStringLiteral("bob"), QString()}).subtitle(), QString());
     // Nothing is offered, and an identifier from an earlier result resolves to nothing.
     QVERIFY(QCoro::waitFor(InboxMessageQuery().suggestedEntities()).isEmpty());
-    QVERIFY(QCoro::waitFor(InboxMessageQuery().entities({u"m1"_qs})).isEmpty());
+    QVERIFY(QCoro::waitFor(InboxMessageQuery().entities({QStringLiteral("m1")})).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(EntityQueriesTest)

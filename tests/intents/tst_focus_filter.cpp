@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString filterType = u"QuillmoteFocusFilter"_qs;
-const QString inertLine = u"QuillmoteFocusFilter: focusFilterEnabled=false → inert (no effect)."_qs;
+const QString filterType = QStringLiteral("QuillmoteFocusFilter");
+const QString inertLine = QStringLiteral("QuillmoteFocusFilter: focusFilterEnabled=false → inert (no effect).");
 
 // The recorded switch as the defaults file holds it, read by a reader of its own.
 QVariant recordedOnDisk()
@@ -78,8 +78,8 @@ void FocusFilterTest::inertWhileTheSettingIsOff()
     ScopedLogCapture log;
 
     const QDBusMessage reply = m_actions.run(filterType, parameters);
-    QCOMPARE(QString::fromStdString(HostedActions::answerOf(reply).dump()), uR"({"dialog":""})"_qs);
-    QCOMPARE(log->entries(), QList<LogEntry>({{u"intents"_qs, LogLevel::Debug, inertLine}}));
+    QCOMPARE(QString::fromStdString(HostedActions::answerOf(reply).dump()), QStringLiteral(R"({"dialog":""})"));
+    QCOMPARE(log->entries(), QList<LogEntry>({{QStringLiteral("intents"), LogLevel::Debug, inertLine}}));
     QCOMPARE(recordedOnDisk().isValid(), earlier.isValid());
     QCOMPARE(recordedOnDisk().toString(), earlier.toString());
     QVERIFY(m_actions.tool.runs().isEmpty());
@@ -104,12 +104,12 @@ void FocusFilterTest::recordsTheSwitchWhileTheSettingIsOn()
     ScopedLogCapture log;
 
     const QDBusMessage reply = m_actions.run(filterType, parameters);
-    QCOMPARE(QString::fromStdString(HostedActions::answerOf(reply).dump()), uR"({"dialog":""})"_qs);
+    QCOMPARE(QString::fromStdString(HostedActions::answerOf(reply).dump()), QStringLiteral(R"({"dialog":""})"));
     const QString line =
-        u"QuillmoteFocusFilter: enabled, recorded allowBreakthrough="_qs + (recorded ? u"true"_qs : u"false"_qs);
-    QCOMPARE(log->entries(), QList<LogEntry>({{u"intents"_qs, LogLevel::Info, line}}));
+        QStringLiteral("QuillmoteFocusFilter: enabled, recorded allowBreakthrough=") + (recorded ? QStringLiteral("true") : QStringLiteral("false"));
+    QCOMPARE(log->entries(), QList<LogEntry>({{QStringLiteral("intents"), LogLevel::Info, line}}));
     const QVariant stored = recordedOnDisk();
-    QCOMPARE(stored.toString(), recorded ? u"true"_qs : u"false"_qs);
+    QCOMPARE(stored.toString(), recorded ? QStringLiteral("true") : QStringLiteral("false"));
     QCOMPARE(UserDefaults::standard().value(QuillmoteFocusFilter::allowBreakthroughKey()).toBool(), recorded);
     QVERIFY(m_actions.tool.runs().isEmpty());
     QVERIFY(m_actions.confirmer->asked.isEmpty());
@@ -119,17 +119,17 @@ void FocusFilterTest::turningTheSettingOffKeepsTheLastValue()
 {
     SettingsStore::set(SettingsStore::Key::focusFilter, true);
     m_actions.run(filterType, R"({"allowBreakthrough": true})");
-    QCOMPARE(recordedOnDisk().toString(), u"true"_qs);
+    QCOMPARE(recordedOnDisk().toString(), QStringLiteral("true"));
 
     SettingsStore::set(SettingsStore::Key::focusFilter, false);
     m_actions.run(filterType, R"({"allowBreakthrough": false})");
-    QCOMPARE(recordedOnDisk().toString(), u"true"_qs);
+    QCOMPARE(recordedOnDisk().toString(), QStringLiteral("true"));
 }
 
 void FocusFilterTest::displayTitles()
 {
-    QCOMPARE(QuillmoteFocusFilter::displayTitle(false), u"Quillmote：跟随专注静音"_qs);
-    QCOMPARE(QuillmoteFocusFilter::displayTitle(true), u"Quillmote：允许破限"_qs);
+    QCOMPARE(QuillmoteFocusFilter::displayTitle(false), QStringLiteral("Quillmote：跟随专注静音"));
+    QCOMPARE(QuillmoteFocusFilter::displayTitle(true), QStringLiteral("Quillmote：允许破限"));
 }
 
 QTEST_GUILESS_MAIN(FocusFilterTest)

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QRegularExpression upperCaseUuid(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_qs);
+const QRegularExpression upperCaseUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 
 std::optional<AnyCodable::Object> content(const QByteArray &json)
 {
@@ -71,20 +71,20 @@ void InboxActionTest::body_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("body");
     const QString longText = QString(300, u'长');
-    QTest::newRow("no content") << QByteArray() << u"（无文本内容）"_qs;
+    QTest::newRow("no content") << QByteArray() << QStringLiteral("（无文本内容）");
     QTest::newRow("text whole, other entries ignored")
         << QByteArray::fromStdString(nlohmann::json({{"text", longText.toStdString()}, {"kind", "note"}}).dump())
         << longText;
-    QTest::newRow("text untrimmed") << QByteArray(R"({"text": "  hi\n"})") << u"  hi\n"_qs;
+    QTest::newRow("text untrimmed") << QByteArray(R"({"text": "  hi\n"})") << QStringLiteral("  hi\n");
     QTest::newRow("empty text") << QByteArray(R"({"text": ""})") << QString();
-    QTest::newRow("text that is a number") << QByteArray(R"({"text": 42})") << uR"({"text":42})"_qs;
-    QTest::newRow("text that is null") << QByteArray(R"({"text": null})") << uR"({"text":null})"_qs;
-    QTest::newRow("empty object") << QByteArray("{}") << u"{}"_qs;
+    QTest::newRow("text that is a number") << QByteArray(R"({"text": 42})") << QStringLiteral(R"({"text":42})");
+    QTest::newRow("text that is null") << QByteArray(R"({"text": null})") << QStringLiteral(R"({"text":null})");
+    QTest::newRow("empty object") << QByteArray("{}") << QStringLiteral("{}");
     QTest::newRow("no text entry") << QByteArray(R"({"kind": "code", "lang": "c++"})")
-                                   << uR"({"kind":"code","lang":"c++"})"_qs;
+                                   << QStringLiteral(R"({"kind":"code","lang":"c++"})");
     QTest::newRow("slashes as the platform encoder writes them")
-        << QByteArray(R"({"url": "https://q.example/a"})") << uR"({"url":"https:\/\/q.example\/a"})"_qs;
-    QTest::newRow("non-ASCII kept") << QByteArray(R"({"t": "你好 \"x\""})") << uR"({"t":"你好 \"x\""})"_qs;
+        << QByteArray(R"({"url": "https://q.example/a"})") << QStringLiteral(R"({"url":"https:\/\/q.example\/a"})");
+    QTest::newRow("non-ASCII kept") << QByteArray(R"({"t": "你好 \"x\""})") << QStringLiteral(R"({"t":"你好 \"x\""})");
 }
 
 void InboxActionTest::body()
@@ -97,7 +97,7 @@ void InboxActionTest::body()
 void InboxActionTest::longStructuredContentIsCutByCharacters()
 {
     // A thumb with a skin tone is one character of two code points (four UTF-16 units).
-    const QString thumb = u"👍🏽"_qs;
+    const QString thumb = QStringLiteral("👍🏽");
     QCOMPARE(Text::graphemeCount(thumb), 1);
     QString note;
     for (int i = 0; i < 200; ++i)
@@ -106,7 +106,7 @@ void InboxActionTest::longStructuredContentIsCutByCharacters()
 
     const QString body = ListInboxIntent::body(content(json));
     QCOMPARE(Text::graphemeCount(body), 120);
-    QString expected = uR"({"note":")"_qs;
+    QString expected = QStringLiteral(R"({"note":")");
     while (Text::graphemeCount(expected) < 120)
         expected += thumb;
     QCOMPARE(body, expected);
@@ -129,8 +129,8 @@ void InboxActionTest::structuredContentKeepsItsValues()
 void InboxActionTest::contentThatCannotBeEncoded()
 {
     // JSON carries no infinite number, so such content has no compact form.
-    const AnyCodable::Object content = {{u"ratio"_qs, AnyCodable(std::numeric_limits<double>::infinity())}};
-    QCOMPARE(ListInboxIntent::body(content), u"（结构化消息）"_qs);
+    const AnyCodable::Object content = {{QStringLiteral("ratio"), AnyCodable(std::numeric_limits<double>::infinity())}};
+    QCOMPARE(ListInboxIntent::body(content), QStringLiteral("（结构化消息）"));
 }
 
 void InboxActionTest::messagesWithoutIdGetFreshIds()
@@ -142,7 +142,7 @@ void InboxActionTest::messagesWithoutIdGetFreshIds()
 
     QStringList firstIds;
     for (int run = 0; run < 2; ++run) {
-        const nlohmann::json value = HostedActions::answerOf(m_actions.run(u"ListInboxIntent"_qs, "{}"))["value"];
+        const nlohmann::json value = HostedActions::answerOf(m_actions.run(QStringLiteral("ListInboxIntent"), "{}"))["value"];
         QCOMPARE(value.size(), 3u);
         const QString first = text(value[0]["id"]);
         const QString second = text(value[1]["id"]);
@@ -151,9 +151,9 @@ void InboxActionTest::messagesWithoutIdGetFreshIds()
         QVERIFY(first != second);
         QVERIFY(!firstIds.contains(first) && !firstIds.contains(second));
         firstIds << first << second;
-        QCOMPARE(text(value[2]["id"]), u"m-3"_qs);
-        QCOMPARE(text(value[0]["subtitle"]), u"（无文本内容）"_qs);
-        QCOMPARE(text(value[1]["subtitle"]), u"（无文本内容）"_qs);
+        QCOMPARE(text(value[2]["id"]), QStringLiteral("m-3"));
+        QCOMPARE(text(value[0]["subtitle"]), QStringLiteral("（无文本内容）"));
+        QCOMPARE(text(value[1]["subtitle"]), QStringLiteral("（无文本内容）"));
     }
 }
 
@@ -166,13 +166,13 @@ void InboxActionTest::listsEveryItemInOrder()
     m_actions.tool.setScenario(inboxScenario(answer));
     ScopedLogCapture log;
 
-    const QDBusMessage reply = m_actions.run(u"ListInboxIntent"_qs, "{}");
+    const QDBusMessage reply = m_actions.run(QStringLiteral("ListInboxIntent"), "{}");
     const nlohmann::json expected = nlohmann::json::parse(R"({"dialog": "收件箱有 3 条消息。", "value": [
         {"id": "m1", "title": "@bob", "subtitle": "hi"},
         {"id": "m2", "title": "@@ann", "subtitle": "{\"type\":\"image\",\"url\":\"a\\/b.png\"}"},
         {"id": "m1", "title": "@bob", "subtitle": "again"}]})");
     QCOMPARE(QString::fromStdString(HostedActions::answerOf(reply).dump()), QString::fromStdString(expected.dump()));
-    QCOMPARE(log->messages(u"intents"_qs), QStringList{u"ListInboxIntent: 3 message(s)"_qs});
+    QCOMPARE(log->messages(QStringLiteral("intents")), QStringList{QStringLiteral("ListInboxIntent: 3 message(s)")});
     QVERIFY(m_actions.confirmer->asked.isEmpty());
 }
 
@@ -197,11 +197,11 @@ void InboxActionTest::undecodableItemsFailTheWholeAnswer()
     m_actions.tool.setScenario(inboxScenario(answer));
     ScopedLogCapture log;
 
-    const QDBusMessage reply = m_actions.run(u"ListInboxIntent"_qs, "{}");
+    const QDBusMessage reply = m_actions.run(QStringLiteral("ListInboxIntent"), "{}");
     QCOMPARE(reply.errorName(), QLatin1String(ActionHost::failedError));
     QCOMPARE(reply.errorMessage(),
-             u"无法解析 quillmote 输出："_qs + Text::graphemePrefix(QString::fromUtf8(answer), 200));
-    QVERIFY(log->messages(u"intents"_qs).isEmpty());
+             QStringLiteral("无法解析 quillmote 输出：") + Text::graphemePrefix(QString::fromUtf8(answer), 200));
+    QVERIFY(log->messages(QStringLiteral("intents")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(InboxActionTest)

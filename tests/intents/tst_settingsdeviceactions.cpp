@@ -9,7 +9,6 @@
 
 #include <variant>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -47,9 +46,9 @@ ParameterValues parameterValues(const QVariantMap &map)
 }
 
 const QStringList ownActions = {
-    u"AcceptStrangersIntent"_s, u"SharesIntent"_s,  u"RevokeShareIntent"_s, u"PublishCapabilitiesIntent"_s,
-    u"SendToDeviceIntent"_s,    u"DevicesIntent"_s, u"ForwardIntent"_s,     u"DoctorIntent"_s,
-    u"WhoamiIntent"_s};
+    QStringLiteral("AcceptStrangersIntent"), QStringLiteral("SharesIntent"),  QStringLiteral("RevokeShareIntent"), QStringLiteral("PublishCapabilitiesIntent"),
+    QStringLiteral("SendToDeviceIntent"),    QStringLiteral("DevicesIntent"), QStringLiteral("ForwardIntent"),     QStringLiteral("DoctorIntent"),
+    QStringLiteral("WhoamiIntent")};
 
 } // namespace
 
@@ -85,7 +84,7 @@ private:
 void SettingsDeviceActionsTest::initTestCase()
 {
     // Resolved once here, so that its log line stays out of the actions' logs.
-    QCOMPARE(CLIRunner::resolveInvocation(), QStringList{TestSupport::fixture(u"quillmote"_s)});
+    QCOMPARE(CLIRunner::resolveInvocation(), QStringList{TestSupport::fixture(QStringLiteral("quillmote"))});
 }
 
 void SettingsDeviceActionsTest::init()
@@ -97,7 +96,7 @@ void SettingsDeviceActionsTest::init()
 void SettingsDeviceActionsTest::script(const QString &subcommand, const QString &standardOutput,
                                        const QString &standardError, int exitCode)
 {
-    const QJsonObject answer{{u"stdout"_s, standardOutput}, {u"stderr"_s, standardError}, {u"exit"_s, exitCode}};
+    const QJsonObject answer{{QStringLiteral("stdout"), standardOutput}, {QStringLiteral("stderr"), standardError}, {QStringLiteral("exit"), exitCode}};
     m_tool.setScenario(QJsonDocument(QJsonObject{{subcommand, answer}}).toJson());
 }
 
@@ -116,33 +115,33 @@ void SettingsDeviceActionsTest::declarations_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("accept strangers") << u"AcceptStrangersIntent"_s << QByteArray(R"({"type":"AcceptStrangersIntent",
+    QTest::newRow("accept strangers") << QStringLiteral("AcceptStrangersIntent") << QByteArray(R"({"type":"AcceptStrangersIntent",
         "title":"陌生人消息开关","parameters":[{"name":"enabled","type":"bool","title":"开启","optional":false}],
         "summary":"设置陌生人消息开关：${enabled}","confirmation":".continue","gate":null})");
-    QTest::newRow("shares") << u"SharesIntent"_s << QByteArray(R"({"type":"SharesIntent","title":"我的分享",
+    QTest::newRow("shares") << QStringLiteral("SharesIntent") << QByteArray(R"({"type":"SharesIntent","title":"我的分享",
         "parameters":[],"summary":null,"confirmation":null,"gate":null})");
-    QTest::newRow("revoke share") << u"RevokeShareIntent"_s << QByteArray(R"({"type":"RevokeShareIntent",
+    QTest::newRow("revoke share") << QStringLiteral("RevokeShareIntent") << QByteArray(R"({"type":"RevokeShareIntent",
         "title":"撤销分享","parameters":[{"name":"shareId","type":"string","title":"分享 ID","optional":false}],
         "summary":"撤销分享 ${shareId}","confirmation":".continue","gate":null})");
-    QTest::newRow("publish capabilities") << u"PublishCapabilitiesIntent"_s << QByteArray(R"({
+    QTest::newRow("publish capabilities") << QStringLiteral("PublishCapabilitiesIntent") << QByteArray(R"({
         "type":"PublishCapabilitiesIntent","title":"发布能力信息","parameters":[
         {"name":"accepts","type":"string","title":"接受类型（逗号分隔，如 text,tool_call）","optional":false},
         {"name":"description","type":"string","title":"简介","optional":false},
         {"name":"requiresConfirmation","type":"bool","title":"敏感动作默认需确认","optional":false}],
         "summary":"发布能力：接受 ${accepts}，简介 ${description}","confirmation":".continue","gate":null})");
-    QTest::newRow("send to device") << u"SendToDeviceIntent"_s << QByteArray(R"({"type":"SendToDeviceIntent",
+    QTest::newRow("send to device") << QStringLiteral("SendToDeviceIntent") << QByteArray(R"({"type":"SendToDeviceIntent",
         "title":"发到我的设备","parameters":[{"name":"label","type":"string","title":"设备 label","optional":false},
         {"name":"text","type":"string","title":"内容","optional":false}],
         "summary":"发送 ${text} 到设备「${label}」","confirmation":".send","gate":null})");
-    QTest::newRow("devices") << u"DevicesIntent"_s << QByteArray(R"({"type":"DevicesIntent","title":"我的设备",
+    QTest::newRow("devices") << QStringLiteral("DevicesIntent") << QByteArray(R"({"type":"DevicesIntent","title":"我的设备",
         "parameters":[],"summary":null,"confirmation":null,"gate":null})");
-    QTest::newRow("forward") << u"ForwardIntent"_s << QByteArray(R"({"type":"ForwardIntent","title":"转发到设备",
+    QTest::newRow("forward") << QStringLiteral("ForwardIntent") << QByteArray(R"({"type":"ForwardIntent","title":"转发到设备",
         "parameters":[{"name":"messageId","type":"string","title":"消息 ID","optional":false},
         {"name":"label","type":"string","title":"设备 label","optional":false}],
         "summary":"把消息 ${messageId} 转发到设备「${label}」","confirmation":".continue","gate":null})");
-    QTest::newRow("doctor") << u"DoctorIntent"_s << QByteArray(R"({"type":"DoctorIntent","title":"运行体检",
+    QTest::newRow("doctor") << QStringLiteral("DoctorIntent") << QByteArray(R"({"type":"DoctorIntent","title":"运行体检",
         "parameters":[],"summary":null,"confirmation":null,"gate":null})");
-    QTest::newRow("whoami") << u"WhoamiIntent"_s << QByteArray(R"({"type":"WhoamiIntent","title":"我是谁",
+    QTest::newRow("whoami") << QStringLiteral("WhoamiIntent") << QByteArray(R"({"type":"WhoamiIntent","title":"我是谁",
         "parameters":[],"summary":null,"confirmation":null,"gate":null})");
 }
 
@@ -167,7 +166,7 @@ void SettingsDeviceActionsTest::listedInOneBlockAfterTheMessagingActions()
     QVERIFY(first > 0);
     // One block in their order, after the messaging and friendship actions.
     QCOMPARE(listed.mid(first, ownActions.size()), ownActions);
-    QVERIFY(listed.indexOf(u"SendMessageIntent"_s) < first);
+    QVERIFY(listed.indexOf(QStringLiteral("SendMessageIntent")) < first);
 }
 
 void SettingsDeviceActionsTest::runs_data()
@@ -182,139 +181,139 @@ void SettingsDeviceActionsTest::runs_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QByteArray>("value"); // JSON; empty: no value
 
-    const QString continues = u".continue"_s;
-    const QString sends = u".send"_s;
+    const QString continues = QStringLiteral(".continue");
+    const QString sends = QStringLiteral(".send");
 
-    QTest::newRow("strangers on") << u"AcceptStrangersIntent"_s << QVariantMap{{u"enabled"_s, true}}
-                                  << u"{\"ok\":true}\n"_s << continues
-                                  << u"确认开启「接收陌生人消息」？非好友可发 1 条破冰消息。"_s
-                                  << QStringList{u"settings"_s, u"accept-strangers"_s, u"on"_s, u"--json"_s}
-                                  << u"AcceptStrangersIntent: set on"_s << u"已开启接收陌生人消息。"_s << QByteArray();
-    QTest::newRow("strangers off") << u"AcceptStrangersIntent"_s << QVariantMap{{u"enabled"_s, false}} << QString()
-                                   << continues << u"确认关闭「接收陌生人消息」？只有好友能给你发消息。"_s
-                                   << QStringList{u"settings"_s, u"accept-strangers"_s, u"off"_s, u"--json"_s}
-                                   << u"AcceptStrangersIntent: set off"_s << u"已关闭接收陌生人消息。"_s
+    QTest::newRow("strangers on") << QStringLiteral("AcceptStrangersIntent") << QVariantMap{{QStringLiteral("enabled"), true}}
+                                  << QStringLiteral("{\"ok\":true}\n") << continues
+                                  << QStringLiteral("确认开启「接收陌生人消息」？非好友可发 1 条破冰消息。")
+                                  << QStringList{QStringLiteral("settings"), QStringLiteral("accept-strangers"), QStringLiteral("on"), QStringLiteral("--json")}
+                                  << QStringLiteral("AcceptStrangersIntent: set on") << QStringLiteral("已开启接收陌生人消息。") << QByteArray();
+    QTest::newRow("strangers off") << QStringLiteral("AcceptStrangersIntent") << QVariantMap{{QStringLiteral("enabled"), false}} << QString()
+                                   << continues << QStringLiteral("确认关闭「接收陌生人消息」？只有好友能给你发消息。")
+                                   << QStringList{QStringLiteral("settings"), QStringLiteral("accept-strangers"), QStringLiteral("off"), QStringLiteral("--json")}
+                                   << QStringLiteral("AcceptStrangersIntent: set off") << QStringLiteral("已关闭接收陌生人消息。")
                                    << QByteArray();
 
     QTest::newRow("shares: one revoked, one without the flag")
-        << u"SharesIntent"_s << QVariantMap()
-        << u"listing…\n{\"shares\":[{\"id\":\"a\",\"revoked\":true},{\"id\":\"b\"},{\"id\":\"c\",\"revoked\":false}]}\n"_s
-        << QString() << QString() << QStringList{u"shares"_s, u"--json"_s} << u"SharesIntent: 3 share(s)"_s
-        << u"共 3 个分享，2 个有效。"_s << QByteArray();
+        << QStringLiteral("SharesIntent") << QVariantMap()
+        << QStringLiteral("listing…\n{\"shares\":[{\"id\":\"a\",\"revoked\":true},{\"id\":\"b\"},{\"id\":\"c\",\"revoked\":false}]}\n")
+        << QString() << QString() << QStringList{QStringLiteral("shares"), QStringLiteral("--json")} << QStringLiteral("SharesIntent: 3 share(s)")
+        << QStringLiteral("共 3 个分享，2 个有效。") << QByteArray();
     QTest::newRow("shares: all revoked")
-        << u"SharesIntent"_s << QVariantMap()
-        << u"{\"shares\":[{\"id\":\"a\",\"revoked\":true},{\"id\":\"b\",\"revoked\":true}]}"_s << QString() << QString()
-        << QStringList{u"shares"_s, u"--json"_s} << u"SharesIntent: 2 share(s)"_s << u"共 2 个分享，0 个有效。"_s
+        << QStringLiteral("SharesIntent") << QVariantMap()
+        << QStringLiteral("{\"shares\":[{\"id\":\"a\",\"revoked\":true},{\"id\":\"b\",\"revoked\":true}]}") << QString() << QString()
+        << QStringList{QStringLiteral("shares"), QStringLiteral("--json")} << QStringLiteral("SharesIntent: 2 share(s)") << QStringLiteral("共 2 个分享，0 个有效。")
         << QByteArray();
-    QTest::newRow("shares: none") << u"SharesIntent"_s << QVariantMap() << u"{\"shares\":[]}"_s << QString()
-                                  << QString() << QStringList{u"shares"_s, u"--json"_s} << u"SharesIntent: 0 share(s)"_s
-                                  << u"还没有分享。"_s << QByteArray();
+    QTest::newRow("shares: none") << QStringLiteral("SharesIntent") << QVariantMap() << QStringLiteral("{\"shares\":[]}") << QString()
+                                  << QString() << QStringList{QStringLiteral("shares"), QStringLiteral("--json")} << QStringLiteral("SharesIntent: 0 share(s)")
+                                  << QStringLiteral("还没有分享。") << QByteArray();
 
     QTest::newRow("revoke: id trimmed of blanks and newlines, tabs kept")
-        << u"RevokeShareIntent"_s << QVariantMap{{u"shareId"_s, u" \n\u3000\tsh_1 \r\n"_s}} << QString() << continues
-        << u"确认撤销分享 \tsh_1？服务器上的内容会被删除。"_s
-        << QStringList{u"share-revoke"_s, u"\tsh_1"_s, u"--json"_s} << u"RevokeShareIntent: revoked \tsh_1"_s
-        << u"已撤销分享 \tsh_1。"_s << QByteArray();
+        << QStringLiteral("RevokeShareIntent") << QVariantMap{{QStringLiteral("shareId"), QStringLiteral(" \n\u3000\tsh_1 \r\n")}} << QString() << continues
+        << QStringLiteral("确认撤销分享 \tsh_1？服务器上的内容会被删除。")
+        << QStringList{QStringLiteral("share-revoke"), QStringLiteral("\tsh_1"), QStringLiteral("--json")} << QStringLiteral("RevokeShareIntent: revoked \tsh_1")
+        << QStringLiteral("已撤销分享 \tsh_1。") << QByteArray();
     QTest::newRow("revoke: empty after trimming is still passed")
-        << u"RevokeShareIntent"_s << QVariantMap{{u"shareId"_s, u"  \n"_s}} << QString() << continues
-        << u"确认撤销分享 ？服务器上的内容会被删除。"_s << QStringList{u"share-revoke"_s, QString(), u"--json"_s}
-        << u"RevokeShareIntent: revoked "_s << u"已撤销分享 。"_s << QByteArray();
+        << QStringLiteral("RevokeShareIntent") << QVariantMap{{QStringLiteral("shareId"), QStringLiteral("  \n")}} << QString() << continues
+        << QStringLiteral("确认撤销分享 ？服务器上的内容会被删除。") << QStringList{QStringLiteral("share-revoke"), QString(), QStringLiteral("--json")}
+        << QStringLiteral("RevokeShareIntent: revoked ") << QStringLiteral("已撤销分享 。") << QByteArray();
     QTest::newRow("revoke: an id that looks like an option stays one argument")
-        << u"RevokeShareIntent"_s << QVariantMap{{u"shareId"_s, u"--all"_s}} << QString() << continues
-        << u"确认撤销分享 --all？服务器上的内容会被删除。"_s << QStringList{u"share-revoke"_s, u"--all"_s, u"--json"_s}
-        << u"RevokeShareIntent: revoked --all"_s << u"已撤销分享 --all。"_s << QByteArray();
+        << QStringLiteral("RevokeShareIntent") << QVariantMap{{QStringLiteral("shareId"), QStringLiteral("--all")}} << QString() << continues
+        << QStringLiteral("确认撤销分享 --all？服务器上的内容会被删除。") << QStringList{QStringLiteral("share-revoke"), QStringLiteral("--all"), QStringLiteral("--json")}
+        << QStringLiteral("RevokeShareIntent: revoked --all") << QStringLiteral("已撤销分享 --all。") << QByteArray();
 
     QTest::newRow("publish: switch on, blanks kept")
-        << u"PublishCapabilitiesIntent"_s
-        << QVariantMap{{u"accepts"_s, u" text,tool_call "_s},
-                       {u"description"_s, u"\n我的助手 "_s},
-                       {u"requiresConfirmation"_s, true}}
-        << QString() << continues << u"确认发布能力信息？接受类型「 text,tool_call 」会对其他 agent 公开可见。"_s
-        << QStringList{u"settings"_s,
-                       u"capabilities"_s,
-                       u"--accepts"_s,
-                       u" text,tool_call "_s,
-                       u"--description"_s,
-                       u"\n我的助手 "_s,
-                       u"--requires-confirmation"_s,
-                       u"--json"_s}
-        << u"PublishCapabilitiesIntent: published accepts= text,tool_call "_s << u"已发布能力信息。"_s << QByteArray();
+        << QStringLiteral("PublishCapabilitiesIntent")
+        << QVariantMap{{QStringLiteral("accepts"), QStringLiteral(" text,tool_call ")},
+                       {QStringLiteral("description"), QStringLiteral("\n我的助手 ")},
+                       {QStringLiteral("requiresConfirmation"), true}}
+        << QString() << continues << QStringLiteral("确认发布能力信息？接受类型「 text,tool_call 」会对其他 agent 公开可见。")
+        << QStringList{QStringLiteral("settings"),
+                       QStringLiteral("capabilities"),
+                       QStringLiteral("--accepts"),
+                       QStringLiteral(" text,tool_call "),
+                       QStringLiteral("--description"),
+                       QStringLiteral("\n我的助手 "),
+                       QStringLiteral("--requires-confirmation"),
+                       QStringLiteral("--json")}
+        << QStringLiteral("PublishCapabilitiesIntent: published accepts= text,tool_call ") << QStringLiteral("已发布能力信息。") << QByteArray();
     QTest::newRow("publish: switch off passes nothing for it")
-        << u"PublishCapabilitiesIntent"_s
-        << QVariantMap{{u"accepts"_s, u"text"_s}, {u"description"_s, QString()}, {u"requiresConfirmation"_s, false}}
-        << QString() << continues << u"确认发布能力信息？接受类型「text」会对其他 agent 公开可见。"_s
-        << QStringList{u"settings"_s,      u"capabilities"_s, u"--accepts"_s, u"text"_s,
-                       u"--description"_s, QString(),         u"--json"_s}
-        << u"PublishCapabilitiesIntent: published accepts=text"_s << u"已发布能力信息。"_s << QByteArray();
+        << QStringLiteral("PublishCapabilitiesIntent")
+        << QVariantMap{{QStringLiteral("accepts"), QStringLiteral("text")}, {QStringLiteral("description"), QString()}, {QStringLiteral("requiresConfirmation"), false}}
+        << QString() << continues << QStringLiteral("确认发布能力信息？接受类型「text」会对其他 agent 公开可见。")
+        << QStringList{QStringLiteral("settings"),      QStringLiteral("capabilities"), QStringLiteral("--accepts"), QStringLiteral("text"),
+                       QStringLiteral("--description"), QString(),         QStringLiteral("--json")}
+        << QStringLiteral("PublishCapabilitiesIntent: published accepts=text") << QStringLiteral("已发布能力信息。") << QByteArray();
 
     QTest::newRow("publish: values that begin like options")
-        << u"PublishCapabilitiesIntent"_s
-        << QVariantMap{{u"accepts"_s, u"-5°C"_s}, {u"description"_s, u"--help"_s}, {u"requiresConfirmation"_s, false}}
-        << QString() << continues << u"确认发布能力信息？接受类型「-5°C」会对其他 agent 公开可见。"_s
-        << QStringList{u"settings"_s,      u"capabilities"_s, u"--accepts"_s, u"-5°C"_s,
-                       u"--description"_s, u"--help"_s,       u"--json"_s}
-        << u"PublishCapabilitiesIntent: published accepts=-5°C"_s << u"已发布能力信息。"_s << QByteArray();
+        << QStringLiteral("PublishCapabilitiesIntent")
+        << QVariantMap{{QStringLiteral("accepts"), QStringLiteral("-5°C")}, {QStringLiteral("description"), QStringLiteral("--help")}, {QStringLiteral("requiresConfirmation"), false}}
+        << QString() << continues << QStringLiteral("确认发布能力信息？接受类型「-5°C」会对其他 agent 公开可见。")
+        << QStringList{QStringLiteral("settings"),      QStringLiteral("capabilities"), QStringLiteral("--accepts"), QStringLiteral("-5°C"),
+                       QStringLiteral("--description"), QStringLiteral("--help"),       QStringLiteral("--json")}
+        << QStringLiteral("PublishCapabilitiesIntent: published accepts=-5°C") << QStringLiteral("已发布能力信息。") << QByteArray();
     QTest::newRow("forward: values that begin like options")
-        << u"ForwardIntent"_s << QVariantMap{{u"messageId"_s, u"-5°C"_s}, {u"label"_s, u"--help"_s}} << QString()
-        << continues << u"确认把消息 -5°C 转发到设备「--help」？"_s
-        << QStringList{u"forward"_s, u"-5°C"_s, u"--help"_s, u"--json"_s} << u"ForwardIntent: forwarded -5°C → --help"_s
-        << u"已转发到设备「--help」。"_s << QByteArray();
+        << QStringLiteral("ForwardIntent") << QVariantMap{{QStringLiteral("messageId"), QStringLiteral("-5°C")}, {QStringLiteral("label"), QStringLiteral("--help")}} << QString()
+        << continues << QStringLiteral("确认把消息 -5°C 转发到设备「--help」？")
+        << QStringList{QStringLiteral("forward"), QStringLiteral("-5°C"), QStringLiteral("--help"), QStringLiteral("--json")} << QStringLiteral("ForwardIntent: forwarded -5°C → --help")
+        << QStringLiteral("已转发到设备「--help」。") << QByteArray();
 
     QTest::newRow("send to device: label trimmed, text as typed")
-        << u"SendToDeviceIntent"_s << QVariantMap{{u"label"_s, u"  phone\n"_s}, {u"text"_s, u"  hi\n"_s}}
-        << u"{\"ok\":true}"_s << sends << u"确认把这段内容发到设备「phone」：  hi\n"_s
-        << QStringList{u"send-self"_s, u"phone"_s, u"  hi\n"_s, u"--json"_s}
-        << u"SendToDeviceIntent: sent to device phone"_s << u"已发送到设备「phone」。"_s << QByteArray();
+        << QStringLiteral("SendToDeviceIntent") << QVariantMap{{QStringLiteral("label"), QStringLiteral("  phone\n")}, {QStringLiteral("text"), QStringLiteral("  hi\n")}}
+        << QStringLiteral("{\"ok\":true}") << sends << QStringLiteral("确认把这段内容发到设备「phone」：  hi\n")
+        << QStringList{QStringLiteral("send-self"), QStringLiteral("phone"), QStringLiteral("  hi\n"), QStringLiteral("--json")}
+        << QStringLiteral("SendToDeviceIntent: sent to device phone") << QStringLiteral("已发送到设备「phone」。") << QByteArray();
     QTest::newRow("send to device: tabs around the label stay")
-        << u"SendToDeviceIntent"_s << QVariantMap{{u"label"_s, u"\tpad\t "_s}, {u"text"_s, u"-n"_s}} << QString()
-        << sends << u"确认把这段内容发到设备「\tpad\t」：-n"_s
-        << QStringList{u"send-self"_s, u"\tpad\t"_s, u"-n"_s, u"--json"_s}
-        << u"SendToDeviceIntent: sent to device \tpad\t"_s << u"已发送到设备「\tpad\t」。"_s << QByteArray();
+        << QStringLiteral("SendToDeviceIntent") << QVariantMap{{QStringLiteral("label"), QStringLiteral("\tpad\t ")}, {QStringLiteral("text"), QStringLiteral("-n")}} << QString()
+        << sends << QStringLiteral("确认把这段内容发到设备「\tpad\t」：-n")
+        << QStringList{QStringLiteral("send-self"), QStringLiteral("\tpad\t"), QStringLiteral("-n"), QStringLiteral("--json")}
+        << QStringLiteral("SendToDeviceIntent: sent to device \tpad\t") << QStringLiteral("已发送到设备「\tpad\t」。") << QByteArray();
 
     QTest::newRow("send to device: values that begin like options")
-        << u"SendToDeviceIntent"_s << QVariantMap{{u"label"_s, u"--help"_s}, {u"text"_s, u"-5°C"_s}} << QString()
-        << sends << u"确认把这段内容发到设备「--help」：-5°C"_s
-        << QStringList{u"send-self"_s, u"--help"_s, u"-5°C"_s, u"--json"_s}
-        << u"SendToDeviceIntent: sent to device --help"_s << u"已发送到设备「--help」。"_s << QByteArray();
+        << QStringLiteral("SendToDeviceIntent") << QVariantMap{{QStringLiteral("label"), QStringLiteral("--help")}, {QStringLiteral("text"), QStringLiteral("-5°C")}} << QString()
+        << sends << QStringLiteral("确认把这段内容发到设备「--help」：-5°C")
+        << QStringList{QStringLiteral("send-self"), QStringLiteral("--help"), QStringLiteral("-5°C"), QStringLiteral("--json")}
+        << QStringLiteral("SendToDeviceIntent: sent to device --help") << QStringLiteral("已发送到设备「--help」。") << QByteArray();
 
     QTest::newRow("devices: one online, one without the flag")
-        << u"DevicesIntent"_s << QVariantMap()
-        << u"{\"devices\":[{\"label\":\"phone\",\"online\":true},{\"label\":\"pad\"}]}\n"_s << QString() << QString()
-        << QStringList{u"devices"_s, u"--json"_s} << u"DevicesIntent: 2 device(s), 1 online"_s
-        << u"共 2 台设备，1 台在线。"_s << QByteArray();
-    QTest::newRow("devices: none") << u"DevicesIntent"_s << QVariantMap() << u"{\"devices\":[]}"_s << QString()
-                                   << QString() << QStringList{u"devices"_s, u"--json"_s}
-                                   << u"DevicesIntent: 0 device(s), 0 online"_s << u"还没有配对的设备。"_s
+        << QStringLiteral("DevicesIntent") << QVariantMap()
+        << QStringLiteral("{\"devices\":[{\"label\":\"phone\",\"online\":true},{\"label\":\"pad\"}]}\n") << QString() << QString()
+        << QStringList{QStringLiteral("devices"), QStringLiteral("--json")} << QStringLiteral("DevicesIntent: 2 device(s), 1 online")
+        << QStringLiteral("共 2 台设备，1 台在线。") << QByteArray();
+    QTest::newRow("devices: none") << QStringLiteral("DevicesIntent") << QVariantMap() << QStringLiteral("{\"devices\":[]}") << QString()
+                                   << QString() << QStringList{QStringLiteral("devices"), QStringLiteral("--json")}
+                                   << QStringLiteral("DevicesIntent: 0 device(s), 0 online") << QStringLiteral("还没有配对的设备。")
                                    << QByteArray();
 
     QTest::newRow("forward: both values trimmed")
-        << u"ForwardIntent"_s << QVariantMap{{u"messageId"_s, u" m_42\n"_s}, {u"label"_s, u"\u2028laptop "_s}}
-        << QString() << continues << u"确认把消息 m_42 转发到设备「laptop」？"_s
-        << QStringList{u"forward"_s, u"m_42"_s, u"laptop"_s, u"--json"_s} << u"ForwardIntent: forwarded m_42 → laptop"_s
-        << u"已转发到设备「laptop」。"_s << QByteArray();
+        << QStringLiteral("ForwardIntent") << QVariantMap{{QStringLiteral("messageId"), QStringLiteral(" m_42\n")}, {QStringLiteral("label"), QStringLiteral("\u2028laptop ")}}
+        << QString() << continues << QStringLiteral("确认把消息 m_42 转发到设备「laptop」？")
+        << QStringList{QStringLiteral("forward"), QStringLiteral("m_42"), QStringLiteral("laptop"), QStringLiteral("--json")} << QStringLiteral("ForwardIntent: forwarded m_42 → laptop")
+        << QStringLiteral("已转发到设备「laptop」。") << QByteArray();
     QTest::newRow("forward: empty values are still passed")
-        << u"ForwardIntent"_s << QVariantMap{{u"messageId"_s, u" "_s}, {u"label"_s, QString()}} << QString()
-        << continues << u"确认把消息  转发到设备「」？"_s
-        << QStringList{u"forward"_s, QString(), QString(), u"--json"_s} << u"ForwardIntent: forwarded  → "_s
-        << u"已转发到设备「」。"_s << QByteArray();
+        << QStringLiteral("ForwardIntent") << QVariantMap{{QStringLiteral("messageId"), QStringLiteral(" ")}, {QStringLiteral("label"), QString()}} << QString()
+        << continues << QStringLiteral("确认把消息  转发到设备「」？")
+        << QStringList{QStringLiteral("forward"), QString(), QString(), QStringLiteral("--json")} << QStringLiteral("ForwardIntent: forwarded  → ")
+        << QStringLiteral("已转发到设备「」。") << QByteArray();
 
-    QTest::newRow("doctor passes") << u"DoctorIntent"_s << QVariantMap()
-                                   << u"checking…\n{\"ok\":true,\"checks\":[]}\n"_s << QString() << QString()
-                                   << QStringList{u"doctor"_s, u"--json"_s} << u"DoctorIntent: ok=true"_s
-                                   << u"体检通过：连通性 / 身份 / 监听都正常。"_s << QByteArray();
+    QTest::newRow("doctor passes") << QStringLiteral("DoctorIntent") << QVariantMap()
+                                   << QStringLiteral("checking…\n{\"ok\":true,\"checks\":[]}\n") << QString() << QString()
+                                   << QStringList{QStringLiteral("doctor"), QStringLiteral("--json")} << QStringLiteral("DoctorIntent: ok=true")
+                                   << QStringLiteral("体检通过：连通性 / 身份 / 监听都正常。") << QByteArray();
     QTest::newRow("doctor finds a problem")
-        << u"DoctorIntent"_s << QVariantMap() << u"{\"ok\":false}"_s << QString() << QString()
-        << QStringList{u"doctor"_s, u"--json"_s} << u"DoctorIntent: ok=false"_s
-        << u"体检发现问题，建议在终端跑 quillmote doctor 查看详情。"_s << QByteArray();
+        << QStringLiteral("DoctorIntent") << QVariantMap() << QStringLiteral("{\"ok\":false}") << QString() << QString()
+        << QStringList{QStringLiteral("doctor"), QStringLiteral("--json")} << QStringLiteral("DoctorIntent: ok=false")
+        << QStringLiteral("体检发现问题，建议在终端跑 quillmote doctor 查看详情。") << QByteArray();
 
     QTest::newRow("whoami without account or relay")
-        << u"WhoamiIntent"_s << QVariantMap() << u"{\"handle\":\"alice\"}"_s << QString() << QString()
-        << QStringList{u"whoami"_s, u"--json"_s} << u"WhoamiIntent: @alice"_s << u"你是 @alice。"_s
+        << QStringLiteral("WhoamiIntent") << QVariantMap() << QStringLiteral("{\"handle\":\"alice\"}") << QString() << QString()
+        << QStringList{QStringLiteral("whoami"), QStringLiteral("--json")} << QStringLiteral("WhoamiIntent: @alice") << QStringLiteral("你是 @alice。")
         << QByteArray(R"("alice")");
     QTest::newRow("whoami keeps the handle as the tool gave it")
-        << u"WhoamiIntent"_s << QVariantMap()
-        << u"{\"handle\":\"@Al/ice\",\"account\":\"personal\",\"relay\":\"r1\",\"extra\":1}"_s << QString() << QString()
-        << QStringList{u"whoami"_s, u"--json"_s} << u"WhoamiIntent: @@Al/ice"_s << u"你是 @@Al/ice。"_s
+        << QStringLiteral("WhoamiIntent") << QVariantMap()
+        << QStringLiteral("{\"handle\":\"@Al/ice\",\"account\":\"personal\",\"relay\":\"r1\",\"extra\":1}") << QString() << QString()
+        << QStringList{QStringLiteral("whoami"), QStringLiteral("--json")} << QStringLiteral("WhoamiIntent: @@Al/ice") << QStringLiteral("你是 @@Al/ice。")
         << QByteArray(R"("@Al/ice")");
 }
 
@@ -349,7 +348,7 @@ void SettingsDeviceActionsTest::runs()
         QCOMPARE(m_confirmer->asked.first().second, confirmationText);
     }
     QCOMPARE(m_tool.runs(), QList<QStringList>{arguments});
-    QCOMPARE(log->entries(), (QList<LogEntry>{{u"intents"_s, LogLevel::Info, logLine}}));
+    QCOMPARE(log->entries(), (QList<LogEntry>{{QStringLiteral("intents"), LogLevel::Info, logLine}}));
 }
 
 void SettingsDeviceActionsTest::failures_data()
@@ -362,38 +361,38 @@ void SettingsDeviceActionsTest::failures_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("errorText");
 
-    const QVariantMap send{{u"label"_s, u"phone"_s}, {u"text"_s, u"hi"_s}};
-    const QVariantMap forward{{u"messageId"_s, u"m1"_s}, {u"label"_s, u"phone"_s}};
-    const QVariantMap publish{{u"accepts"_s, u"text"_s}, {u"description"_s, u"d"_s}, {u"requiresConfirmation"_s, true}};
+    const QVariantMap send{{QStringLiteral("label"), QStringLiteral("phone")}, {QStringLiteral("text"), QStringLiteral("hi")}};
+    const QVariantMap forward{{QStringLiteral("messageId"), QStringLiteral("m1")}, {QStringLiteral("label"), QStringLiteral("phone")}};
+    const QVariantMap publish{{QStringLiteral("accepts"), QStringLiteral("text")}, {QStringLiteral("description"), QStringLiteral("d")}, {QStringLiteral("requiresConfirmation"), true}};
 
     QTest::newRow("strangers: standard error trimmed, JSON on stdout ignored")
-        << u"AcceptStrangersIntent"_s << QVariantMap{{u"enabled"_s, true}} << u"settings"_s << u"{\"ok\":true}\n"_s
-        << u"\n  not signed in \n"_s << 1 << u"not signed in"_s;
+        << QStringLiteral("AcceptStrangersIntent") << QVariantMap{{QStringLiteral("enabled"), true}} << QStringLiteral("settings") << QStringLiteral("{\"ok\":true}\n")
+        << QStringLiteral("\n  not signed in \n") << 1 << QStringLiteral("not signed in");
     QTest::newRow("revoke: empty standard error gives the exit status")
-        << u"RevokeShareIntent"_s << QVariantMap{{u"shareId"_s, u"sh_1"_s}} << u"share-revoke"_s << QString()
-        << u" \n"_s << 4 << u"quillmote 退出码 4。"_s;
+        << QStringLiteral("RevokeShareIntent") << QVariantMap{{QStringLiteral("shareId"), QStringLiteral("sh_1")}} << QStringLiteral("share-revoke") << QString()
+        << QStringLiteral(" \n") << 4 << QStringLiteral("quillmote 退出码 4。");
     QTest::newRow("publish: exit status with an answer on stdout")
-        << u"PublishCapabilitiesIntent"_s << publish << u"settings"_s << u"{\"ok\":true}"_s << QString() << 2
-        << u"quillmote 退出码 2。"_s;
-    QTest::newRow("send to device: device unknown") << u"SendToDeviceIntent"_s << send << u"send-self"_s << QString()
-                                                    << u"no device phone\n"_s << 1 << u"no device phone"_s;
+        << QStringLiteral("PublishCapabilitiesIntent") << publish << QStringLiteral("settings") << QStringLiteral("{\"ok\":true}") << QString() << 2
+        << QStringLiteral("quillmote 退出码 2。");
+    QTest::newRow("send to device: device unknown") << QStringLiteral("SendToDeviceIntent") << send << QStringLiteral("send-self") << QString()
+                                                    << QStringLiteral("no device phone\n") << 1 << QStringLiteral("no device phone");
     QTest::newRow("forward: message unknown")
-        << u"ForwardIntent"_s << forward << u"forward"_s << QString() << u"no message m1"_s << 3 << u"no message m1"_s;
-    QTest::newRow("shares: exit status") << u"SharesIntent"_s << QVariantMap() << u"shares"_s << u"{\"shares\":[]}"_s
-                                         << u"offline\n"_s << 1 << u"offline"_s;
+        << QStringLiteral("ForwardIntent") << forward << QStringLiteral("forward") << QString() << QStringLiteral("no message m1") << 3 << QStringLiteral("no message m1");
+    QTest::newRow("shares: exit status") << QStringLiteral("SharesIntent") << QVariantMap() << QStringLiteral("shares") << QStringLiteral("{\"shares\":[]}")
+                                         << QStringLiteral("offline\n") << 1 << QStringLiteral("offline");
     QTest::newRow("shares: a share without an id")
-        << u"SharesIntent"_s << QVariantMap() << u"shares"_s << u"{\"shares\":[{\"revoked\":true}]}"_s << QString() << 0
-        << u"无法解析 quillmote 输出：{\"shares\":[{\"revoked\":true}]}"_s;
+        << QStringLiteral("SharesIntent") << QVariantMap() << QStringLiteral("shares") << QStringLiteral("{\"shares\":[{\"revoked\":true}]}") << QString() << 0
+        << QStringLiteral("无法解析 quillmote 输出：{\"shares\":[{\"revoked\":true}]}");
     QTest::newRow("devices: online as a string")
-        << u"DevicesIntent"_s << QVariantMap() << u"devices"_s
-        << u"{\"devices\":[{\"label\":\"a\",\"online\":\"yes\"}]}"_s << QString() << 0
-        << u"无法解析 quillmote 输出：{\"devices\":[{\"label\":\"a\",\"online\":\"yes\"}]}"_s;
+        << QStringLiteral("DevicesIntent") << QVariantMap() << QStringLiteral("devices")
+        << QStringLiteral("{\"devices\":[{\"label\":\"a\",\"online\":\"yes\"}]}") << QString() << 0
+        << QStringLiteral("无法解析 quillmote 输出：{\"devices\":[{\"label\":\"a\",\"online\":\"yes\"}]}");
     QTest::newRow("doctor: a passing answer with a failing status")
-        << u"DoctorIntent"_s << QVariantMap() << u"doctor"_s << u"{\"ok\":true}\n"_s << u"relay unreachable\n"_s << 1
-        << u"relay unreachable"_s;
-    QTest::newRow("whoami: no handle") << u"WhoamiIntent"_s << QVariantMap() << u"whoami"_s
-                                       << u"{\"account\":\"a\"}\n"_s << QString() << 0
-                                       << u"无法解析 quillmote 输出：{\"account\":\"a\"}\n"_s;
+        << QStringLiteral("DoctorIntent") << QVariantMap() << QStringLiteral("doctor") << QStringLiteral("{\"ok\":true}\n") << QStringLiteral("relay unreachable\n") << 1
+        << QStringLiteral("relay unreachable");
+    QTest::newRow("whoami: no handle") << QStringLiteral("WhoamiIntent") << QVariantMap() << QStringLiteral("whoami")
+                                       << QStringLiteral("{\"account\":\"a\"}\n") << QString() << 0
+                                       << QStringLiteral("无法解析 quillmote 输出：{\"account\":\"a\"}\n");
 }
 
 void SettingsDeviceActionsTest::failures()
@@ -423,15 +422,15 @@ void SettingsDeviceActionsTest::declinedConfirmationRunsNothing_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QVariantMap>("parameters");
 
-    QTest::newRow("strangers") << u"AcceptStrangersIntent"_s << QVariantMap{{u"enabled"_s, true}};
-    QTest::newRow("revoke") << u"RevokeShareIntent"_s << QVariantMap{{u"shareId"_s, u"sh_1"_s}};
-    QTest::newRow("publish") << u"PublishCapabilitiesIntent"_s
-                             << QVariantMap{{u"accepts"_s, u"text"_s},
-                                            {u"description"_s, u"d"_s},
-                                            {u"requiresConfirmation"_s, false}};
-    QTest::newRow("send to device") << u"SendToDeviceIntent"_s
-                                    << QVariantMap{{u"label"_s, u"phone"_s}, {u"text"_s, u"hi"_s}};
-    QTest::newRow("forward") << u"ForwardIntent"_s << QVariantMap{{u"messageId"_s, u"m1"_s}, {u"label"_s, u"phone"_s}};
+    QTest::newRow("strangers") << QStringLiteral("AcceptStrangersIntent") << QVariantMap{{QStringLiteral("enabled"), true}};
+    QTest::newRow("revoke") << QStringLiteral("RevokeShareIntent") << QVariantMap{{QStringLiteral("shareId"), QStringLiteral("sh_1")}};
+    QTest::newRow("publish") << QStringLiteral("PublishCapabilitiesIntent")
+                             << QVariantMap{{QStringLiteral("accepts"), QStringLiteral("text")},
+                                            {QStringLiteral("description"), QStringLiteral("d")},
+                                            {QStringLiteral("requiresConfirmation"), false}};
+    QTest::newRow("send to device") << QStringLiteral("SendToDeviceIntent")
+                                    << QVariantMap{{QStringLiteral("label"), QStringLiteral("phone")}, {QStringLiteral("text"), QStringLiteral("hi")}};
+    QTest::newRow("forward") << QStringLiteral("ForwardIntent") << QVariantMap{{QStringLiteral("messageId"), QStringLiteral("m1")}, {QStringLiteral("label"), QStringLiteral("phone")}};
 }
 
 void SettingsDeviceActionsTest::declinedConfirmationRunsNothing()

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -28,18 +27,18 @@ template<typename Window> Window *shown()
 QString describe(const std::optional<ParameterValue> &value)
 {
     if (!value)
-        return u"cancelled"_s;
+        return QStringLiteral("cancelled");
     if (const auto *text = std::get_if<QString>(&*value))
-        return u"string: "_s + *text;
+        return QStringLiteral("string: ") + *text;
     if (const auto *entity = std::get_if<FriendEntity>(&*value))
-        return u"friend: "_s + entity->id;
+        return QStringLiteral("friend: ") + entity->id;
     if (const auto *flag = std::get_if<bool>(&*value))
-        return *flag ? u"bool: true"_s : u"bool: false"_s;
-    return u"int: "_s + QString::number(std::get<qint64>(*value));
+        return *flag ? QStringLiteral("bool: true") : QStringLiteral("bool: false");
+    return QStringLiteral("int: ") + QString::number(std::get<qint64>(*value));
 }
 
-const IntentParameter friendParameter{u"friend"_s, ParameterType::friendEntity, u"好友"_s};
-const QList<FriendEntity> suggestions = {{u"alice"_s}, {u"bob"_s}};
+const IntentParameter friendParameter{QStringLiteral("friend"), ParameterType::friendEntity, QStringLiteral("好友")};
+const QList<FriendEntity> suggestions = {{QStringLiteral("alice")}, {QStringLiteral("bob")}};
 
 } // namespace
 
@@ -69,24 +68,24 @@ void ShortcutDialogsTest::showsTheParameter()
     ShortcutDialogs dialogs;
     // Outside text: markup shows as written.
     QCoro::Task<std::optional<ParameterValue>> answer =
-        dialogs.askParameter(u"<b>发送消息</b>"_s, friendParameter, suggestions);
+        dialogs.askParameter(QStringLiteral("<b>发送消息</b>"), friendParameter, suggestions);
 
     ParameterDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = shown<ParameterDialog>()) != nullptr);
-    QCOMPARE(dialog->windowTitle(), u"好友"_s);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("好友"));
     const QLabel *heading = dialog->findChild<QLabel *>();
     QVERIFY(heading);
-    QCOMPARE(heading->text(), u"<b>发送消息</b>"_s);
+    QCOMPARE(heading->text(), QStringLiteral("<b>发送消息</b>"));
     QCOMPARE(heading->textFormat(), Qt::PlainText);
     const QComboBox *choice = dialog->findChild<QComboBox *>();
     QVERIFY(choice);
     QVERIFY(choice->isEditable());
     QCOMPARE(choice->count(), 2);
-    QCOMPARE(choice->itemText(0), u"@alice"_s);
-    QCOMPARE(choice->itemText(1), u"@bob"_s);
+    QCOMPARE(choice->itemText(0), QStringLiteral("@alice"));
+    QCOMPARE(choice->itemText(1), QStringLiteral("@bob"));
 
     QTest::keyClick(dialog, Qt::Key_Escape);
-    QCOMPARE(describe(QCoro::waitFor(std::move(answer))), u"cancelled"_s);
+    QCOMPARE(describe(QCoro::waitFor(std::move(answer))), QStringLiteral("cancelled"));
     QTRY_VERIFY(shown<ParameterDialog>() == nullptr);
 }
 
@@ -99,17 +98,17 @@ void ShortcutDialogsTest::answers_data()
 
     const int string = int(ParameterType::string);
     const int entity = int(ParameterType::friendEntity);
-    QTest::newRow("text as typed") << string << u"  hi there "_s << int(Qt::Key_Return) << u"string:   hi there "_s;
-    QTest::newRow("empty text is a value") << string << QString() << int(Qt::Key_Enter) << u"string: "_s;
-    QTest::newRow("first suggestion") << entity << QString() << int(Qt::Key_Return) << u"friend: alice"_s;
-    QTest::newRow("suggestion typed as shown") << entity << u"@bob"_s << int(Qt::Key_Return) << u"friend: bob"_s;
-    QTest::newRow("typed handle") << entity << u" @carol@ "_s << int(Qt::Key_Return) << u"friend: carol"_s;
-    QTest::newRow("switch turned on") << int(ParameterType::boolean) << u" "_s << int(Qt::Key_Return)
-                                      << u"bool: true"_s;
+    QTest::newRow("text as typed") << string << QStringLiteral("  hi there ") << int(Qt::Key_Return) << QStringLiteral("string:   hi there ");
+    QTest::newRow("empty text is a value") << string << QString() << int(Qt::Key_Enter) << QStringLiteral("string: ");
+    QTest::newRow("first suggestion") << entity << QString() << int(Qt::Key_Return) << QStringLiteral("friend: alice");
+    QTest::newRow("suggestion typed as shown") << entity << QStringLiteral("@bob") << int(Qt::Key_Return) << QStringLiteral("friend: bob");
+    QTest::newRow("typed handle") << entity << QStringLiteral(" @carol@ ") << int(Qt::Key_Return) << QStringLiteral("friend: carol");
+    QTest::newRow("switch turned on") << int(ParameterType::boolean) << QStringLiteral(" ") << int(Qt::Key_Return)
+                                      << QStringLiteral("bool: true");
     QTest::newRow("switch left off") << int(ParameterType::boolean) << QString() << int(Qt::Key_Return)
-                                     << u"bool: false"_s;
-    QTest::newRow("integer") << int(ParameterType::integer) << u"-3"_s << int(Qt::Key_Return) << u"int: -3"_s;
-    QTest::newRow("escape") << string << u"hi"_s << int(Qt::Key_Escape) << u"cancelled"_s;
+                                     << QStringLiteral("bool: false");
+    QTest::newRow("integer") << int(ParameterType::integer) << QStringLiteral("-3") << int(Qt::Key_Return) << QStringLiteral("int: -3");
+    QTest::newRow("escape") << string << QStringLiteral("hi") << int(Qt::Key_Escape) << QStringLiteral("cancelled");
 }
 
 void ShortcutDialogsTest::answers()
@@ -120,8 +119,8 @@ void ShortcutDialogsTest::answers()
     QFETCH(QString, expected);
 
     ShortcutDialogs dialogs;
-    const IntentParameter parameter{u"p"_s, ParameterType(type), u"参数"_s};
-    QCoro::Task<std::optional<ParameterValue>> answer = dialogs.askParameter(u"动作"_s, parameter, suggestions);
+    const IntentParameter parameter{QStringLiteral("p"), ParameterType(type), QStringLiteral("参数")};
+    QCoro::Task<std::optional<ParameterValue>> answer = dialogs.askParameter(QStringLiteral("动作"), parameter, suggestions);
     ParameterDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = shown<ParameterDialog>()) != nullptr);
 
@@ -145,21 +144,21 @@ void ShortcutDialogsTest::answers()
 void ShortcutDialogsTest::integerMustBeANumber()
 {
     ShortcutDialogs dialogs;
-    const IntentParameter days{u"days"_s, ParameterType::integer, u"天数"_s};
-    QCoro::Task<std::optional<ParameterValue>> answer = dialogs.askParameter(u"动作"_s, days, {});
+    const IntentParameter days{QStringLiteral("days"), ParameterType::integer, QStringLiteral("天数")};
+    QCoro::Task<std::optional<ParameterValue>> answer = dialogs.askParameter(QStringLiteral("动作"), days, {});
     ParameterDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = shown<ParameterDialog>()) != nullptr);
     auto *field = dialog->findChild<QLineEdit *>();
     QVERIFY(field);
 
-    QTest::keyClicks(field, u"7d"_s);
+    QTest::keyClicks(field, QStringLiteral("7d"));
     QTest::keyClick(field, Qt::Key_Return);
     // Return does nothing while the field holds no number.
     QVERIFY(dialog->isVisible());
     QVERIFY(!answer.isReady());
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(describe(QCoro::waitFor(std::move(answer))), u"int: 7"_s);
+    QCOMPARE(describe(QCoro::waitFor(std::move(answer))), QStringLiteral("int: 7"));
 }
 
 void ShortcutDialogsTest::outcome_data()
@@ -175,7 +174,7 @@ void ShortcutDialogsTest::outcome()
     QFETCH(bool, failed);
     QFETCH(int, icon);
     ShortcutDialogs dialogs;
-    const QString text = u"已发送给 @<i>bob</i>。"_s;
+    const QString text = QStringLiteral("已发送给 @<i>bob</i>。");
     if (failed)
         dialogs.showFailure(text);
     else
@@ -183,7 +182,7 @@ void ShortcutDialogsTest::outcome()
 
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = shown<QMessageBox>()) != nullptr);
-    QCOMPARE(box->windowTitle(), u"Quillmote"_s);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Quillmote"));
     QCOMPARE(box->text(), text);
     QCOMPARE(box->textFormat(), Qt::PlainText);
     QCOMPARE(int(box->icon()), icon);

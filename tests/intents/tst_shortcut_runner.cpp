@@ -17,7 +17,6 @@
 
 #include <limits>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -54,7 +53,7 @@ public:
 
 char *toString(const ScriptedPrompter::Ask &ask)
 {
-    return QTest::toString(ask.actionTitle + u" / "_s + ask.parameter + u" ("_s + ask.title + u") ["_s +
+    return QTest::toString(ask.actionTitle + QStringLiteral(" / ") + ask.parameter + QStringLiteral(" (") + ask.title + QStringLiteral(") [") +
                            ask.suggestions.join(u',') + u']');
 }
 
@@ -80,7 +79,7 @@ private Q_SLOTS:
 private:
     QDBusMessage call(const QString &method, const QVariantList &arguments);
     // Run(type, "") and the launcher's reply, which comes before the action has ended.
-    QDBusMessage run(const QString &type) { return call(u"Run"_s, {type, QString()}); }
+    QDBusMessage run(const QString &type) { return call(QStringLiteral("Run"), {type, QString()}); }
     bool ended() const { return !m_prompter->results.isEmpty() || !m_prompter->failures.isEmpty(); }
 
     ToolStandIn m_tool;
@@ -88,7 +87,7 @@ private:
     std::shared_ptr<ScriptedPrompter> m_prompter = std::make_shared<ScriptedPrompter>();
     ActionHost m_host{IntentEnvironment{m_confirmer, BiometricGate(), CLIRunner()}};
     ShortcutRunner m_runner{m_host, m_prompter};
-    QDBusConnection m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"launcher"_s);
+    QDBusConnection m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("launcher"));
 };
 
 void ShortcutRunnerTest::initTestCase()
@@ -114,7 +113,7 @@ QDBusMessage ShortcutRunnerTest::call(const QString &method, const QVariantList 
 {
     QDBusMessage message =
         QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
-                                       QLatin1String(ShortcutRunner::objectPath), u"org.kde.krunner1"_s, method);
+                                       QLatin1String(ShortcutRunner::objectPath), QStringLiteral("org.kde.krunner1"), method);
     message.setArguments(arguments);
     const QDBusPendingCall pending = m_client.asyncCall(message, std::numeric_limits<int>::max());
     return QCoro::waitFor(
@@ -123,118 +122,118 @@ QDBusMessage ShortcutRunnerTest::call(const QString &method, const QVariantList 
 
 void ShortcutRunnerTest::matchOverTheBus()
 {
-    const QDBusMessage exact = call(u"Match"_s, {u"show my quillmote inbox"_s});
+    const QDBusMessage exact = call(QStringLiteral("Match"), {QStringLiteral("show my quillmote inbox")});
     QCOMPARE(exact.type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(exact.signature(), u"a(sssida{sv})"_s);
+    QCOMPARE(exact.signature(), QStringLiteral("a(sssida{sv})"));
     const RemoteMatches matches = qdbus_cast<RemoteMatches>(exact.arguments().value(0));
     QCOMPARE(matches.size(), 1);
-    QCOMPARE(matches.first().id, u"ListInboxIntent"_s);
-    QCOMPARE(matches.first().text, u"查看收件箱"_s);
-    QCOMPARE(matches.first().iconName, u"mail-folder-inbox"_s);
+    QCOMPARE(matches.first().id, QStringLiteral("ListInboxIntent"));
+    QCOMPARE(matches.first().text, QStringLiteral("查看收件箱"));
+    QCOMPARE(matches.first().iconName, QStringLiteral("mail-folder-inbox"));
     QCOMPARE(matches.first().type, ShortcutRunner::exactMatchType);
     QCOMPARE(matches.first().relevance, 1.0);
-    QCOMPARE(matches.first().properties.value(u"subtext"_s).toString(), u"Show my Quillmote inbox"_s);
+    QCOMPARE(matches.first().properties.value(QStringLiteral("subtext")).toString(), QStringLiteral("Show my Quillmote inbox"));
     // An empty list of action ids: no buttons beside the match.
-    QCOMPARE(matches.first().properties.value(u"actions"_s).toStringList(), QStringList());
+    QCOMPARE(matches.first().properties.value(QStringLiteral("actions")).toStringList(), QStringList());
 
     const RemoteMatches chinese =
-        qdbus_cast<RemoteMatches>(call(u"Match"_s, {u"查看 Quillmote 收件箱"_s}).arguments().value(0));
+        qdbus_cast<RemoteMatches>(call(QStringLiteral("Match"), {QStringLiteral("查看 Quillmote 收件箱")}).arguments().value(0));
     QCOMPARE(chinese.size(), 1);
-    QCOMPARE(chinese.first().id, u"ListInboxIntent"_s);
-    QCOMPARE(chinese.first().properties.value(u"subtext"_s).toString(), u"查看 Quillmote 收件箱"_s);
+    QCOMPARE(chinese.first().id, QStringLiteral("ListInboxIntent"));
+    QCOMPARE(chinese.first().properties.value(QStringLiteral("subtext")).toString(), QStringLiteral("查看 Quillmote 收件箱"));
 
-    const RemoteMatches beginning = qdbus_cast<RemoteMatches>(call(u"Match"_s, {u"查看"_s}).arguments().value(0));
+    const RemoteMatches beginning = qdbus_cast<RemoteMatches>(call(QStringLiteral("Match"), {QStringLiteral("查看")}).arguments().value(0));
     QCOMPARE(beginning.size(), 2);
-    QCOMPARE(beginning.at(1).id, u"ContactsIntent"_s);
-    QCOMPARE(beginning.at(1).text, u"联系人状态"_s);
+    QCOMPARE(beginning.at(1).id, QStringLiteral("ContactsIntent"));
+    QCOMPARE(beginning.at(1).text, QStringLiteral("联系人状态"));
     QCOMPARE(beginning.at(1).type, ShortcutRunner::possibleMatchType);
     QCOMPARE(beginning.at(1).relevance, 0.7);
 
-    const QDBusMessage actions = call(u"Actions"_s, {});
-    QCOMPARE(actions.signature(), u"a(sss)"_s);
+    const QDBusMessage actions = call(QStringLiteral("Actions"), {});
+    QCOMPARE(actions.signature(), QStringLiteral("a(sss)"));
     QVERIFY(qdbus_cast<RemoteActions>(actions.arguments().value(0)).isEmpty());
 }
 
 void ShortcutRunnerTest::runAsksEachParameterThenRunsTheActionThroughTheHost()
 {
-    m_prompter->answers = {{u"friend"_s, FriendEntity{u"alice"_s}}, {u"text"_s, u" hi "_s}};
+    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("alice")}}, {QStringLiteral("text"), QStringLiteral(" hi ")}};
     m_confirmer->hold = true;
     ScopedLogCapture log;
 
     // The launcher has its answer while the user still decides.
-    QCOMPARE(run(u"SendMessageIntent"_s).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(run(QStringLiteral("SendMessageIntent")).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(!m_confirmer->asked.isEmpty());
     QCOMPARE(m_prompter->asked,
-             (QList<ScriptedPrompter::Ask>{{u"发送消息"_s, u"friend"_s, u"好友"_s, {u"alice"_s, u"bob"_s}},
-                                           {u"发送消息"_s, u"text"_s, u"内容"_s, {}}}));
+             (QList<ScriptedPrompter::Ask>{{QStringLiteral("发送消息"), QStringLiteral("friend"), QStringLiteral("好友"), {QStringLiteral("alice"), QStringLiteral("bob")}},
+                                           {QStringLiteral("发送消息"), QStringLiteral("text"), QStringLiteral("内容"), {}}}));
     QCOMPARE(m_confirmer->asked.first().first, ConfirmationActionName::send);
-    QCOMPARE(m_confirmer->asked.first().second, u"确认给 @alice 发送： hi "_s);
-    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{u"friends"_s, u"--json"_s})});
+    QCOMPARE(m_confirmer->asked.first().second, QStringLiteral("确认给 @alice 发送： hi "));
+    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{QStringLiteral("friends"), QStringLiteral("--json")})});
 
     m_confirmer->release();
     QTRY_VERIFY(ended());
-    QCOMPARE(m_prompter->results, QStringList{u"已发送给 @alice。"_s});
+    QCOMPARE(m_prompter->results, QStringList{QStringLiteral("已发送给 @alice。")});
     QCOMPARE(m_prompter->failures, QStringList());
-    QCOMPARE(m_tool.runs().last(), (QStringList{u"send"_s, u"alice"_s, u" hi "_s, u"--json"_s, u"--yes"_s}));
-    QVERIFY(log->contains(u"intents"_s, LogLevel::Info, u"shortcuts: running SendMessageIntent"_s));
-    QVERIFY(log->contains(u"intents"_s, LogLevel::Info, u"SendMessageIntent: sent to @alice"_s));
+    QCOMPARE(m_tool.runs().last(), (QStringList{QStringLiteral("send"), QStringLiteral("alice"), QStringLiteral(" hi "), QStringLiteral("--json"), QStringLiteral("--yes")}));
+    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("shortcuts: running SendMessageIntent")));
+    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("SendMessageIntent: sent to @alice")));
 }
 
 void ShortcutRunnerTest::runWithoutParametersGoesStraightToTheAction()
 {
-    QCOMPARE(run(u"ListInboxIntent"_s).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(run(QStringLiteral("ListInboxIntent")).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(ended());
-    QCOMPARE(m_prompter->results, QStringList{u"收件箱有 1 条消息。"_s});
+    QCOMPARE(m_prompter->results, QStringList{QStringLiteral("收件箱有 1 条消息。")});
     QVERIFY(m_prompter->asked.isEmpty());
     QVERIFY(m_confirmer->asked.isEmpty());
-    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{u"inbox"_s, u"--once"_s, u"--json"_s})});
+    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{QStringLiteral("inbox"), QStringLiteral("--once"), QStringLiteral("--json")})});
 }
 
 void ShortcutRunnerTest::cancellingAParameterEndsTheRun()
 {
-    m_prompter->answers = {{u"friend"_s, FriendEntity{u"bob"_s}}};
+    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("bob")}}};
     ScopedLogCapture log;
 
-    QCOMPARE(run(u"SendMessageIntent"_s).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(run(QStringLiteral("SendMessageIntent")).type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(m_prompter->asked.size(), 2);
-    QVERIFY(log->contains(u"intents"_s, LogLevel::Info, u"shortcuts: SendMessageIntent cancelled at text"_s));
+    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("shortcuts: SendMessageIntent cancelled at text")));
     QVERIFY(m_confirmer->asked.isEmpty());
-    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{u"friends"_s, u"--json"_s})});
+    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{QStringLiteral("friends"), QStringLiteral("--json")})});
     QVERIFY(!ended());
 }
 
 void ShortcutRunnerTest::declinedConfirmationRunsNothing()
 {
-    m_prompter->answers = {{u"friend"_s, FriendEntity{u"alice"_s}}, {u"text"_s, u"hi"_s}};
+    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("alice")}}, {QStringLiteral("text"), QStringLiteral("hi")}};
     m_confirmer->answer = false;
 
-    QCOMPARE(run(u"SendMessageIntent"_s).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(run(QStringLiteral("SendMessageIntent")).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(!m_confirmer->asked.isEmpty());
     // The decline ends the run in the same step as the answer: nothing is shown, the tool only listed the
     // friends.
     QVERIFY(!ended());
-    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{u"friends"_s, u"--json"_s})});
+    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{QStringLiteral("friends"), QStringLiteral("--json")})});
 }
 
 void ShortcutRunnerTest::failingToolIsShown()
 {
     m_tool.setScenario(R"({"friends": {"stderr": "offline\n", "exit": 1},
                            "send": {"stderr": "\n relay unreachable \n", "exit": 1}})");
-    m_prompter->answers = {{u"friend"_s, FriendEntity{u"carol"_s}}, {u"text"_s, u"hi"_s}};
+    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("carol")}}, {QStringLiteral("text"), QStringLiteral("hi")}};
 
-    QCOMPARE(run(u"SendMessageIntent"_s).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(run(QStringLiteral("SendMessageIntent")).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(ended());
     // A failing friends list only leaves the choice without suggestions.
     QCOMPARE(m_prompter->asked.first().suggestions, QStringList());
-    QCOMPARE(m_prompter->failures, QStringList{u"relay unreachable"_s});
+    QCOMPARE(m_prompter->failures, QStringList{QStringLiteral("relay unreachable")});
     QCOMPARE(m_prompter->results, QStringList());
 }
 
 void ShortcutRunnerTest::onlyShortcutsRun_data()
 {
     QTest::addColumn<QString>("matchId");
-    QTest::newRow("an action without a shortcut") << u"WhoamiIntent"_s;
-    QTest::newRow("no action") << u"Nothing"_s;
+    QTest::newRow("an action without a shortcut") << QStringLiteral("WhoamiIntent");
+    QTest::newRow("no action") << QStringLiteral("Nothing");
 }
 
 void ShortcutRunnerTest::onlyShortcutsRun()
@@ -243,10 +242,10 @@ void ShortcutRunnerTest::onlyShortcutsRun()
     ScopedLogCapture log;
 
     QCOMPARE(run(matchId).type(), QDBusMessage::ReplyMessage);
-    QVERIFY(log->contains(u"intents"_s, LogLevel::Error, u"shortcuts: no shortcut "_s + matchId));
+    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Error, QStringLiteral("shortcuts: no shortcut ") + matchId));
     QVERIFY(m_prompter->asked.isEmpty());
     QVERIFY(m_tool.runs().isEmpty());
-    QVERIFY(qdbus_cast<RemoteMatches>(call(u"Match"_s, {u"我是谁"_s}).arguments().value(0)).isEmpty());
+    QVERIFY(qdbus_cast<RemoteMatches>(call(QStringLiteral("Match"), {QStringLiteral("我是谁")}).arguments().value(0)).isEmpty());
 }
 
 void ShortcutRunnerTest::pluginFileIsInstalledForThisRunner()
@@ -255,14 +254,14 @@ void ShortcutRunnerTest::pluginFileIsInstalledForThisRunner()
     QVERIFY(destination.isValid());
     QProcess install;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"DESTDIR"_s, destination.path());
+    environment.insert(QStringLiteral("DESTDIR"), destination.path());
     install.setProcessEnvironment(environment);
     install.start(qEnvironmentVariable("QUILLMOTE_CMAKE"),
-                  {u"--install"_s, qEnvironmentVariable("QUILLMOTE_BUILD_DIR"), u"--prefix"_s, u"/usr"_s});
+                  {QStringLiteral("--install"), qEnvironmentVariable("QUILLMOTE_BUILD_DIR"), QStringLiteral("--prefix"), QStringLiteral("/usr")});
     QVERIFY(install.waitForFinished(60000));
     QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
 
-    QFile plugin(destination.filePath(u"usr/share/krunner/dbusplugins/com.quillmote.Notifier.runner.desktop"_s));
+    QFile plugin(destination.filePath(QStringLiteral("usr/share/krunner/dbusplugins/com.quillmote.Notifier.runner.desktop")));
     QVERIFY(plugin.open(QIODevice::ReadOnly | QIODevice::Text));
     QMap<QString, QString> keys;
     for (const QString &line : QString::fromUtf8(plugin.readAll()).split(u'\n')) {
@@ -270,10 +269,10 @@ void ShortcutRunnerTest::pluginFileIsInstalledForThisRunner()
         if (equals > 0)
             keys.insert(line.left(equals), line.mid(equals + 1));
     }
-    QCOMPARE(keys.value(u"X-Plasma-API"_s), u"DBus"_s);
-    QCOMPARE(keys.value(u"X-Plasma-DBusRunner-Service"_s), QLatin1String(ApplicationService::serviceName));
-    QCOMPARE(keys.value(u"X-Plasma-DBusRunner-Path"_s), QLatin1String(ShortcutRunner::objectPath));
-    QCOMPARE(keys.value(u"X-KDE-PluginInfo-Version"_s), QStringLiteral(QUILLMOTE_VERSION));
+    QCOMPARE(keys.value(QStringLiteral("X-Plasma-API")), QStringLiteral("DBus"));
+    QCOMPARE(keys.value(QStringLiteral("X-Plasma-DBusRunner-Service")), QLatin1String(ApplicationService::serviceName));
+    QCOMPARE(keys.value(QStringLiteral("X-Plasma-DBusRunner-Path")), QLatin1String(ShortcutRunner::objectPath));
+    QCOMPARE(keys.value(QStringLiteral("X-KDE-PluginInfo-Version")), QStringLiteral(QUILLMOTE_VERSION));
 }
 
 QTEST_GUILESS_MAIN(ShortcutRunnerTest)

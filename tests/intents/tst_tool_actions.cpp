@@ -168,29 +168,29 @@ void ToolActionsTest::declarations()
 void ToolActionsTest::listedInOrder()
 {
     // All 22 actions in the order the host lists them, the Focus filter after them.
-    const QStringList order = {u"SendMessageIntent"_qs,
-                               u"ReplyIntent"_qs,
-                               u"ListInboxIntent"_qs,
-                               u"ClaimIntent"_qs,
-                               u"ConnectIntent"_qs,
-                               u"ApproveIntent"_qs,
-                               u"RequestsIntent"_qs,
-                               u"FriendsIntent"_qs,
-                               u"ShareIntent"_qs,
-                               u"WhoisIntent"_qs,
-                               u"ContactsIntent"_qs,
-                               u"BlockIntent"_qs,
-                               u"UnfriendIntent"_qs,
-                               u"AcceptStrangersIntent"_qs,
-                               u"SharesIntent"_qs,
-                               u"RevokeShareIntent"_qs,
-                               u"PublishCapabilitiesIntent"_qs,
-                               u"SendToDeviceIntent"_qs,
-                               u"DevicesIntent"_qs,
-                               u"ForwardIntent"_qs,
-                               u"DoctorIntent"_qs,
-                               u"WhoamiIntent"_qs,
-                               u"QuillmoteFocusFilter"_qs};
+    const QStringList order = {QStringLiteral("SendMessageIntent"),
+                               QStringLiteral("ReplyIntent"),
+                               QStringLiteral("ListInboxIntent"),
+                               QStringLiteral("ClaimIntent"),
+                               QStringLiteral("ConnectIntent"),
+                               QStringLiteral("ApproveIntent"),
+                               QStringLiteral("RequestsIntent"),
+                               QStringLiteral("FriendsIntent"),
+                               QStringLiteral("ShareIntent"),
+                               QStringLiteral("WhoisIntent"),
+                               QStringLiteral("ContactsIntent"),
+                               QStringLiteral("BlockIntent"),
+                               QStringLiteral("UnfriendIntent"),
+                               QStringLiteral("AcceptStrangersIntent"),
+                               QStringLiteral("SharesIntent"),
+                               QStringLiteral("RevokeShareIntent"),
+                               QStringLiteral("PublishCapabilitiesIntent"),
+                               QStringLiteral("SendToDeviceIntent"),
+                               QStringLiteral("DevicesIntent"),
+                               QStringLiteral("ForwardIntent"),
+                               QStringLiteral("DoctorIntent"),
+                               QStringLiteral("WhoamiIntent"),
+                               QStringLiteral("QuillmoteFocusFilter")};
     QStringList listed;
     const nlohmann::json answer = HostedActions::answerOf(m_actions.call(QStringLiteral("ListActions"), {}));
     for (const nlohmann::json &entry : answer.at("actions"))
@@ -212,172 +212,172 @@ void ToolActionsTest::runs_data()
     constexpr std::optional<ConfirmationActionName> none;
     constexpr std::optional<ConfirmationActionName> send = ConfirmationActionName::send;
     constexpr std::optional<ConfirmationActionName> continue_ = ConfirmationActionName::continue_;
-    const QString shareQuestion = u"确认创建公开分享链接？内容会明文暂存在服务器，直到对方领取/过期/你撤销。"_qs;
+    const QString shareQuestion = QStringLiteral("确认创建公开分享链接？内容会明文暂存在服务器，直到对方领取/过期/你撤销。");
     const QByteArray shareAnswer = R"({"id":"s1","code":"9Z","url":"https://q.example/s/s1"})";
     const QByteArray shareDialog =
         R"({"dialog": "分享已创建。链接 https://q.example/s/s1，访问码 9Z（只显示这一次）。",
             "value": "https://q.example/s/s1"})";
 
-    QTest::newRow("reply") << u"ReplyIntent"_qs << QByteArray(R"({"friend": "bob", "text": "hi"})")
-                           << answering(u"send"_qs, "sent\n") << send << u"确认回复 @bob：hi"_qs
-                           << QStringList{u"send"_qs, u"bob"_qs, u"hi"_qs, u"--json"_qs, u"--yes"_qs}
-                           << QByteArray(R"({"dialog": "已回复 @bob。"})") << u"ReplyIntent: replied to @bob"_qs;
-    QTest::newRow("reply trims nothing") << u"ReplyIntent"_qs << QByteArray(R"({"friend": "@bob ", "text": "  hi\n"})")
-                                         << answering(u"send"_qs, "") << send << u"确认回复 @@bob ：  hi\n"_qs
-                                         << QStringList{u"send"_qs, u"@bob "_qs, u"  hi\n"_qs, u"--json"_qs,
-                                                        u"--yes"_qs}
+    QTest::newRow("reply") << QStringLiteral("ReplyIntent") << QByteArray(R"({"friend": "bob", "text": "hi"})")
+                           << answering(QStringLiteral("send"), "sent\n") << send << QStringLiteral("确认回复 @bob：hi")
+                           << QStringList{QStringLiteral("send"), QStringLiteral("bob"), QStringLiteral("hi"), QStringLiteral("--json"), QStringLiteral("--yes")}
+                           << QByteArray(R"({"dialog": "已回复 @bob。"})") << QStringLiteral("ReplyIntent: replied to @bob");
+    QTest::newRow("reply trims nothing") << QStringLiteral("ReplyIntent") << QByteArray(R"({"friend": "@bob ", "text": "  hi\n"})")
+                                         << answering(QStringLiteral("send"), "") << send << QStringLiteral("确认回复 @@bob ：  hi\n")
+                                         << QStringList{QStringLiteral("send"), QStringLiteral("@bob "), QStringLiteral("  hi\n"), QStringLiteral("--json"),
+                                                        QStringLiteral("--yes")}
                                          << QByteArray(R"({"dialog": "已回复 @@bob 。"})")
-                                         << u"ReplyIntent: replied to @@bob "_qs;
+                                         << QStringLiteral("ReplyIntent: replied to @@bob ");
 
-    QTest::newRow("inbox") << u"ListInboxIntent"_qs << QByteArray("{}")
+    QTest::newRow("inbox") << QStringLiteral("ListInboxIntent") << QByteArray("{}")
                            << answering(
-                                  u"inbox"_qs,
+                                  QStringLiteral("inbox"),
                                   R"([{"sender":{"handle":"bob"},"message":{"id":"m1","content":{"text":"hi"}}}])")
-                           << none << QString() << QStringList{u"inbox"_qs, u"--once"_qs, u"--json"_qs}
+                           << none << QString() << QStringList{QStringLiteral("inbox"), QStringLiteral("--once"), QStringLiteral("--json")}
                            << QByteArray(R"({"dialog": "收件箱有 1 条消息。",
                                              "value": [{"id": "m1", "title": "@bob", "subtitle": "hi"}]})")
-                           << u"ListInboxIntent: 1 message(s)"_qs;
-    QTest::newRow("empty inbox") << u"ListInboxIntent"_qs << QByteArray("{}") << answering(u"inbox"_qs, "[]\n") << none
-                                 << QString() << QStringList{u"inbox"_qs, u"--once"_qs, u"--json"_qs}
+                           << QStringLiteral("ListInboxIntent: 1 message(s)");
+    QTest::newRow("empty inbox") << QStringLiteral("ListInboxIntent") << QByteArray("{}") << answering(QStringLiteral("inbox"), "[]\n") << none
+                                 << QString() << QStringList{QStringLiteral("inbox"), QStringLiteral("--once"), QStringLiteral("--json")}
                                  << QByteArray(R"({"dialog": "收件箱为空。", "value": []})")
-                                 << u"ListInboxIntent: 0 message(s)"_qs;
+                                 << QStringLiteral("ListInboxIntent: 0 message(s)");
 
-    const QStringList claimArguments = {u"claim"_qs, u" s 1 "_qs, u" 9 Z"_qs, u"--json"_qs};
+    const QStringList claimArguments = {QStringLiteral("claim"), QStringLiteral(" s 1 "), QStringLiteral(" 9 Z"), QStringLiteral("--json")};
     const QByteArray claimParameters = R"({"shareId": " s 1 ", "code": " 9 Z"})";
-    QTest::newRow("claim from someone") << u"ClaimIntent"_qs << claimParameters
-                                        << answering(u"claim"_qs, R"({"ok":true,"from":"alice"})") << none << QString()
+    QTest::newRow("claim from someone") << QStringLiteral("ClaimIntent") << claimParameters
+                                        << answering(QStringLiteral("claim"), R"({"ok":true,"from":"alice"})") << none << QString()
                                         << claimArguments << QByteArray(R"({"dialog": "已领取来自 @alice 的分享。"})")
-                                        << u"ClaimIntent:  s 1  ok=true"_qs;
+                                        << QStringLiteral("ClaimIntent:  s 1  ok=true");
     QTest::newRow("claim without creator")
-        << u"ClaimIntent"_qs << claimParameters << answering(u"claim"_qs, R"({"ok":true,"from":null})") << none
+        << QStringLiteral("ClaimIntent") << claimParameters << answering(QStringLiteral("claim"), R"({"ok":true,"from":null})") << none
         << QString() << claimArguments << QByteArray(R"({"dialog": "已领取来自 对方 的分享。"})")
-        << u"ClaimIntent:  s 1  ok=true"_qs;
+        << QStringLiteral("ClaimIntent:  s 1  ok=true");
     QTest::newRow("claim the tool calls failed")
-        << u"ClaimIntent"_qs << claimParameters << answering(u"claim"_qs, R"({"ok":false})") << none << QString()
+        << QStringLiteral("ClaimIntent") << claimParameters << answering(QStringLiteral("claim"), R"({"ok":false})") << none << QString()
         << claimArguments << QByteArray(R"({"dialog": "已领取来自 对方 的分享。"})")
-        << u"ClaimIntent:  s 1  ok=false"_qs;
+        << QStringLiteral("ClaimIntent:  s 1  ok=false");
     QTest::newRow("claim from an empty handle")
-        << u"ClaimIntent"_qs << claimParameters << answering(u"claim"_qs, R"({"ok":true,"from":""})") << none
+        << QStringLiteral("ClaimIntent") << claimParameters << answering(QStringLiteral("claim"), R"({"ok":true,"from":""})") << none
         << QString() << claimArguments << QByteArray(R"({"dialog": "已领取来自 @ 的分享。"})")
-        << u"ClaimIntent:  s 1  ok=true"_qs;
+        << QStringLiteral("ClaimIntent:  s 1  ok=true");
 
     QTest::newRow("connect trims @ and spaces")
-        << u"ConnectIntent"_qs << QByteArray(R"({"peer": " @@bob "})")
-        << answering(u"connect"_qs, "requesting…\n{\"ok\":true}\n") << continue_ << u"确认向 @bob 发起好友申请？"_qs
-        << QStringList{u"connect"_qs, u"bob"_qs, u"--json"_qs, u"--yes"_qs}
+        << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": " @@bob "})")
+        << answering(QStringLiteral("connect"), "requesting…\n{\"ok\":true}\n") << continue_ << QStringLiteral("确认向 @bob 发起好友申请？")
+        << QStringList{QStringLiteral("connect"), QStringLiteral("bob"), QStringLiteral("--json"), QStringLiteral("--yes")}
         << QByteArray(R"({"dialog": "已向 @bob 发起好友申请，等待对方通过。"})")
-        << u"ConnectIntent: connect @bob ok=true"_qs;
-    QTest::newRow("connect keeps a tab") << u"ConnectIntent"_qs << QByteArray(R"({"peer": "@bob\t "})")
-                                         << answering(u"connect"_qs, R"({"ok":true})") << continue_
-                                         << u"确认向 @bob\t 发起好友申请？"_qs
-                                         << QStringList{u"connect"_qs, u"bob\t"_qs, u"--json"_qs, u"--yes"_qs}
+        << QStringLiteral("ConnectIntent: connect @bob ok=true");
+    QTest::newRow("connect keeps a tab") << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": "@bob\t "})")
+                                         << answering(QStringLiteral("connect"), R"({"ok":true})") << continue_
+                                         << QStringLiteral("确认向 @bob\t 发起好友申请？")
+                                         << QStringList{QStringLiteral("connect"), QStringLiteral("bob\t"), QStringLiteral("--json"), QStringLiteral("--yes")}
                                          << QByteArray(R"({"dialog": "已向 @bob\t 发起好友申请，等待对方通过。"})")
-                                         << u"ConnectIntent: connect @bob\t ok=true"_qs;
+                                         << QStringLiteral("ConnectIntent: connect @bob\t ok=true");
     QTest::newRow("connect refused by the tool")
-        << u"ConnectIntent"_qs << QByteArray(R"({"peer": "bob"})")
-        << answering(u"connect"_qs, R"({"ok":false,"state":"blocked"})") << continue_
-        << u"确认向 @bob 发起好友申请？"_qs << QStringList{u"connect"_qs, u"bob"_qs, u"--json"_qs, u"--yes"_qs}
-        << QByteArray(R"({"dialog": "未能向 @bob 发起好友申请。"})") << u"ConnectIntent: connect @bob ok=false"_qs;
+        << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": "bob"})")
+        << answering(QStringLiteral("connect"), R"({"ok":false,"state":"blocked"})") << continue_
+        << QStringLiteral("确认向 @bob 发起好友申请？") << QStringList{QStringLiteral("connect"), QStringLiteral("bob"), QStringLiteral("--json"), QStringLiteral("--yes")}
+        << QByteArray(R"({"dialog": "未能向 @bob 发起好友申请。"})") << QStringLiteral("ConnectIntent: connect @bob ok=false");
     QTest::newRow("connect with an empty peer")
-        << u"ConnectIntent"_qs << QByteArray(R"({"peer": " @ "})")
-        << answering(u"connect"_qs, R"({"ok":true,"state":"pending"})") << continue_ << u"确认向 @ 发起好友申请？"_qs
-        << QStringList{u"connect"_qs, QString(), u"--json"_qs, u"--yes"_qs}
-        << QByteArray(R"({"dialog": "已向 @ 发起好友申请，等待对方通过。"})") << u"ConnectIntent: connect @ ok=true"_qs;
+        << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": " @ "})")
+        << answering(QStringLiteral("connect"), R"({"ok":true,"state":"pending"})") << continue_ << QStringLiteral("确认向 @ 发起好友申请？")
+        << QStringList{QStringLiteral("connect"), QString(), QStringLiteral("--json"), QStringLiteral("--yes")}
+        << QByteArray(R"({"dialog": "已向 @ 发起好友申请，等待对方通过。"})") << QStringLiteral("ConnectIntent: connect @ ok=true");
 
-    QTest::newRow("approve") << u"ApproveIntent"_qs << QByteArray(R"({"peer": "@ann\n"})")
-                             << answering(u"accept"_qs, "not json at all") << continue_
-                             << u"确认通过 @ann\n 的好友申请？通过后对方可以给你发消息。"_qs
-                             << QStringList{u"accept"_qs, u"ann\n"_qs, u"--json"_qs, u"--yes"_qs}
+    QTest::newRow("approve") << QStringLiteral("ApproveIntent") << QByteArray(R"({"peer": "@ann\n"})")
+                             << answering(QStringLiteral("accept"), "not json at all") << continue_
+                             << QStringLiteral("确认通过 @ann\n 的好友申请？通过后对方可以给你发消息。")
+                             << QStringList{QStringLiteral("accept"), QStringLiteral("ann\n"), QStringLiteral("--json"), QStringLiteral("--yes")}
                              << QByteArray(R"({"dialog": "已通过 @ann\n 的好友申请。"})")
-                             << u"ApproveIntent: accepted @ann\n"_qs;
+                             << QStringLiteral("ApproveIntent: accepted @ann\n");
 
-    QTest::newRow("requests") << u"RequestsIntent"_qs << QByteArray("{}")
-                              << answering(u"requests"_qs, R"({"requests":["dan","Eve","dan"]})") << none << QString()
-                              << QStringList{u"requests"_qs, u"--json"_qs}
+    QTest::newRow("requests") << QStringLiteral("RequestsIntent") << QByteArray("{}")
+                              << answering(QStringLiteral("requests"), R"({"requests":["dan","Eve","dan"]})") << none << QString()
+                              << QStringList{QStringLiteral("requests"), QStringLiteral("--json")}
                               << QByteArray(R"({"dialog": "有 3 条待处理好友申请。", "value": [
                                      {"id": "dan", "title": "@dan"}, {"id": "Eve", "title": "@Eve"},
                                      {"id": "dan", "title": "@dan"}]})")
-                              << u"RequestsIntent: 3 pending request(s)"_qs;
-    QTest::newRow("no requests") << u"RequestsIntent"_qs << QByteArray("{}")
-                                 << answering(u"requests"_qs, R"({"requests":[]})") << none << QString()
-                                 << QStringList{u"requests"_qs, u"--json"_qs}
+                              << QStringLiteral("RequestsIntent: 3 pending request(s)");
+    QTest::newRow("no requests") << QStringLiteral("RequestsIntent") << QByteArray("{}")
+                                 << answering(QStringLiteral("requests"), R"({"requests":[]})") << none << QString()
+                                 << QStringList{QStringLiteral("requests"), QStringLiteral("--json")}
                                  << QByteArray(R"({"dialog": "没有待处理的好友申请。", "value": []})")
-                                 << u"RequestsIntent: 0 pending request(s)"_qs;
+                                 << QStringLiteral("RequestsIntent: 0 pending request(s)");
 
     QTest::newRow("friends keep duplicates")
-        << u"FriendsIntent"_qs << QByteArray("{}") << answering(u"friends"_qs, R"({"friends":["ann","ann"]})") << none
-        << QString() << QStringList{u"friends"_qs, u"--json"_qs} << QByteArray(R"({"dialog": "你有 2 位好友。",
+        << QStringLiteral("FriendsIntent") << QByteArray("{}") << answering(QStringLiteral("friends"), R"({"friends":["ann","ann"]})") << none
+        << QString() << QStringList{QStringLiteral("friends"), QStringLiteral("--json")} << QByteArray(R"({"dialog": "你有 2 位好友。",
                           "value": [{"id": "ann", "title": "@ann"}, {"id": "ann", "title": "@ann"}]})")
-        << u"FriendsIntent: 2 friend(s)"_qs;
-    QTest::newRow("no friends") << u"FriendsIntent"_qs << QByteArray("{}")
-                                << answering(u"friends"_qs, R"({"friends":[],"extra":1})") << none << QString()
-                                << QStringList{u"friends"_qs, u"--json"_qs}
+        << QStringLiteral("FriendsIntent: 2 friend(s)");
+    QTest::newRow("no friends") << QStringLiteral("FriendsIntent") << QByteArray("{}")
+                                << answering(QStringLiteral("friends"), R"({"friends":[],"extra":1})") << none << QString()
+                                << QStringList{QStringLiteral("friends"), QStringLiteral("--json")}
                                 << QByteArray(
                                        R"({"dialog": "你还没有好友。用「发起好友申请」添加一位。", "value": []})")
-                                << u"FriendsIntent: 0 friend(s)"_qs;
+                                << QStringLiteral("FriendsIntent: 0 friend(s)");
 
     const auto shareRow = [&](const char *tag, const QByteArray &parameters, const QStringList &arguments) {
-        QTest::newRow(tag) << u"ShareIntent"_qs << parameters << answering(u"share"_qs, shareAnswer) << continue_
-                           << shareQuestion << arguments << shareDialog << u"ShareIntent: created share s1"_qs;
+        QTest::newRow(tag) << QStringLiteral("ShareIntent") << parameters << answering(QStringLiteral("share"), shareAnswer) << continue_
+                           << shareQuestion << arguments << shareDialog << QStringLiteral("ShareIntent: created share s1");
     };
     shareRow("share without days", R"({"text": "  two\nlines "})",
-             {u"share"_qs, u"--text"_qs, u"  two\nlines "_qs, u"--json"_qs});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("  two\nlines "), QStringLiteral("--json")});
     shareRow("share with days null", R"({"text": "t", "days": null})",
-             {u"share"_qs, u"--text"_qs, u"t"_qs, u"--json"_qs});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--json")});
     shareRow("share for 7 days", R"({"text": "t", "days": 7})",
-             {u"share"_qs, u"--text"_qs, u"t"_qs, u"--days"_qs, u"7"_qs, u"--json"_qs});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"), QStringLiteral("7"), QStringLiteral("--json")});
     shareRow("share for 0 days", R"({"text": "t", "days": 0})",
-             {u"share"_qs, u"--text"_qs, u"t"_qs, u"--days"_qs, u"0"_qs, u"--json"_qs});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"), QStringLiteral("0"), QStringLiteral("--json")});
     shareRow("share for 45 days", R"({"text": "t", "days": 45})",
-             {u"share"_qs, u"--text"_qs, u"t"_qs, u"--days"_qs, u"45"_qs, u"--json"_qs});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"), QStringLiteral("45"), QStringLiteral("--json")});
     shareRow("share for -3 days", R"({"text": "t", "days": -3})",
-             {u"share"_qs, u"--text"_qs, u"t"_qs, u"--days"_qs, u"-3"_qs, u"--json"_qs});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"), QStringLiteral("-3"), QStringLiteral("--json")});
 
-    const QStringList whoisBob = {u"whois"_qs, u"bob"_qs, u"--json"_qs};
-    QTest::newRow("whois handle only") << u"WhoisIntent"_qs << QByteArray(R"({"peer": "@bob"})")
-                                       << answering(u"whois"_qs, R"({"handle":"bob","kind":null})") << none << QString()
+    const QStringList whoisBob = {QStringLiteral("whois"), QStringLiteral("bob"), QStringLiteral("--json")};
+    QTest::newRow("whois handle only") << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": "@bob"})")
+                                       << answering(QStringLiteral("whois"), R"({"handle":"bob","kind":null})") << none << QString()
                                        << whoisBob << QByteArray(R"({"dialog": "@bob"})")
-                                       << u"WhoisIntent: @bob kind=?"_qs;
+                                       << QStringLiteral("WhoisIntent: @bob kind=?");
     QTest::newRow("whois kind and fingerprint")
-        << u"WhoisIntent"_qs << QByteArray(R"({"peer": "bob"})")
-        << answering(u"whois"_qs, R"({"handle":"bob","kind":"agent","keyFingerprint":"AB:CD"})") << none << QString()
-        << whoisBob << QByteArray(R"({"dialog": "@bob · agent\n指纹 AB:CD"})") << u"WhoisIntent: @bob kind=agent"_qs;
+        << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": "bob"})")
+        << answering(QStringLiteral("whois"), R"({"handle":"bob","kind":"agent","keyFingerprint":"AB:CD"})") << none << QString()
+        << whoisBob << QByteArray(R"({"dialog": "@bob · agent\n指纹 AB:CD"})") << QStringLiteral("WhoisIntent: @bob kind=agent");
     QTest::newRow("whois everything")
-        << u"WhoisIntent"_qs << QByteArray(R"({"peer": " bob@"})")
-        << answering(u"whois"_qs,
+        << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": " bob@"})")
+        << answering(QStringLiteral("whois"),
                      R"({"handle":"bob","kind":"human","verification":"verified","keyFingerprint":"AB:CD"})")
         << none << QString() << whoisBob << QByteArray(R"({"dialog": "@bob · human · verified\n指纹 AB:CD"})")
-        << u"WhoisIntent: @bob kind=human"_qs;
+        << QStringLiteral("WhoisIntent: @bob kind=human");
     QTest::newRow("whois shows the tool's handle")
-        << u"WhoisIntent"_qs << QByteArray(R"({"peer": "Bob"})")
-        << answering(u"whois"_qs, R"({"handle":"bob","verification":"none"})") << none << QString()
-        << QStringList{u"whois"_qs, u"Bob"_qs, u"--json"_qs} << QByteArray(R"({"dialog": "@bob · none"})")
-        << u"WhoisIntent: @bob kind=?"_qs;
+        << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": "Bob"})")
+        << answering(QStringLiteral("whois"), R"({"handle":"bob","verification":"none"})") << none << QString()
+        << QStringList{QStringLiteral("whois"), QStringLiteral("Bob"), QStringLiteral("--json")} << QByteArray(R"({"dialog": "@bob · none"})")
+        << QStringLiteral("WhoisIntent: @bob kind=?");
 
-    QTest::newRow("contacts") << u"ContactsIntent"_qs << QByteArray("{}")
-                              << answering(u"contacts"_qs, R"({"contacts":[{"handle":"ann","online":true},
+    QTest::newRow("contacts") << QStringLiteral("ContactsIntent") << QByteArray("{}")
+                              << answering(QStringLiteral("contacts"), R"({"contacts":[{"handle":"ann","online":true},
                                      {"handle":"bob","online":false},{"handle":"cat"},{"handle":"dan","online":null}]})")
-                              << none << QString() << QStringList{u"contacts"_qs, u"--json"_qs}
+                              << none << QString() << QStringList{QStringLiteral("contacts"), QStringLiteral("--json")}
                               << QByteArray(R"({"dialog": "共 4 位联系人，1 位在线。", "value": [
                                      {"id": "ann", "title": "@ann"}, {"id": "bob", "title": "@bob"},
                                      {"id": "cat", "title": "@cat"}, {"id": "dan", "title": "@dan"}]})")
-                              << u"ContactsIntent: 4 contact(s), 1 online"_qs;
-    QTest::newRow("no contacts") << u"ContactsIntent"_qs << QByteArray("{}")
-                                 << answering(u"contacts"_qs, R"({"contacts":[]})") << none << QString()
-                                 << QStringList{u"contacts"_qs, u"--json"_qs}
+                              << QStringLiteral("ContactsIntent: 4 contact(s), 1 online");
+    QTest::newRow("no contacts") << QStringLiteral("ContactsIntent") << QByteArray("{}")
+                                 << answering(QStringLiteral("contacts"), R"({"contacts":[]})") << none << QString()
+                                 << QStringList{QStringLiteral("contacts"), QStringLiteral("--json")}
                                  << QByteArray(R"({"dialog": "还没有联系人。", "value": []})")
-                                 << u"ContactsIntent: 0 contact(s), 0 online"_qs;
+                                 << QStringLiteral("ContactsIntent: 0 contact(s), 0 online");
 
-    QTest::newRow("block") << u"BlockIntent"_qs << QByteArray(R"({"peer": " @eve"})")
-                           << answering(u"block"_qs, "{\"ok\":false}") << continue_
-                           << u"确认屏蔽 @eve？屏蔽后对方无法再给你发消息。"_qs
-                           << QStringList{u"block"_qs, u"eve"_qs, u"--json"_qs}
-                           << QByteArray(R"({"dialog": "已屏蔽 @eve。"})") << u"BlockIntent: blocked @eve"_qs;
+    QTest::newRow("block") << QStringLiteral("BlockIntent") << QByteArray(R"({"peer": " @eve"})")
+                           << answering(QStringLiteral("block"), "{\"ok\":false}") << continue_
+                           << QStringLiteral("确认屏蔽 @eve？屏蔽后对方无法再给你发消息。")
+                           << QStringList{QStringLiteral("block"), QStringLiteral("eve"), QStringLiteral("--json")}
+                           << QByteArray(R"({"dialog": "已屏蔽 @eve。"})") << QStringLiteral("BlockIntent: blocked @eve");
 
     QTest::newRow("unfriend uses the id unchanged")
-        << u"UnfriendIntent"_qs << QByteArray(R"({"friend": " @bob"})") << answering(u"unfriend"_qs, "") << continue_
-        << u"确认解除与 @ @bob 的好友关系？"_qs << QStringList{u"unfriend"_qs, u" @bob"_qs, u"--json"_qs}
-        << QByteArray(R"({"dialog": "已解除与 @ @bob 的好友关系。"})") << u"UnfriendIntent: unfriended @ @bob"_qs;
+        << QStringLiteral("UnfriendIntent") << QByteArray(R"({"friend": " @bob"})") << answering(QStringLiteral("unfriend"), "") << continue_
+        << QStringLiteral("确认解除与 @ @bob 的好友关系？") << QStringList{QStringLiteral("unfriend"), QStringLiteral(" @bob"), QStringLiteral("--json")}
+        << QByteArray(R"({"dialog": "已解除与 @ @bob 的好友关系。"})") << QStringLiteral("UnfriendIntent: unfriended @ @bob");
 }
 
 void ToolActionsTest::runs()
@@ -406,7 +406,7 @@ void ToolActionsTest::runs()
     }
     QCOMPARE(m_actions.tool.runs(), Runs{arguments});
     QCOMPARE(actionLines(*log, type), QStringList{logLine});
-    QVERIFY(log->contains(u"intents"_qs, LogLevel::Info, logLine));
+    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, logLine));
 }
 
 void ToolActionsTest::gate_data()
@@ -428,13 +428,13 @@ void ToolActionsTest::gate_data()
         const char *dialog;
     };
     const Gated gated[] = {
-        {"ConnectIntent", R"({"peer": "@bob"})", answering(u"connect"_qs, R"({"ok":true})"), "发起好友申请",
+        {"ConnectIntent", R"({"peer": "@bob"})", answering(QStringLiteral("connect"), R"({"ok":true})"), "发起好友申请",
          "com.quillmote.notifier.connect", "已向 @bob 发起好友申请，等待对方通过。"},
-        {"ApproveIntent", R"({"peer": "@bob"})", answering(u"accept"_qs, ""), "批准好友申请",
+        {"ApproveIntent", R"({"peer": "@bob"})", answering(QStringLiteral("accept"), ""), "批准好友申请",
          "com.quillmote.notifier.approve", "已通过 @bob 的好友申请。"},
-        {"BlockIntent", R"({"peer": "@bob"})", answering(u"block"_qs, ""), "屏蔽用户", "com.quillmote.notifier.block",
+        {"BlockIntent", R"({"peer": "@bob"})", answering(QStringLiteral("block"), ""), "屏蔽用户", "com.quillmote.notifier.block",
          "已屏蔽 @bob。"},
-        {"UnfriendIntent", R"({"friend": "bob"})", answering(u"unfriend"_qs, ""), "解除好友",
+        {"UnfriendIntent", R"({"friend": "bob"})", answering(QStringLiteral("unfriend"), ""), "解除好友",
          "com.quillmote.notifier.unfriend", "已解除与 @bob 的好友关系。"},
     };
     for (const Gated &action : gated) {
@@ -461,7 +461,7 @@ void ToolActionsTest::gate()
     if (check == u"not authorized")
         m_actions.authority->answer = OwnerCheck{false, std::nullopt};
     else if (check == u"failed")
-        m_actions.authority->answer = OwnerCheck{false, u"Authentication was cancelled"_qs};
+        m_actions.authority->answer = OwnerCheck{false, QStringLiteral("Authentication was cancelled")};
     const bool authorized = check == u"authorized";
     ScopedLogCapture log;
 
@@ -472,26 +472,26 @@ void ToolActionsTest::gate()
     if (authorized) {
         QCOMPARE(dumped(HostedActions::answerOf(reply)), dumped({{"dialog", Json::toStd(dialog)}}));
         QCOMPARE(m_actions.tool.runs().size(), 1);
-        QVERIFY(log->contains(u"intents"_qs, LogLevel::Info, u"BiometricGate: authorized action="_qs + reason));
+        QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("BiometricGate: authorized action=") + reason));
         QCOMPARE(actionLines(*log, type).size(), 1);
     } else {
         // A normal, successful answer: the owner said no, the tool never ran, the action logged nothing.
         QCOMPARE(dumped(HostedActions::answerOf(reply)), dumped({{"dialog", "已取消：未通过 Touch ID 验证。"}}));
         QVERIFY(m_actions.tool.runs().isEmpty());
         QVERIFY(actionLines(*log, type).isEmpty());
-        const QString line = check == u"failed" ? u"BiometricGate: failed action="_qs + reason +
-                                                      u" error=Authentication was cancelled"_qs
-                                                : u"BiometricGate: denied (not authorized) action="_qs + reason;
-        QVERIFY(log->contains(u"intents"_qs, LogLevel::Error, line));
+        const QString line = check == u"failed" ? QStringLiteral("BiometricGate: failed action=") + reason +
+                                                      QStringLiteral(" error=Authentication was cancelled")
+                                                : QStringLiteral("BiometricGate: denied (not authorized) action=") + reason;
+        QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Error, line));
     }
 }
 
 void ToolActionsTest::gateOffNeverAsks()
 {
-    m_actions.tool.setScenario(answering(u"block"_qs, ""));
+    m_actions.tool.setScenario(answering(QStringLiteral("block"), ""));
     m_actions.authority->answer = OwnerCheck{false, std::nullopt};
 
-    const QDBusMessage reply = m_actions.run(u"BlockIntent"_qs, R"({"peer": "bob"})");
+    const QDBusMessage reply = m_actions.run(QStringLiteral("BlockIntent"), R"({"peer": "bob"})");
     QCOMPARE(dumped(HostedActions::answerOf(reply)), dumped({{"dialog", "已屏蔽 @bob。"}}));
     QVERIFY(m_actions.authority->asked.isEmpty());
     QCOMPARE(m_actions.tool.runs().size(), 1);
@@ -524,7 +524,7 @@ void ToolActionsTest::declinedConfirmationRunsNothing()
     QCOMPARE(m_actions.confirmer->asked.size(), 1);
     QVERIFY(m_actions.authority->asked.isEmpty());
     QVERIFY(m_actions.tool.runs().isEmpty());
-    QVERIFY(log->messages(u"intents"_qs).isEmpty());
+    QVERIFY(log->messages(QStringLiteral("intents")).isEmpty());
 }
 
 void ToolActionsTest::failingTool_data()
@@ -545,16 +545,16 @@ void ToolActionsTest::failingTool_data()
                 << QByteArray::fromStdString(scenario.dump()) << message
                 << (action.decodesAnswer ? runnerLine : QString());
         };
-        row("standard error", {{"stderr", "\n  no route to relay  \n"}, {"exit", 3}}, u"no route to relay"_qs,
-            u"cli: "_qs + subcommand + u" exit 3"_qs);
-        row("blank standard error", {{"stderr", " \n \r\n"}, {"exit", 2}}, u"quillmote 退出码 2。"_qs,
-            u"cli: "_qs + subcommand + u" exit 2"_qs);
+        row("standard error", {{"stderr", "\n  no route to relay  \n"}, {"exit", 3}}, QStringLiteral("no route to relay"),
+            QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit 3"));
+        row("blank standard error", {{"stderr", " \n \r\n"}, {"exit", 2}}, QStringLiteral("quillmote 退出码 2。"),
+            QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit 2"));
         row("valid answer with a failing status",
-            {{"stdout", R"({"ok":true,"requests":[],"friends":[]})"}, {"exit", 1}}, u"quillmote 退出码 1。"_qs,
-            u"cli: "_qs + subcommand + u" exit 1"_qs);
+            {{"stdout", R"({"ok":true,"requests":[],"friends":[]})"}, {"exit", 1}}, QStringLiteral("quillmote 退出码 1。"),
+            QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit 1"));
         if (action.decodesAnswer)
             row("output that is no answer", {{"stdout", "Error: relay down\n"}},
-                u"无法解析 quillmote 输出：Error: relay down\n"_qs, QString());
+                QStringLiteral("无法解析 quillmote 输出：Error: relay down\n"), QString());
     }
 }
 
@@ -573,7 +573,7 @@ void ToolActionsTest::failingTool()
     QCOMPARE(reply.errorMessage(), message);
     QCOMPARE(m_actions.tool.runs().size(), 1);
     // No line of the action; only the runner reports a failing status of a run that decodes an answer.
-    QCOMPARE(log->messages(u"intents"_qs), runnerLine.isEmpty() ? QStringList() : QStringList{runnerLine});
+    QCOMPARE(log->messages(QStringLiteral("intents")), runnerLine.isEmpty() ? QStringList() : QStringList{runnerLine});
 }
 
 void ToolActionsTest::undecodableAnswers_data()
@@ -583,21 +583,21 @@ void ToolActionsTest::undecodableAnswers_data()
     QTest::addColumn<QString>("subcommand");
     QTest::addColumn<QByteArray>("output");
 
-    QTest::newRow("connect without ok") << u"ConnectIntent"_qs << QByteArray(R"({"peer": "bob"})") << u"connect"_qs
+    QTest::newRow("connect without ok") << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": "bob"})") << QStringLiteral("connect")
                                         << QByteArray(R"({"state":"pending"})");
     QTest::newRow("friends as one string")
-        << u"FriendsIntent"_qs << QByteArray("{}") << u"friends"_qs << QByteArray(R"({"friends":"ann"})");
+        << QStringLiteral("FriendsIntent") << QByteArray("{}") << QStringLiteral("friends") << QByteArray(R"({"friends":"ann"})");
     QTest::newRow("requests without the list")
-        << u"RequestsIntent"_qs << QByteArray("{}") << u"requests"_qs << QByteArray(R"({"friends":[]})");
-    QTest::newRow("claim with ok as text") << u"ClaimIntent"_qs << QByteArray(R"({"shareId": "s", "code": "c"})")
-                                           << u"claim"_qs << QByteArray(R"({"ok":"true","from":"alice"})");
-    QTest::newRow("share without code") << u"ShareIntent"_qs << QByteArray(R"({"text": "t"})") << u"share"_qs
+        << QStringLiteral("RequestsIntent") << QByteArray("{}") << QStringLiteral("requests") << QByteArray(R"({"friends":[]})");
+    QTest::newRow("claim with ok as text") << QStringLiteral("ClaimIntent") << QByteArray(R"({"shareId": "s", "code": "c"})")
+                                           << QStringLiteral("claim") << QByteArray(R"({"ok":"true","from":"alice"})");
+    QTest::newRow("share without code") << QStringLiteral("ShareIntent") << QByteArray(R"({"text": "t"})") << QStringLiteral("share")
                                         << QByteArray(R"({"id":"s1","url":"https://q.example/s/s1"})");
     QTest::newRow("whois without handle")
-        << u"WhoisIntent"_qs << QByteArray(R"({"peer": "bob"})") << u"whois"_qs << QByteArray(R"({"kind":"agent"})");
-    QTest::newRow("contact without handle") << u"ContactsIntent"_qs << QByteArray("{}") << u"contacts"_qs
+        << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": "bob"})") << QStringLiteral("whois") << QByteArray(R"({"kind":"agent"})");
+    QTest::newRow("contact without handle") << QStringLiteral("ContactsIntent") << QByteArray("{}") << QStringLiteral("contacts")
                                             << QByteArray(R"({"contacts":[{"handle":"ann"},{"online":true}]})");
-    QTest::newRow("contact online as text") << u"ContactsIntent"_qs << QByteArray("{}") << u"contacts"_qs
+    QTest::newRow("contact online as text") << QStringLiteral("ContactsIntent") << QByteArray("{}") << QStringLiteral("contacts")
                                             << QByteArray(R"({"contacts":[{"handle":"ann","online":"yes"}]})");
 }
 
@@ -612,7 +612,7 @@ void ToolActionsTest::undecodableAnswers()
 
     const QDBusMessage reply = m_actions.run(type, parameters);
     QCOMPARE(reply.errorName(), QLatin1String(ActionHost::failedError));
-    QCOMPARE(reply.errorMessage(), u"无法解析 quillmote 输出："_qs + QString::fromUtf8(output));
+    QCOMPARE(reply.errorMessage(), QStringLiteral("无法解析 quillmote 输出：") + QString::fromUtf8(output));
     QVERIFY(actionLines(*log, type).isEmpty());
 }
 

@@ -26,15 +26,15 @@ void IpcContractTest::socketPath_data()
     QTest::addColumn<std::optional<QString>>("quillmoteHome");
     QTest::addColumn<std::optional<QString>>("home");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("override") << std::optional(u"/tmp/q"_qs) << std::optional(u"/home/u"_qs) << u"/tmp/q/notifier.sock"_qs;
-    QTest::newRow("trailing slash kept") << std::optional(u"/tmp/q/"_qs) << std::optional(u"/home/u"_qs)
-                                         << u"/tmp/q//notifier.sock"_qs;
-    QTest::newRow("empty override") << std::optional(QString()) << std::optional(u"/home/u"_qs)
-                                    << u"/home/u/.quillmote/notifier.sock"_qs;
-    QTest::newRow("unset override") << std::optional<QString>() << std::optional(u"/home/u"_qs)
-                                    << u"/home/u/.quillmote/notifier.sock"_qs;
+    QTest::newRow("override") << std::optional(QStringLiteral("/tmp/q")) << std::optional(QStringLiteral("/home/u")) << QStringLiteral("/tmp/q/notifier.sock");
+    QTest::newRow("trailing slash kept") << std::optional(QStringLiteral("/tmp/q/")) << std::optional(QStringLiteral("/home/u"))
+                                         << QStringLiteral("/tmp/q//notifier.sock");
+    QTest::newRow("empty override") << std::optional(QString()) << std::optional(QStringLiteral("/home/u"))
+                                    << QStringLiteral("/home/u/.quillmote/notifier.sock");
+    QTest::newRow("unset override") << std::optional<QString>() << std::optional(QStringLiteral("/home/u"))
+                                    << QStringLiteral("/home/u/.quillmote/notifier.sock");
     QTest::newRow("empty home") << std::optional<QString>() << std::optional(QString())
-                                << u"/.quillmote/notifier.sock"_qs;
+                                << QStringLiteral("/.quillmote/notifier.sock");
 }
 
 void IpcContractTest::socketPath()
@@ -104,17 +104,17 @@ void IpcContractTest::decodeReadsEveryField()
     const auto frame = NotifyFrame::decode(
         R"({"type":"notify","sender":"bob","title":"T","body":"你好","msgId":"m1","focused":false,"hasCode":true,"codeText":"ls \/"})");
     QVERIFY(frame);
-    QCOMPARE(frame->sender, u"bob"_qs);
-    QCOMPARE(frame->title, std::optional(u"T"_qs));
-    QCOMPARE(frame->body, u"你好"_qs);
-    QCOMPARE(frame->msgId, std::optional(u"m1"_qs));
+    QCOMPARE(frame->sender, QStringLiteral("bob"));
+    QCOMPARE(frame->title, std::optional(QStringLiteral("T")));
+    QCOMPARE(frame->body, QStringLiteral("你好"));
+    QCOMPARE(frame->msgId, std::optional(QStringLiteral("m1")));
     QCOMPARE(frame->focused, std::optional(false));
     QCOMPARE(frame->hasCode, std::optional(true));
-    QCOMPARE(frame->codeText, std::optional(u"ls /"_qs));
-    QCOMPARE(frame->displayTitle(), u"T"_qs);
+    QCOMPARE(frame->codeText, std::optional(QStringLiteral("ls /")));
+    QCOMPARE(frame->displayTitle(), QStringLiteral("T"));
 
     const auto untitled = NotifyFrame::decode(R"({"type":"notify","sender":"bob","body":""})");
-    QCOMPARE(untitled->displayTitle(), u"@bob"_qs);
+    QCOMPARE(untitled->displayTitle(), QStringLiteral("@bob"));
     const auto emptyTitle = NotifyFrame::decode(R"({"type":"notify","sender":"bob","title":"","body":""})");
     QCOMPARE(emptyTitle->displayTitle(), QString());
 }
@@ -123,15 +123,15 @@ void IpcContractTest::encode_data()
 {
     QTest::addColumn<QByteArray>("encoded");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("reply with slash") << ReplyFrame{.sender = u"a"_qs, .text = u"1/2"_qs, .msgId = u"m"_qs}.encode()
+    QTest::newRow("reply with slash") << ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("1/2"), .msgId = QStringLiteral("m")}.encode()
                                       << QByteArray(R"({"msgId":"m","sender":"a","text":"1\/2","type":"reply"})");
-    QTest::newRow("reply chinese, no id") << ReplyFrame{.sender = u"a"_qs, .text = u"好"_qs, .msgId = {}}.encode()
+    QTest::newRow("reply chinese, no id") << ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("好"), .msgId = {}}.encode()
                                           << QByteArray("{\"sender\":\"a\",\"text\":\"\xe5\xa5\xbd\",\"type\":\"reply\"}");
-    QTest::newRow("reply empty id kept") << ReplyFrame{.sender = u"a"_qs, .text = u"x"_qs, .msgId = QString()}.encode()
+    QTest::newRow("reply empty id kept") << ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("x"), .msgId = QString()}.encode()
                                          << QByteArray(R"({"msgId":"","sender":"a","text":"x","type":"reply"})");
-    QTest::newRow("fill") << FillFrame{.text = u"git push"_qs, .msgId = u"m"_qs}.encode()
+    QTest::newRow("fill") << FillFrame{.text = QStringLiteral("git push"), .msgId = QStringLiteral("m")}.encode()
                           << QByteArray(R"({"msgId":"m","text":"git push","type":"fill"})");
-    QTest::newRow("fill without id") << FillFrame{.text = u"a\nb"_qs, .msgId = {}}.encode()
+    QTest::newRow("fill without id") << FillFrame{.text = QStringLiteral("a\nb"), .msgId = {}}.encode()
                                      << QByteArray(R"({"text":"a\nb","type":"fill"})");
 }
 
@@ -144,8 +144,8 @@ void IpcContractTest::encode()
 
 void IpcContractTest::recentItemsAreUniqueAndUnread()
 {
-    const RecentItem a = RecentItem::make(u"s"_qs, u"@s"_qs, u"b"_qs);
-    const RecentItem b = RecentItem::make(u"s"_qs, u"@s"_qs, u"b"_qs);
+    const RecentItem a = RecentItem::make(QStringLiteral("s"), QStringLiteral("@s"), QStringLiteral("b"));
+    const RecentItem b = RecentItem::make(QStringLiteral("s"), QStringLiteral("@s"), QStringLiteral("b"));
     QVERIFY(a.id != b.id);
     QVERIFY(!QUuid::fromString(a.id).isNull());
     QVERIFY(!a.read);

@@ -35,7 +35,7 @@ const QByteArray frameB = R"({"type":"notify","sender":"b","body":"two","msgId":
 
 // A server in a directory of its own, with its callbacks recorded.
 struct Harness {
-    QTemporaryDir dir{QDir::tempPath() + u"/qs.XXXXXX"_qs};
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/qs.XXXXXX")};
     std::shared_ptr<SocketServer> server;
     QList<NotifyFrame> frames;
     QStringList logs;
@@ -48,13 +48,13 @@ struct Harness {
     }
     ~Harness() { server->stop(); }
 
-    QString socketPath() const { return dir.path() + u"/notifier.sock"_qs; }
+    QString socketPath() const { return dir.path() + QStringLiteral("/notifier.sock"); }
 
     bool startListening()
     {
         server->start();
         return QTest::qWaitFor([this] { return !logs.isEmpty(); }) &&
-               logs.first().startsWith(u"socket: listening at "_qs);
+               logs.first().startsWith(QStringLiteral("socket: listening at "));
     }
 
     bool connect(UnixClient &client)
@@ -85,7 +85,7 @@ QByteArray numberedFrames(const QString &sender, int count)
 {
     QByteArray bytes;
     for (int i = 0; i < count; ++i)
-        bytes += u"{\"type\":\"notify\",\"sender\":\"%1\",\"body\":\"%2\"}\n"_qs.arg(sender).arg(i).toUtf8();
+        bytes += QStringLiteral("{\"type\":\"notify\",\"sender\":\"%1\",\"body\":\"%2\"}\n").arg(sender).arg(i).toUtf8();
     return bytes;
 }
 
@@ -103,7 +103,7 @@ protected:
     }
 };
 
-int openDescriptorCount() { return static_cast<int>(QDir(u"/proc/self/fd"_qs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
+int openDescriptorCount() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
 
 // Counts this process's threads through a descriptor opened beforehand, so it still counts when the
 // process has no descriptor left to open.
@@ -149,7 +149,7 @@ public:
         m_address.sun_family = AF_UNIX;
         std::memcpy(m_address.sun_path, pathBytes.constData(), static_cast<size_t>(pathBytes.size()));
         for (int i = 0; i < size; ++i)
-            m_frames.push_back(u"{\"type\":\"notify\",\"sender\":\"c%1\",\"body\":\"x\"}\n"_qs.arg(i).toUtf8());
+            m_frames.push_back(QStringLiteral("{\"type\":\"notify\",\"sender\":\"c%1\",\"body\":\"x\"}\n").arg(i).toUtf8());
         m_fds.assign(static_cast<size_t>(size), -1);
     }
     ~ClientCrowd()
@@ -253,7 +253,7 @@ void SocketServerTest::listensWithOwnerOnlyMode()
 {
     Harness harness;
     QVERIFY(harness.startListening());
-    QCOMPARE(harness.logs.first(), u"socket: listening at "_qs + harness.socketPath());
+    QCOMPARE(harness.logs.first(), QStringLiteral("socket: listening at ") + harness.socketPath());
     struct stat info {};
     QCOMPARE(::stat(harness.socketPath().toUtf8().constData(), &info), 0);
     QVERIFY(S_ISSOCK(info.st_mode));
@@ -265,17 +265,17 @@ void SocketServerTest::framing_data()
     QTest::addColumn<QList<QByteArray>>("writes");
     QTest::addColumn<QStringList>("senders");
     QTest::newRow("two frames in one write") << QList<QByteArray>{frameA + '\n' + frameB + '\n'}
-                                             << QStringList{u"a"_qs, u"b"_qs};
+                                             << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     QTest::newRow("frame split over two writes") << QList<QByteArray>{frameA.left(10), frameA.mid(10) + '\n'}
-                                                 << QStringList{u"a"_qs};
+                                                 << QStringList{QStringLiteral("a")};
     QTest::newRow("blank lines between frames") << QList<QByteArray>{frameA + "\n\n\n" + frameB + '\n'}
-                                                << QStringList{u"a"_qs, u"b"_qs};
+                                                << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     QTest::newRow("reply frame dropped silently")
         << QList<QByteArray>{R"({"type":"reply","sender":"r","body":"x"})"
                              "\n"
                              + frameB + '\n'}
-        << QStringList{u"b"_qs};
-    QTest::newRow("carriage return before line feed") << QList<QByteArray>{frameA + "\r\n"} << QStringList{u"a"_qs};
+        << QStringList{QStringLiteral("b")};
+    QTest::newRow("carriage return before line feed") << QList<QByteArray>{frameA + "\r\n"} << QStringList{QStringLiteral("a")};
 }
 
 void SocketServerTest::framing()
@@ -302,7 +302,7 @@ void SocketServerTest::framesOfOneReadArriveAsOneBatch()
     QVERIFY(harness.startListening());
     UnixClient client;
     QVERIFY(harness.connect(client));
-    const QByteArray frames = numberedFrames(u"a"_qs, 40);
+    const QByteArray frames = numberedFrames(QStringLiteral("a"), 40);
     QVERIFY(frames.size() < 4096);
     QueuedCallCounter calls;
     QVERIFY(client.send(frames));
@@ -321,13 +321,13 @@ void SocketServerTest::floodingClientDoesNotHoldBackOthers()
     QVERIFY(harness.connect(flooder));
     QVERIFY(harness.connect(other));
     constexpr int flood = 10000;
-    std::thread writer([&flooder, bytes = numberedFrames(u"flood"_qs, flood)] { flooder.send(bytes); });
+    std::thread writer([&flooder, bytes = numberedFrames(QStringLiteral("flood"), flood)] { flooder.send(bytes); });
     // The main thread is busy meanwhile: the flood can only pile up in front of the other client.
     QThread::msleep(500);
     QVERIFY(other.send(frameB + '\n'));
     QThread::msleep(100);
-    QTRY_VERIFY(harness.senders().contains(u"b"_qs));
-    const qsizetype aheadOfOther = harness.senders().indexOf(u"b"_qs);
+    QTRY_VERIFY(harness.senders().contains(QStringLiteral("b")));
+    const qsizetype aheadOfOther = harness.senders().indexOf(QStringLiteral("b"));
     QTRY_COMPARE_WITH_TIMEOUT(harness.frames.size(), flood + 1, 30000);
     writer.join();
     QVERIFY2(aheadOfOther < flood / 4, qPrintable(QString::number(aheadOfOther)));
@@ -346,9 +346,9 @@ void SocketServerTest::unparseableLineIsLoggedAndConnectionStays()
     const QByteArray withoutBody = R"({"type":"notify","sender":"a"})";
     QVERIFY(client.send(withoutBody + "\nnot json\n" + frameB + '\n'));
     QTRY_VERIFY(harness.frames.size() == 1 && harness.logs.size() == 3);
-    QCOMPARE(harness.logs.at(1), u"socket: ignored unparseable frame (%1 bytes)"_qs.arg(withoutBody.size()));
-    QCOMPARE(harness.logs.at(2), u"socket: ignored unparseable frame (8 bytes)"_qs);
-    QCOMPARE(harness.senders(), QStringList{u"b"_qs});
+    QCOMPARE(harness.logs.at(1), QStringLiteral("socket: ignored unparseable frame (%1 bytes)").arg(withoutBody.size()));
+    QCOMPARE(harness.logs.at(2), QStringLiteral("socket: ignored unparseable frame (8 bytes)"));
+    QCOMPARE(harness.senders(), QStringList{QStringLiteral("b")});
 }
 
 void SocketServerTest::unfinishedLastLineIsIgnored()
@@ -362,7 +362,7 @@ void SocketServerTest::unfinishedLastLineIsIgnored()
     }
     QTRY_COMPARE(harness.server->clientCount(), 0);
     QTest::qWait(50);
-    QCOMPARE(harness.senders(), QStringList{u"a"_qs});
+    QCOMPARE(harness.senders(), QStringList{QStringLiteral("a")});
 }
 
 void SocketServerTest::pathLength_data()
@@ -377,20 +377,20 @@ void SocketServerTest::pathLength()
 {
     QFETCH(int, length);
     QFETCH(bool, binds);
-    QTemporaryDir dir(u"/tmp/ql.XXXXXX"_qs);
-    const QString prefix = dir.path() + u"/"_qs;
-    const QString path = prefix + QString(length - prefix.size() - 5, u'd') + u".sock"_qs;
+    QTemporaryDir dir(QStringLiteral("/tmp/ql.XXXXXX"));
+    const QString prefix = dir.path() + QStringLiteral("/");
+    const QString path = prefix + QString(length - prefix.size() - 5, u'd') + QStringLiteral(".sock");
     QCOMPARE(path.toUtf8().size(), length);
     Harness harness(path);
     harness.server->start();
     QTRY_VERIFY(!harness.logs.isEmpty());
     if (binds) {
-        QCOMPARE(harness.logs.first(), u"socket: listening at "_qs + path);
+        QCOMPARE(harness.logs.first(), QStringLiteral("socket: listening at ") + path);
         QVERIFY(QFileInfo::exists(path));
     } else {
-        QCOMPARE(harness.logs.first(), u"socket: path too long (104 > 103) — IPC disabled"_qs);
+        QCOMPARE(harness.logs.first(), QStringLiteral("socket: path too long (104 > 103) — IPC disabled"));
         QVERIFY(!harness.server->isRunning());
-        QCOMPARE(harness.broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"t"_qs, .msgId = {}}), std::optional(false));
+        QCOMPARE(harness.broadcast(ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("t"), .msgId = {}}), std::optional(false));
     }
 }
 
@@ -412,22 +412,22 @@ void SocketServerTest::staleSocketFileIsReplaced()
 void SocketServerTest::directoryThatCannotBeCreated()
 {
     QTemporaryDir dir;
-    QFile blocker(dir.path() + u"/file"_qs);
+    QFile blocker(dir.path() + QStringLiteral("/file"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    Harness harness(dir.path() + u"/file/sub/notifier.sock"_qs);
+    Harness harness(dir.path() + QStringLiteral("/file/sub/notifier.sock"));
     harness.server->start();
     QTRY_VERIFY(!harness.logs.isEmpty());
     const QString line = harness.logs.first();
-    QVERIFY2(line.startsWith(u"socket: cannot create dir "_qs + dir.path() + u"/file/sub: "_qs), qPrintable(line));
-    QVERIFY(line.endsWith(u" — IPC disabled, app still runs"_qs));
+    QVERIFY2(line.startsWith(QStringLiteral("socket: cannot create dir ") + dir.path() + QStringLiteral("/file/sub: ")), qPrintable(line));
+    QVERIFY(line.endsWith(QStringLiteral(" — IPC disabled, app still runs")));
 }
 
 void SocketServerTest::broadcastWithoutClients()
 {
     Harness harness;
     QVERIFY(harness.startListening());
-    QCOMPARE(harness.broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}), std::optional(false));
+    QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("x"), .msgId = {}}), std::optional(false));
 }
 
 void SocketServerTest::broadcastSkipsDisconnectedClient()
@@ -439,11 +439,11 @@ void SocketServerTest::broadcastSkipsDisconnectedClient()
     QVERIFY(harness.connect(stays));
     QVERIFY(harness.connect(leaves));
     ::shutdown(leaves.fd(), SHUT_RD);
-    QCOMPARE(harness.broadcast(ReplyFrame{.sender = u"a"_qs, .text = u"1/2"_qs, .msgId = {}}), std::optional(true));
+    QCOMPARE(harness.broadcast(ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("1/2"), .msgId = {}}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"sender":"a","text":"1\/2","type":"reply"})")));
     leaves.close();
     QTRY_COMPARE(harness.server->clientCount(), 1);
-    QCOMPARE(harness.broadcast(FillFrame{.text = u"ls"_qs, .msgId = u"m"_qs}), std::optional(true));
+    QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("ls"), .msgId = QStringLiteral("m")}), std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"msgId":"m","text":"ls","type":"fill"})")));
 }
 
@@ -457,20 +457,20 @@ void SocketServerTest::slowClientIsDroppedOthersServed()
     QVERIFY(harness.connect(stalled));
 
     // Large frames fill the stalled client's socket buffer quickly; the reader drains as it goes.
-    const ReplyFrame big{.sender = u"a"_qs, .text = QString(64 * 1024, u'x'), .msgId = {}};
+    const ReplyFrame big{.sender = QStringLiteral("a"), .text = QString(64 * 1024, u'x'), .msgId = {}};
     QElapsedTimer elapsed;
     elapsed.start();
     int broadcasts = 0;
-    while (!harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs) && broadcasts < 200) {
+    while (!harness.logs.contains(QStringLiteral("socket: dropped slow client (write timed out)")) && broadcasts < 200) {
         QCOMPARE(harness.broadcast(big), std::optional(true));
         QVERIFY(reader.readLine(2s).has_value());
         ++broadcasts;
         QCoreApplication::processEvents();
     }
-    QTRY_VERIFY(harness.logs.contains(u"socket: dropped slow client (write timed out)"_qs));
+    QTRY_VERIFY(harness.logs.contains(QStringLiteral("socket: dropped slow client (write timed out)")));
     QVERIFY2(elapsed.elapsed() < 30000, "broadcast must not block for long");
     QTRY_COMPARE(harness.server->clientCount(), 1);
-    QCOMPARE(harness.broadcast(FillFrame{.text = u"after"_qs, .msgId = {}}), std::optional(true));
+    QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("after"), .msgId = {}}), std::optional(true));
     QCOMPARE(reader.readLine(), std::optional(QByteArray(R"({"text":"after","type":"fill"})")));
 }
 
@@ -504,8 +504,8 @@ void SocketServerTest::clientsThatNeverReadDoNotStallTheMainThread()
 
     QCOMPARE(*result, std::optional(false));
     QVERIFY2(longestGap < std::chrono::milliseconds(1s).count(),
-             qPrintable(u"the main thread stalled %1 ms"_qs.arg(longestGap)));
-    QCOMPARE(harness.logs.count(u"socket: dropped slow client (write timed out)"_qs), stalledCount);
+             qPrintable(QStringLiteral("the main thread stalled %1 ms").arg(longestGap)));
+    QCOMPARE(harness.logs.count(QStringLiteral("socket: dropped slow client (write timed out)")), stalledCount);
     QTRY_COMPARE(harness.server->clientCount(), 0);
 }
 
@@ -519,7 +519,7 @@ void SocketServerTest::pendingBytesAreBounded()
     for (int sent = 0; sent <= SocketServer::maxPendingBytes && flooder.send(chunk); sent += chunk.size()) {
     }
     QTRY_COMPARE(harness.server->clientCount(), 0);
-    QTRY_VERIFY(harness.logs.contains(u"socket: dropped client (no line feed within 1048576 bytes)"_qs));
+    QTRY_VERIFY(harness.logs.contains(QStringLiteral("socket: dropped client (no line feed within 1048576 bytes)")));
     QVERIFY(harness.frames.isEmpty());
 }
 
@@ -539,7 +539,7 @@ void SocketServerTest::stopClosesEverything()
     one.close();
     two.close();
     QTRY_COMPARE(openDescriptorCount(), before);
-    QCOMPARE(harness.broadcast(FillFrame{.text = u"x"_qs, .msgId = {}}), std::optional(false));
+    QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("x"), .msgId = {}}), std::optional(false));
 }
 
 void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
@@ -549,8 +549,8 @@ void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
     Harness second(first.socketPath());
     second.server->start();
     QTRY_VERIFY(!second.logs.isEmpty());
-    QCOMPARE(second.logs, QStringList{u"socket: another instance (pid "_qs + QString::number(::getpid())
-                                      + u") holds "_qs + first.socketPath() + u" — IPC disabled, app still runs"_qs});
+    QCOMPARE(second.logs, QStringList{QStringLiteral("socket: another instance (pid ") + QString::number(::getpid())
+                                      + QStringLiteral(") holds ") + first.socketPath() + QStringLiteral(" — IPC disabled, app still runs")});
     QVERIFY(!second.server->isRunning());
     second.server->stop();
 
@@ -573,7 +573,7 @@ void SocketServerTest::acceptingSurvivesDescriptorExhaustion()
 {
     Harness harness;
     QVERIFY(harness.startListening());
-    const QString paused = u"socket: accept() failed (errno 24) — paused, retrying every 100 ms"_qs;
+    const QString paused = QStringLiteral("socket: accept() failed (errno 24) — paused, retrying every 100 ms");
     rlimit original{};
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
     {
@@ -605,7 +605,7 @@ void SocketServerTest::acceptingSurvivesDescriptorExhaustion()
     QVERIFY(later.send(frameB + '\n'));
     QTRY_COMPARE(harness.frames.size(), 2);
     QCOMPARE(harness.logs.count(paused), 1);
-    QVERIFY(harness.logs.contains(u"socket: accepting again"_qs));
+    QVERIFY(harness.logs.contains(QStringLiteral("socket: accepting again")));
 }
 
 void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
@@ -629,7 +629,7 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
 
     // As many as the limit allows are served, and every frame they sent is read.
-    const QString paused = u"socket: accept() failed (errno 24) — paused, retrying every 100 ms"_qs;
+    const QString paused = QStringLiteral("socket: accept() failed (errno 24) — paused, retrying every 100 ms");
     QTRY_VERIFY2_WITH_TIMEOUT(harness.logs.contains(paused), qPrintable(harness.logs.join(u'\n')), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(harness.frames.size(), qsizetype(harness.server->clientCount()), 20000);
     const auto servedAtOnce = harness.server->clientCount();
@@ -638,22 +638,22 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     const int threadsServing = threads.count();
     QVERIFY2(threadsServing >= threadsBefore && threadsServing - threadsBefore < 4,
              qPrintable(
-                 u"%1 threads for %2 clients, %3 before"_qs.arg(threadsServing).arg(servedAtOnce).arg(threadsBefore)));
+                 QStringLiteral("%1 threads for %2 clients, %3 before").arg(threadsServing).arg(servedAtOnce).arg(threadsBefore)));
 
     // Once they leave, every later client is served.
     crowd.closeConnected();
     QTRY_VERIFY_WITH_TIMEOUT(harness.frames.size() >= crowdSize, 30000);
     const QStringList senders = harness.senders();
     QCOMPARE(QSet<QString>(senders.begin(), senders.end()).size(), crowdSize);
-    QCOMPARE(harness.logs.count(u"socket: accepting again"_qs), harness.logs.count(paused));
+    QCOMPARE(harness.logs.count(QStringLiteral("socket: accepting again")), harness.logs.count(paused));
 }
 
 void SocketServerTest::directoryIsCreatedForTheOwnerOnly()
 {
     QTemporaryDir dir;
-    const QString directory = dir.path() + u"/parent/.quillmote"_qs;
+    const QString directory = dir.path() + QStringLiteral("/parent/.quillmote");
     const mode_t umask = ::umask(0);
-    Harness harness(directory + u"/notifier.sock"_qs);
+    Harness harness(directory + QStringLiteral("/notifier.sock"));
     const bool listening = harness.startListening();
     ::umask(umask);
     QVERIFY2(listening, qPrintable(harness.logs.join(u'\n')));
@@ -666,8 +666,8 @@ void SocketServerTest::unsafeDirectoryIsRefused_data()
 {
     QTest::addColumn<bool>("foreign");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("writable by others") << false << u"writable by others, mode 777"_qs;
-    QTest::newRow("another user's") << true << u"owned by uid 65534"_qs;
+    QTest::newRow("writable by others") << false << QStringLiteral("writable by others, mode 777");
+    QTest::newRow("another user's") << true << QStringLiteral("owned by uid 65534");
 }
 
 void SocketServerTest::unsafeDirectoryIsRefused()
@@ -675,7 +675,7 @@ void SocketServerTest::unsafeDirectoryIsRefused()
     QFETCH(bool, foreign);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString directory = dir.path() + u"/shared"_qs;
+    const QString directory = dir.path() + QStringLiteral("/shared");
     QVERIFY(QDir().mkdir(directory));
     if (foreign) {
         if (::chown(directory.toUtf8().constData(), 65534, 65534) != 0)
@@ -684,18 +684,18 @@ void SocketServerTest::unsafeDirectoryIsRefused()
         QVERIFY(::chmod(directory.toUtf8().constData(), 0777) == 0);
     }
     // What another user left there stays as it is.
-    QFile planted(directory + u"/notifier.sock"_qs);
+    QFile planted(directory + QStringLiteral("/notifier.sock"));
     QVERIFY(planted.open(QIODevice::WriteOnly));
     planted.close();
 
-    Harness harness(directory + u"/notifier.sock"_qs);
+    Harness harness(directory + QStringLiteral("/notifier.sock"));
     harness.server->start();
     QTRY_VERIFY(!harness.logs.isEmpty());
-    QCOMPARE(harness.logs, QStringList{u"socket: refusing dir "_qs + directory + u" ("_qs + reason
-                                       + u") — IPC disabled, app still runs"_qs});
+    QCOMPARE(harness.logs, QStringList{QStringLiteral("socket: refusing dir ") + directory + QStringLiteral(" (") + reason
+                                       + QStringLiteral(") — IPC disabled, app still runs")});
     QVERIFY(!harness.server->isRunning());
-    QVERIFY(QFileInfo(directory + u"/notifier.sock"_qs).isFile());
-    QVERIFY(!QFileInfo::exists(directory + u"/notifier.sock.lock"_qs));
+    QVERIFY(QFileInfo(directory + QStringLiteral("/notifier.sock")).isFile());
+    QVERIFY(!QFileInfo::exists(directory + QStringLiteral("/notifier.sock.lock")));
 }
 
 QTEST_GUILESS_MAIN(SocketServerTest)

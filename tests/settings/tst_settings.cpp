@@ -215,9 +215,9 @@ void SettingsTest::failedWriteShowsTheStoredValue()
     }
     QVERIFY(sound->isOn());
     QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(Key::sound)));
-    QVERIFY(capture->contains(u"lifecycle"_qs, LogLevel::Error,
-                              u"settings: cannot write "_qs + UserDefaults::standard().fileName()
-                                  + u" — the change is not kept"_qs));
+    QVERIFY(capture->contains(QStringLiteral("lifecycle"), LogLevel::Error,
+                              QStringLiteral("settings: cannot write ") + UserDefaults::standard().fileName()
+                                  + QStringLiteral(" — the change is not kept")));
     QCOMPARE(capture->entries().size(), 1);
 
     QTest::mouseClick(sound->toggle(), Qt::LeftButton);

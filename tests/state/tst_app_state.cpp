@@ -49,37 +49,37 @@ void AppStateTest::init()
 void AppStateTest::newestSelectedWhenTheFirstStateArrives()
 {
     StandInWeb web;
-    web.serveState(stateDocument({contact(u"carol"_qs)},
-                                 {message(u"a1"_qs, u"alice"_qs, at(1)), message(u"b1"_qs, u"bob"_qs, at(3)),
-                                  message(u"a2"_qs, u"alice"_qs, at(2))}));
+    web.serveState(stateDocument({contact(QStringLiteral("carol"))},
+                                 {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3)),
+                                  message(QStringLiteral("a2"), QStringLiteral("alice"), at(2))}));
     QVERIFY(web.start());
     AppState app;
     QSignalSpy changed(&app, &AppState::changed);
     QCOMPARE(app.sessions(), QList<Session>{});
     app.client().start();
-    QTRY_COMPARE(app.selection(), conversationWith(u"bob"_qs));
+    QTRY_COMPARE(app.selection(), conversationWith(QStringLiteral("bob")));
     QVERIFY(!changed.isEmpty());
-    QCOMPARE(unread(app, u"bob"_qs), 0);
-    QCOMPARE(unread(app, u"alice"_qs), 2);
-    QCOMPARE(unread(app, u"carol"_qs), 0); // no messages
+    QCOMPARE(unread(app, QStringLiteral("bob")), 0);
+    QCOMPARE(unread(app, QStringLiteral("alice")), 2);
+    QCOMPARE(unread(app, QStringLiteral("carol")), 0); // no messages
     QVERIFY(
-        UserDefaults::standard().value(QString::fromLatin1(UnreadTracker::storageKey)).toString().contains(u"bob"_qs));
+        UserDefaults::standard().value(QString::fromLatin1(UnreadTracker::storageKey)).toString().contains(QStringLiteral("bob")));
 }
 
 void AppStateTest::selectionFollowsTheState()
 {
     StandInWeb web;
-    web.serveState(stateDocument({}, {message(u"a1"_qs, u"alice"_qs, at(1)), message(u"b1"_qs, u"bob"_qs, at(3))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3))}));
     QVERIFY(web.start());
     AppState app;
     app.client().start();
     QTRY_VERIFY(app.selection().has_value());
-    app.setSelection(DetailSelection::conversation(u"alice"_qs));
+    app.setSelection(DetailSelection::conversation(QStringLiteral("alice")));
 
     // The selected peer is gone: the newest conversation takes its place.
-    web.serveState(stateDocument({}, {message(u"b1"_qs, u"bob"_qs, at(3)), message(u"c1"_qs, u"carol"_qs, at(5))}));
-    QTRY_COMPARE(app.selection(), conversationWith(u"carol"_qs));
-    QCOMPARE(unread(app, u"carol"_qs), 0);
+    web.serveState(stateDocument({}, {message(QStringLiteral("b1"), QStringLiteral("bob"), at(3)), message(QStringLiteral("c1"), QStringLiteral("carol"), at(5))}));
+    QTRY_COMPARE(app.selection(), conversationWith(QStringLiteral("carol")));
+    QCOMPARE(unread(app, QStringLiteral("carol")), 0);
 
     // No conversations at all: nothing selected.
     web.serveState(stateDocument({}, {}));
@@ -90,7 +90,7 @@ void AppStateTest::selectionFollowsTheState()
 void AppStateTest::profileSurvivesAnEmptyState()
 {
     StandInWeb web;
-    web.serveState(stateDocument({}, {message(u"a1"_qs, u"alice"_qs, at(1))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1))}));
     QVERIFY(web.start());
     AppState app;
     app.setSelection(DetailSelection::profile());
@@ -105,52 +105,52 @@ void AppStateTest::profileSurvivesAnEmptyState()
 void AppStateTest::earlySelectionGivesWayWhenOffline()
 {
     StandInWeb web; // not running yet
-    web.serveState(stateDocument({}, {message(u"a1"_qs, u"alice"_qs, at(1))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1))}));
     ScopedVirtualTime time;
     AppState app;
-    app.setSelection(DetailSelection::conversation(u"alice"_qs)); // before any state: marks nothing
+    app.setSelection(DetailSelection::conversation(QStringLiteral("alice"))); // before any state: marks nothing
     QVERIFY(!UserDefaults::standard().contains(QString::fromLatin1(UnreadTracker::storageKey)));
     app.client().start();
     QTRY_VERIFY(app.client().connection() == StateClient::Connection::offline && !app.selection());
 
     QVERIFY(web.start());
     time->advance(StateClient::pollInterval);
-    QTRY_COMPARE(app.selection(), conversationWith(u"alice"_qs));
-    QCOMPARE(unread(app, u"alice"_qs), 0);
+    QTRY_COMPARE(app.selection(), conversationWith(QStringLiteral("alice")));
+    QCOMPARE(unread(app, QStringLiteral("alice")), 0);
 }
 
 void AppStateTest::selectedConversationStaysRead()
 {
     StandInWeb web;
-    web.serveState(stateDocument({}, {message(u"a1"_qs, u"alice"_qs, at(1)), message(u"b1"_qs, u"bob"_qs, at(3))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3))}));
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QTRY_COMPARE(app.selection(), conversationWith(u"bob"_qs));
+    QTRY_COMPARE(app.selection(), conversationWith(QStringLiteral("bob")));
 
     // New messages in both conversations: the selected one is marked again, the other one is not.
-    web.serveState(stateDocument({}, {message(u"a1"_qs, u"alice"_qs, at(1)), message(u"b1"_qs, u"bob"_qs, at(3)),
-                                      message(u"b2"_qs, u"bob"_qs, at(4)), message(u"a2"_qs, u"alice"_qs, at(5))}));
-    QTRY_VERIFY(app.conversation(u"bob"_qs).size() == 2 && unread(app, u"bob"_qs) == 0);
-    QCOMPARE(app.selection(), conversationWith(u"bob"_qs)); // alice is newer now, but bob stays selected
-    QCOMPARE(unread(app, u"alice"_qs), 2);
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3)),
+                                      message(QStringLiteral("b2"), QStringLiteral("bob"), at(4)), message(QStringLiteral("a2"), QStringLiteral("alice"), at(5))}));
+    QTRY_VERIFY(app.conversation(QStringLiteral("bob")).size() == 2 && unread(app, QStringLiteral("bob")) == 0);
+    QCOMPARE(app.selection(), conversationWith(QStringLiteral("bob"))); // alice is newer now, but bob stays selected
+    QCOMPARE(unread(app, QStringLiteral("alice")), 2);
 }
 
 void AppStateTest::searchKeepsTheSelection()
 {
     StandInWeb web;
-    web.serveState(stateDocument({}, {message(u"a1"_qs, u"alice"_qs, at(1)), message(u"b1"_qs, u"bob"_qs, at(3))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3))}));
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QTRY_COMPARE(app.selection(), conversationWith(u"bob"_qs));
+    QTRY_COMPARE(app.selection(), conversationWith(QStringLiteral("bob")));
     QSignalSpy changed(&app, &AppState::changed);
-    app.setSearchText(u" ALICE "_qs);
+    app.setSearchText(QStringLiteral(" ALICE "));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(app.filteredSessions().size(), 1);
-    QCOMPARE(app.filteredSessions().first().peer, u"alice"_qs);
+    QCOMPARE(app.filteredSessions().first().peer, QStringLiteral("alice"));
     QCOMPARE(app.sessions().size(), 2);
-    QCOMPARE(app.selection(), conversationWith(u"bob"_qs));
+    QCOMPARE(app.selection(), conversationWith(QStringLiteral("bob")));
 }
 
 QTEST_GUILESS_MAIN(AppStateTest)

@@ -88,10 +88,10 @@ void ConversationsTest::lastMessageOfAPeer_data()
     QTest::addColumn<QString>("last");
     QTest::addColumn<double>("lastTime");
     const double tenOClock = messageTimeMillis(at(0));
-    QTest::newRow("equal times: the later in the document") << QStringList{at(0), at(0)} << u"m1"_qs << tenOClock;
-    QTest::newRow("an older one after a newer") << QStringList{at(5), at(0)} << u"m0"_qs << tenOClock + 5 * 60000;
-    QTest::newRow("unreadable after readable") << QStringList{at(0), u"yesterday"_qs} << u"m0"_qs << tenOClock;
-    QTest::newRow("two unreadable") << QStringList{u"soon"_qs, u"later"_qs} << u"m1"_qs << 0.0;
+    QTest::newRow("equal times: the later in the document") << QStringList{at(0), at(0)} << QStringLiteral("m1") << tenOClock;
+    QTest::newRow("an older one after a newer") << QStringList{at(5), at(0)} << QStringLiteral("m0") << tenOClock + 5 * 60000;
+    QTest::newRow("unreadable after readable") << QStringList{at(0), QStringLiteral("yesterday")} << QStringLiteral("m0") << tenOClock;
+    QTest::newRow("two unreadable") << QStringList{QStringLiteral("soon"), QStringLiteral("later")} << QStringLiteral("m1") << 0.0;
 }
 
 void ConversationsTest::lastMessageOfAPeer()
@@ -101,7 +101,7 @@ void ConversationsTest::lastMessageOfAPeer()
     QFETCH(double, lastTime);
     QList<Message> messages;
     for (qsizetype i = 0; i < times.size(); ++i)
-        messages.append(message(u"m%1"_qs.arg(i), u"alice"_qs, times[i]));
+        messages.append(message(QStringLiteral("m%1").arg(i), QStringLiteral("alice"), times[i]));
     const ConversationIndex index({}, messages);
     QCOMPARE(index.sessions().size(), 1);
     QCOMPARE(index.sessions().first().last->id, last);
@@ -110,73 +110,73 @@ void ConversationsTest::lastMessageOfAPeer()
 
 void ConversationsTest::sessionsOrderAndContacts()
 {
-    const QList<Contact> contacts{contact(u"bob"_qs, u"SHA256:first"_qs), contact(u"carol"_qs),
-                                  contact(u"bob"_qs, u"SHA256:second"_qs)};
-    const QList<Message> messages{message(u"b1"_qs, u"bob"_qs, at(1)), message(u"a1"_qs, u"alice"_qs, at(2)),
-                                  message(u"d1"_qs, u"dave"_qs, u"not a time"_qs)};
+    const QList<Contact> contacts{contact(QStringLiteral("bob"), QStringLiteral("SHA256:first")), contact(QStringLiteral("carol")),
+                                  contact(QStringLiteral("bob"), QStringLiteral("SHA256:second"))};
+    const QList<Message> messages{message(QStringLiteral("b1"), QStringLiteral("bob"), at(1)), message(QStringLiteral("a1"), QStringLiteral("alice"), at(2)),
+                                  message(QStringLiteral("d1"), QStringLiteral("dave"), QStringLiteral("not a time"))};
     const ConversationIndex index(contacts, messages);
     // Newest first; a contact without messages and an unreadable time both count as 0.
-    QCOMPARE(peers(index.sessions()).mid(0, 2), (QStringList{u"alice"_qs, u"bob"_qs}));
+    QCOMPARE(peers(index.sessions()).mid(0, 2), (QStringList{QStringLiteral("alice"), QStringLiteral("bob")}));
     QCOMPARE(index.sessions().size(), 4);
     const Session &alice = index.sessions()[0];
     QVERIFY(!alice.contact); // a peer known only from messages
-    QCOMPARE(index.sessions()[1].contact->fingerprint, u"SHA256:first"_qs);
+    QCOMPARE(index.sessions()[1].contact->fingerprint, QStringLiteral("SHA256:first"));
     const auto carol = std::find_if(index.sessions().cbegin(), index.sessions().cend(),
-                                    [](const Session &s) { return s.peer == u"carol"_qs; });
+                                    [](const Session &s) { return s.peer == QStringLiteral("carol"); });
     QVERIFY(carol != index.sessions().cend());
     QVERIFY(!carol->last);
     QCOMPARE(carol->lastTimeMillis, 0.0);
     QCOMPARE(carol->contact, std::optional(contacts[1]));
-    QCOMPARE(index.contact(u"bob"_qs)->fingerprint, u"SHA256:first"_qs);
-    QVERIFY(!index.contact(u"alice"_qs));
+    QCOMPARE(index.contact(QStringLiteral("bob"))->fingerprint, QStringLiteral("SHA256:first"));
+    QVERIFY(!index.contact(QStringLiteral("alice")));
 }
 
 void ConversationsTest::handlesMatchCanonically()
 {
-    const QString composed = u"jos\u00e9"_qs;
-    const QString decomposed = u"jose\u0301"_qs;
-    const QList<Message> messages{message(u"m1"_qs, composed, at(1)), message(u"m2"_qs, decomposed, at(2)),
-                                  message(u"m3"_qs, u"Jos\u00e9"_qs, at(3)),
-                                  message(u"m4"_qs, u" jos\u00e9"_qs, at(4))};
+    const QString composed = QStringLiteral("jos\u00e9");
+    const QString decomposed = QStringLiteral("jose\u0301");
+    const QList<Message> messages{message(QStringLiteral("m1"), composed, at(1)), message(QStringLiteral("m2"), decomposed, at(2)),
+                                  message(QStringLiteral("m3"), QStringLiteral("Jos\u00e9"), at(3)),
+                                  message(QStringLiteral("m4"), QStringLiteral(" jos\u00e9"), at(4))};
     const ConversationIndex index({contact(decomposed)}, messages);
     // No case folding and no trimming: "Jos\u00e9" and " jos\u00e9" are other peers.
     QCOMPARE(index.sessions().size(), 3);
     const Session &jose = index.sessions().last();
     QCOMPARE(jose.peer, composed); // spelled as the document first did
-    QCOMPARE(jose.last->id, u"m2"_qs);
+    QCOMPARE(jose.last->id, QStringLiteral("m2"));
     QVERIFY(jose.contact);
-    QCOMPARE(ids(index.conversation(decomposed)), (QStringList{u"m1"_qs, u"m2"_qs}));
+    QCOMPARE(ids(index.conversation(decomposed)), (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
     QVERIFY(index.hasSession(decomposed));
     QCOMPARE(index.contact(composed), std::optional(contact(decomposed)));
     QVERIFY(DetailSelection::conversation(composed) == DetailSelection::conversation(decomposed));
-    QVERIFY(!(DetailSelection::conversation(composed) == DetailSelection::conversation(u"Jos\u00e9"_qs)));
+    QVERIFY(!(DetailSelection::conversation(composed) == DetailSelection::conversation(QStringLiteral("Jos\u00e9"))));
 }
 
 void ConversationsTest::conversationOrder()
 {
-    const QList<Message> messages{message(u"late"_qs, u"a"_qs, at(9)),   message(u"first"_qs, u"a"_qs, at(1)),
-                                  message(u"other"_qs, u"b"_qs, at(2)),  message(u"second"_qs, u"a"_qs, at(1)),
-                                  message(u"bad1"_qs, u"a"_qs, u"?"_qs), message(u"bad2"_qs, u"a"_qs, u""_qs)};
+    const QList<Message> messages{message(QStringLiteral("late"), QStringLiteral("a"), at(9)),   message(QStringLiteral("first"), QStringLiteral("a"), at(1)),
+                                  message(QStringLiteral("other"), QStringLiteral("b"), at(2)),  message(QStringLiteral("second"), QStringLiteral("a"), at(1)),
+                                  message(QStringLiteral("bad1"), QStringLiteral("a"), QStringLiteral("?")), message(QStringLiteral("bad2"), QStringLiteral("a"), QStringLiteral(""))};
     const ConversationIndex index({}, messages);
     // Oldest first; equal times, unreadable ones (0) among them, keep the document's order.
-    QCOMPARE(ids(index.conversation(u"a"_qs)),
-             (QStringList{u"bad1"_qs, u"bad2"_qs, u"first"_qs, u"second"_qs, u"late"_qs}));
-    QVERIFY(index.conversation(u"nobody"_qs).isEmpty());
+    QCOMPARE(ids(index.conversation(QStringLiteral("a"))),
+             (QStringList{QStringLiteral("bad1"), QStringLiteral("bad2"), QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("late")}));
+    QVERIFY(index.conversation(QStringLiteral("nobody")).isEmpty());
 }
 
 void ConversationsTest::liveFilter_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("peers");
-    const QStringList everyone{u"alice"_qs, u"bob"_qs, u"carol"_qs};
+    const QStringList everyone{QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")};
     QTest::newRow("empty") << QString() << everyone;
-    QTest::newRow("only white space") << u"  \n  "_qs << everyone;
-    QTest::newRow("capitals in spaces") << u"  ALI "_qs << QStringList{u"alice"_qs};
-    QTest::newRow("the last message's preview") << u"REPORT"_qs << QStringList{u"bob"_qs};
-    QTest::newRow("an older message only") << u"patch"_qs << QStringList{u"alice"_qs};
-    QTest::newRow("a contact through its handle") << u"car"_qs << QStringList{u"carol"_qs};
-    QTest::newRow("the no-messages text") << u"消息"_qs << QStringList{};
-    QTest::newRow("nothing") << u"zebra"_qs << QStringList{};
+    QTest::newRow("only white space") << QStringLiteral("  \n  ") << everyone;
+    QTest::newRow("capitals in spaces") << QStringLiteral("  ALI ") << QStringList{QStringLiteral("alice")};
+    QTest::newRow("the last message's preview") << QStringLiteral("REPORT") << QStringList{QStringLiteral("bob")};
+    QTest::newRow("an older message only") << QStringLiteral("patch") << QStringList{QStringLiteral("alice")};
+    QTest::newRow("a contact through its handle") << QStringLiteral("car") << QStringList{QStringLiteral("carol")};
+    QTest::newRow("the no-messages text") << QStringLiteral("消息") << QStringList{};
+    QTest::newRow("nothing") << QStringLiteral("zebra") << QStringList{};
 }
 
 void ConversationsTest::liveFilter()
@@ -191,36 +191,36 @@ void ConversationsTest::previewFilter_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("peers");
-    QTest::newRow("empty") << QString() << QStringList{u"alice"_qs, u"bob"_qs, u"carol"_qs};
-    QTest::newRow("capitals") << u"ALICE"_qs << QStringList{u"alice"_qs};
-    QTest::newRow("the last message's preview") << u"ready"_qs << QStringList{u"bob"_qs};
-    QTest::newRow("an older message only") << u"patch"_qs << QStringList{};
-    QTest::newRow("the no-messages text") << u"消息"_qs << QStringList{u"carol"_qs};
+    QTest::newRow("empty") << QString() << QStringList{QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")};
+    QTest::newRow("capitals") << QStringLiteral("ALICE") << QStringList{QStringLiteral("alice")};
+    QTest::newRow("the last message's preview") << QStringLiteral("ready") << QStringList{QStringLiteral("bob")};
+    QTest::newRow("an older message only") << QStringLiteral("patch") << QStringList{};
+    QTest::newRow("the no-messages text") << QStringLiteral("消息") << QStringList{QStringLiteral("carol")};
 }
 
 void ConversationsTest::previewFilter()
 {
     QFETCH(QString, search);
     QFETCH(QStringList, peers);
-    NativeChatModel model(SelfInfo{u"me"_qs, u"f"_qs}, sampleContacts(), sampleMessages(),
-                          {PendingConnect{u"stranger"_qs, u"f"_qs}});
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("f")}, sampleContacts(), sampleMessages(),
+                          {PendingConnect{QStringLiteral("stranger"), QStringLiteral("f")}});
     model.setSearch(search);
     QCOMPARE(::peers(model.filteredSessions()), peers);
 }
 
 void ConversationsTest::previewModelRoute()
 {
-    NativeChatModel model(SelfInfo{u"me"_qs, u"f"_qs}, sampleContacts(), sampleMessages(),
-                          {PendingConnect{u"stranger"_qs, u"f"_qs}});
-    QCOMPARE(model.route(), std::optional(NativeRoute::conversation(u"alice"_qs)));
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("f")}, sampleContacts(), sampleMessages(),
+                          {PendingConnect{QStringLiteral("stranger"), QStringLiteral("f")}});
+    QCOMPARE(model.route(), std::optional(NativeRoute::conversation(QStringLiteral("alice"))));
     // A pending request alone is no conversation.
-    QVERIFY(!peers(model.filteredSessions()).contains(u"stranger"_qs));
-    QCOMPARE(ids(model.conversation(u"alice"_qs)), (QStringList{u"a1"_qs, u"a2"_qs}));
-    QVERIFY(model.contact(u"carol"_qs));
+    QVERIFY(!peers(model.filteredSessions()).contains(QStringLiteral("stranger")));
+    QCOMPARE(ids(model.conversation(QStringLiteral("alice"))), (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+    QVERIFY(model.contact(QStringLiteral("carol")));
 
     QSignalSpy changed(&model, &NativeChatModel::changed);
-    model.setSearch(u"bob"_qs); // hides the selected conversation, which stays selected
-    QCOMPARE(model.route(), std::optional(NativeRoute::conversation(u"alice"_qs)));
+    model.setSearch(QStringLiteral("bob")); // hides the selected conversation, which stays selected
+    QCOMPARE(model.route(), std::optional(NativeRoute::conversation(QStringLiteral("alice"))));
     model.setRoute(NativeRoute::profile());
     QCOMPARE(changed.count(), 2);
 }
@@ -230,7 +230,7 @@ void ConversationsTest::emptyInstances()
     NativeChatModel &empty = NativeChatModel::_empty();
     QCOMPARE(empty.selfInfo(), SelfInfo{});
     QVERIFY(!empty.route());
-    for (const QString &search : {QString(), u"消息"_qs, u"a"_qs}) {
+    for (const QString &search : {QString(), QStringLiteral("消息"), QStringLiteral("a")}) {
         empty.setSearch(search);
         QVERIFY(empty.filteredSessions().isEmpty());
     }

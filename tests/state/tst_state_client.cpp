@@ -268,14 +268,14 @@ void StateClientTest::failedAnswerKeepsLastDocument_data()
 {
     QTest::addColumn<QJsonObject>("serve");
     QTest::addColumn<QString>("offline");
-    QTest::newRow("status 404") << QJsonObject{{u"state"_qs, documentWith(1)}, {u"status"_qs, 404}}
-                                << u"offline: bad server response (HTTP 404)"_qs;
-    QTest::newRow("a JSON array") << QJsonObject{{u"state"_qs, u"[1, 2]"_qs}}
-                                  << u"offline: the state document could not be read"_qs;
-    QTest::newRow("not JSON") << QJsonObject{{u"state"_qs, u"{\"self\":"_qs}}
-                              << u"offline: the state document could not be read"_qs;
-    QTest::newRow("a bad self") << QJsonObject{{u"state"_qs, QJsonObject{{u"self"_qs, 5}}}}
-                                << u"offline: the state document could not be read"_qs;
+    QTest::newRow("status 404") << QJsonObject{{QStringLiteral("state"), documentWith(1)}, {QStringLiteral("status"), 404}}
+                                << QStringLiteral("offline: bad server response (HTTP 404)");
+    QTest::newRow("a JSON array") << QJsonObject{{QStringLiteral("state"), QStringLiteral("[1, 2]")}}
+                                  << QStringLiteral("offline: the state document could not be read");
+    QTest::newRow("not JSON") << QJsonObject{{QStringLiteral("state"), QStringLiteral("{\"self\":")}}
+                              << QStringLiteral("offline: the state document could not be read");
+    QTest::newRow("a bad self") << QJsonObject{{QStringLiteral("state"), QJsonObject{{QStringLiteral("self"), 5}}}}
+                                << QStringLiteral("offline: the state document could not be read");
 }
 
 void StateClientTest::failedAnswerKeepsLastDocument()
@@ -313,7 +313,7 @@ void StateClientTest::offlineAndBack()
     QTRY_COMPARE(client.connection(), StateClient::Connection::connected);
     const PanelState first = client.state();
 
-    web.serve({{u"state"_qs, documentWith(1)}, {u"silent"_qs, true}});
+    web.serve({{QStringLiteral("state"), documentWith(1)}, {QStringLiteral("silent"), true}});
     // Each try moves time on, so it runs exactly as often as it takes.
     QVERIFY(QTest::qWaitFor([&] {
         time->advance(StateClient::pollInterval);
@@ -323,7 +323,7 @@ void StateClientTest::offlineAndBack()
     QCOMPARE(linesStartingWith(*log, QStringLiteral("offline: ")), 1);
     // The move into offline starts the tool once; it cannot be found here.
     QTRY_VERIFY(!client.autoStartInFlight());
-    QVERIFY(log->contains(category, LogLevel::Error, u"daemon: spawn failed (binary not found / exec error)"_qs));
+    QVERIFY(log->contains(category, LogLevel::Error, QStringLiteral("daemon: spawn failed (binary not found / exec error)")));
 
     // Further failures while offline log nothing and start nothing.
     QVERIFY(finish(client.refresh()));
@@ -348,40 +348,40 @@ void StateClientTest::secondStartReadsOnce()
     ScopedVirtualTime time;
     StateClient client;
     client.start();
-    QTRY_VERIFY(client.connection() == StateClient::Connection::connected && web.count(u"GET /events"_qs) == 1);
-    const qsizetype reads = web.count(u"GET /api/state"_qs); // the probe and the first read
+    QTRY_VERIFY(client.connection() == StateClient::Connection::connected && web.count(QStringLiteral("GET /events")) == 1);
+    const qsizetype reads = web.count(QStringLiteral("GET /api/state")); // the probe and the first read
 
     client.start();
-    QTRY_COMPARE(web.count(u"GET /api/state"_qs), reads + 1);
+    QTRY_COMPARE(web.count(QStringLiteral("GET /api/state")), reads + 1);
     QTest::qWait(300);
-    QCOMPARE(web.count(u"GET /api/state"_qs), reads + 1);
+    QCOMPARE(web.count(QStringLiteral("GET /api/state")), reads + 1);
 
     // Still one timer: one read per interval.
     time->advance(StateClient::pollInterval);
-    QTRY_COMPARE(web.count(u"GET /api/state"_qs), reads + 2);
+    QTRY_COMPARE(web.count(QStringLiteral("GET /api/state")), reads + 2);
     QTest::qWait(300);
-    QCOMPARE(web.count(u"GET /api/state"_qs), reads + 2);
-    QCOMPARE(web.count(u"GET /events"_qs), 1);
+    QCOMPARE(web.count(QStringLiteral("GET /api/state")), reads + 2);
+    QCOMPARE(web.count(QStringLiteral("GET /events")), 1);
 }
 
 void StateClientTest::oneReconnectPerStreamEnd()
 {
     StandInWeb web;
-    web.serve({{u"state"_qs, documentWith(1)}, {u"endStreams"_qs, true}});
+    web.serve({{QStringLiteral("state"), documentWith(1)}, {QStringLiteral("endStreams"), true}});
     QVERIFY(web.start());
     ScopedVirtualTime time;
     StateClient client;
     client.start();
     for (int stream = 1; stream <= 3; ++stream) {
-        QTRY_COMPARE(web.count(u"GET /events"_qs), stream);
+        QTRY_COMPARE(web.count(QStringLiteral("GET /events")), stream);
         // The poll's next tick and the reconnect wait in the scheduler once the stream has ended.
         QTRY_COMPARE(time->pendingCount(), 2);
         time->advance(StateClient::reconnectDelay - 1ms);
         QTest::qWait(200);
-        QCOMPARE(web.count(u"GET /events"_qs), stream);
+        QCOMPARE(web.count(QStringLiteral("GET /events")), stream);
         time->advance(1ms);
     }
-    QTRY_COMPARE(web.count(u"GET /events"_qs), 4);
+    QTRY_COMPARE(web.count(QStringLiteral("GET /events")), 4);
     // Ended streams are freed with their HTTP clients: at most the current one is left.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE_LE(client.findChildren<QNetworkAccessManager *>().size(), 1);
@@ -446,8 +446,8 @@ void StateClientTest::ensureServerRunningAgainstAnsweringServer()
     StateClient client;
     const qsizetype before = web.requests().size();
     QCOMPARE(finish(client.ensureServerRunning()), std::optional(true));
-    QCOMPARE(log->messages(category), QStringList{u"daemon: state server already responding — not spawning"_qs});
-    QCOMPARE(web.requests().mid(before), QStringList{u"GET /api/state"_qs}); // the probe alone
+    QCOMPARE(log->messages(category), QStringList{QStringLiteral("daemon: state server already responding — not spawning")});
+    QCOMPARE(web.requests().mid(before), QStringList{QStringLiteral("GET /api/state")}); // the probe alone
     QCOMPARE(client.connection(), StateClient::Connection::connecting);
     QVERIFY(!DaemonManager::shared().runningChild());
 }
@@ -455,8 +455,8 @@ void StateClientTest::ensureServerRunningAgainstAnsweringServer()
 void StateClientTest::ensureServerRunningGivesUpOnSilentChild()
 {
     StandInWeb web;
-    web.answerWeb({{u"sleep"_qs, 3600}}); // the tool starts and never serves
-    qputenv("QUILLMOTE_BIN", QFile::encodeName(TestSupport::fixture(u"quillmote"_qs)));
+    web.answerWeb({{QStringLiteral("sleep"), 3600}}); // the tool starts and never serves
+    qputenv("QUILLMOTE_BIN", QFile::encodeName(TestSupport::fixture(QStringLiteral("quillmote"))));
     ScopedVirtualTime time;
     ScopedLogCapture log;
     StateClient client;
@@ -473,10 +473,10 @@ void StateClientTest::ensureServerRunningGivesUpOnSilentChild()
     }
     QCOMPARE(*result, false);
     QCOMPARE(pauses, StateClient::spawnProbes);
-    QCOMPARE(log->messages(category).first(), u"daemon: state server silent — attempting to spawn `quillmote web`"_qs);
+    QCOMPARE(log->messages(category).first(), QStringLiteral("daemon: state server silent — attempting to spawn `quillmote web`"));
     QVERIFY(DaemonManager::shared().runningChild());
-    QCOMPARE(log->messages(category).last(), u"daemon: spawned but /api/state did not answer within ~10s"_qs);
-    QCOMPARE(linesStartingWith(*log, u"daemon: spawned but"_qs), 1);
+    QCOMPARE(log->messages(category).last(), QStringLiteral("daemon: spawned but /api/state did not answer within ~10s"));
+    QCOMPARE(linesStartingWith(*log, QStringLiteral("daemon: spawned but")), 1);
     QCOMPARE(client.connection(), StateClient::Connection::connecting);
 }
 
@@ -485,7 +485,7 @@ void StateClientTest::startsTheSilentServer()
 {
     StandInWeb web;
     web.serveState(documentWith(1));
-    const QString tool = TestSupport::fixture(u"quillmote"_qs);
+    const QString tool = TestSupport::fixture(QStringLiteral("quillmote"));
     qputenv("QUILLMOTE_BIN", QFile::encodeName(tool));
     ScopedVirtualTime time;
     ScopedLogCapture log;
@@ -493,7 +493,7 @@ void StateClientTest::startsTheSilentServer()
     client.start();
     QVERIFY(advanceUntil(*time, [&] {
         return client.connection() == StateClient::Connection::connected &&
-               log->contains(category, LogLevel::Info, u"daemon: spawned server is now responding"_qs);
+               log->contains(category, LogLevel::Info, QStringLiteral("daemon: spawned server is now responding"));
     }));
     QCOMPARE(client.state().messages.size(), 1);
 
@@ -503,7 +503,7 @@ void StateClientTest::startsTheSilentServer()
         category, LogLevel::Info,
         QStringLiteral("daemon: spawned `%1 web --port %2` (pid %3)").arg(tool).arg(web.port()).arg(*child)));
     // However many runs overlapped while it came up, one child was started.
-    QCOMPARE(linesStartingWith(*log, u"daemon: spawned `"_qs), 1);
+    QCOMPARE(linesStartingWith(*log, QStringLiteral("daemon: spawned `")), 1);
     QCOMPARE(web.invocations(), QStringList{QStringLiteral(R"(["web","--port","%1"])").arg(web.port())});
 }
 
@@ -569,7 +569,7 @@ void StateClientTest::endlessAnswerFailsTheRead()
     QVERIFY(finish(client.refresh(), 30s));
     QCOMPARE(client.connection(), StateClient::Connection::offline);
     QCOMPARE(client.state().messages.size(), 1); // the last good state stays
-    QVERIFY2(log->contains(category, LogLevel::Info, u"offline: the answer is larger than 33554432 bytes"_qs),
+    QVERIFY2(log->contains(category, LogLevel::Info, QStringLiteral("offline: the answer is larger than 33554432 bytes")),
              qPrintable(log->messages(category).join(u'\n')));
     // The read stopped at the bound, not at the end of what the server would send.
     QVERIFY2(streamed < 3 * StateClient::maximumBodyBytes, qPrintable(QString::number(streamed)));
@@ -590,7 +590,7 @@ void StateClientTest::tricklingAnswerMeetsItsDeadline()
     elapsed.start();
     QVERIFY(finish(client.refresh(), 30s));
     QCOMPARE(client.connection(), StateClient::Connection::offline);
-    QVERIFY2(log->contains(category, LogLevel::Info, u"offline: no whole answer within 10 s"_qs),
+    QVERIFY2(log->contains(category, LogLevel::Info, QStringLiteral("offline: no whole answer within 10 s")),
              qPrintable(log->messages(category).join(u'\n')));
     // A coarse timer, which may fire up to 5 % early.
     QVERIFY(elapsed.elapsed() >= StateClient::readDeadline.count() * 94 / 100);

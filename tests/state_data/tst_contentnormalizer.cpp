@@ -467,11 +467,11 @@ void ContentNormalizerTest::prettyStopsAtItsDepth()
     // Levels 0 to 63 are written out; the containers below them show as a marker.
     const int depth = JSONValue::prettyMaximumDepth;
     const QString arrays = parsed(QByteArray(depth + 1, '[') + QByteArray(depth + 1, ']')).pretty();
-    QVERIFY(arrays.contains(QString(depth * 2, u' ') + u"[\u2026]"_qs));
+    QVERIFY(arrays.contains(QString(depth * 2, u' ') + QStringLiteral("[\u2026]")));
     QCOMPARE(arrays.count(u'['), depth + 1);
     QVERIFY(!arrays.endsWith(Text::ellipsis));
     const QString objects = parsed(QByteArray("{\"a\":").repeated(depth + 1) + "{}" + QByteArray(depth + 1, '}')).pretty();
-    QVERIFY(objects.contains(u"\"a\" : {\u2026}"_qs));
+    QVERIFY(objects.contains(QStringLiteral("\"a\" : {\u2026}")));
     // One level less is written whole.
     QVERIFY(!parsed(QByteArray(depth, '[') + QByteArray(depth, ']')).pretty().contains(Text::ellipsis));
 }

@@ -9,7 +9,7 @@
 // Answers at once as a server with the given capabilities and records every banner.
 class FakeNotificationService final : public NotificationService {
 public:
-    explicit FakeNotificationService(QStringList capabilities = {u"body"_qs, u"actions"_qs})
+    explicit FakeNotificationService(QStringList capabilities = {QStringLiteral("body"), QStringLiteral("actions")})
         : m_capabilities(std::move(capabilities))
     {
     }
@@ -19,7 +19,7 @@ public:
         NotificationServerAnswer answer;
         answer.owner = owner;
         answer.capabilities = m_capabilities;
-        answer.name = u"fake"_qs;
+        answer.name = QStringLiteral("fake");
         done(answer);
     }
 
@@ -42,7 +42,7 @@ public:
 
     QList<NotificationRequest> posted;
     // The bus name the answers come from.
-    QString owner = u":1.1"_qs;
+    QString owner = QStringLiteral(":1.1");
     // While set, post answers wait until releasePosts().
     bool holdPosts = false;
 

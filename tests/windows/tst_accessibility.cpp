@@ -31,7 +31,7 @@ QList<Element> parse(const QByteArray &output)
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 4)
             continue;
-        const auto field = [&](int i) { return QString::fromUtf8(fields[i]).replace(u"\\n"_qs, u"\n"_qs); };
+        const auto field = [&](int i) { return QString::fromUtf8(fields[i]).replace(QStringLiteral("\\n"), QStringLiteral("\n")); };
         elements.append({fields[0].toInt(), field(1), field(2), field(3)});
     }
     return elements;
@@ -60,14 +60,14 @@ bool hasName(const QList<Element> &elements, const QString &name)
 bool hasText(const QList<Element> &elements, const QString &text)
 {
     return std::any_of(elements.cbegin(), elements.cend(),
-                       [&](const Element &e) { return e.text == text && e.name == text && e.role != u"filler"_qs; });
+                       [&](const Element &e) { return e.text == text && e.name == text && e.role != QStringLiteral("filler"); });
 }
 
 QString describe(const QList<Element> &elements)
 {
     QStringList lines;
     for (const Element &e : elements)
-        lines << QString(e.depth * 2, u' ') + e.role + u" | "_qs + e.name + u" | "_qs + e.text.left(60);
+        lines << QString(e.depth * 2, u' ') + e.role + QStringLiteral(" | ") + e.name + QStringLiteral(" | ") + e.text.left(60);
     return lines.join(u'\n');
 }
 
@@ -85,10 +85,10 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
     auto *card = new NotchOverlayView(&model);
     NotchPanel panel(card, card);
     NotchItem item;
-    item.sender = u"bob"_qs;
-    item.title = u"@bob"_qs;
-    item.body = u"构建完成：全部 128 个测试通过。要我把变更推到 main 吗？"_qs;
-    item.msgId = u"m-1"_qs;
+    item.sender = QStringLiteral("bob");
+    item.title = QStringLiteral("@bob");
+    item.body = QStringLiteral("构建完成：全部 128 个测试通过。要我把变更推到 main 吗？");
+    item.msgId = QStringLiteral("m-1");
     item.at = QDateTime::currentDateTime().addSecs(-180);
     model.setItem(item);
     model.setUnread(3);
@@ -106,37 +106,37 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
 
     QProcess walker;
     // Debian's own interpreter, the one python3-pyatspi installs into.
-    walker.start(u"/usr/bin/python3"_qs,
-                 {TestSupport::sourceDir() + u"/tests/windows/atspi_walk.py"_qs, QCoreApplication::applicationName()});
+    walker.start(QStringLiteral("/usr/bin/python3"),
+                 {TestSupport::sourceDir() + QStringLiteral("/tests/windows/atspi_walk.py"), QCoreApplication::applicationName()});
     // The walker asks this process, which must keep answering while it walks.
     QTRY_COMPARE_WITH_TIMEOUT(walker.state(), QProcess::NotRunning, 60000);
     QVERIFY2(walker.exitCode() == 0, walker.readAllStandardError().constData());
     const QList<Element> all = parse(walker.readAllStandardOutput());
 
-    const QList<Element> capsule = windowNamed(all, u"Quillmote 通知"_qs);
+    const QList<Element> capsule = windowNamed(all, QStringLiteral("Quillmote 通知"));
     QVERIFY2(!capsule.isEmpty(), qPrintable(describe(all)));
-    QCOMPARE(capsule.first().role, u"frame"_qs); // AT-SPI's role for a top-level window
+    QCOMPARE(capsule.first().role, QStringLiteral("frame")); // AT-SPI's role for a top-level window
     QVERIFY2(hasText(capsule, item.body), qPrintable(describe(capsule)));
     QVERIFY2(std::any_of(capsule.cbegin(), capsule.cend(),
-                         [](const Element &e) { return e.name.startsWith(u"@bob，"_qs) && e.name.size() > 5; }),
+                         [](const Element &e) { return e.name.startsWith(QStringLiteral("@bob，")) && e.name.size() > 5; }),
              qPrintable(describe(capsule)));
-    for (const QString &name : {u"关闭通知"_qs, u"复制消息内容"_qs, u"回复 @bob"_qs})
+    for (const QString &name : {QStringLiteral("关闭通知"), QStringLiteral("复制消息内容"), QStringLiteral("回复 @bob")})
         QVERIFY2(hasName(capsule, name), qPrintable(name));
 
-    const QList<Element> settings = windowNamed(all, u"Quillmote 偏好设置"_qs);
+    const QList<Element> settings = windowNamed(all, QStringLiteral("Quillmote 偏好设置"));
     QVERIFY2(!settings.isEmpty(), qPrintable(describe(all)));
-    QCOMPARE(settings.first().role, u"frame"_qs);
-    for (const QString &name : {u"消息提示音"_qs, u"好友身份通知 + 头像"_qs})
+    QCOMPARE(settings.first().role, QStringLiteral("frame"));
+    for (const QString &name : {QStringLiteral("消息提示音"), QStringLiteral("好友身份通知 + 头像")})
         QVERIFY2(hasName(settings, name), qPrintable(name + u'\n' + describe(settings)));
 
-    const QList<Element> sample = windowNamed(all, u"Quillmote — Native Preview"_qs);
+    const QList<Element> sample = windowNamed(all, QStringLiteral("Quillmote — Native Preview"));
     QVERIFY2(!sample.isEmpty(), qPrintable(describe(all)));
-    QCOMPARE(sample.first().role, u"frame"_qs);
-    QVERIFY(hasName(sample, u"搜索会话"_qs));
+    QCOMPARE(sample.first().role, QStringLiteral("frame"));
+    QVERIFY(hasName(sample, QStringLiteral("搜索会话")));
     // The open conversation's newest bubble, its text readable as text.
     QVERIFY2(
         std::any_of(sample.cbegin(), sample.cend(),
-                    [](const Element &e) { return !e.text.isEmpty() && e.role != u"filler"_qs && e.name == e.text; }),
+                    [](const Element &e) { return !e.text.isEmpty() && e.role != QStringLiteral("filler") && e.name == e.text; }),
         qPrintable(describe(sample)));
 }
 

@@ -104,26 +104,26 @@ void BubbleTest::deliveryStatus_data()
     const auto glyph = [](const QString &text, const QString &label) {
         return std::optional<Badge>(Badge{std::nullopt, text, label});
     };
-    QTest::newRow("queued") << std::optional<QString>(u"queued"_qs) << symbol("hourglass", u"排队中"_qs);
-    QTest::newRow("created") << std::optional<QString>(u"created"_qs) << symbol("hourglass", u"排队中"_qs);
-    QTest::newRow("sent") << std::optional<QString>(u"sent"_qs) << glyph(u"\u2713"_qs, u"已发送"_qs);
-    QTest::newRow("delivered") << std::optional<QString>(u"delivered"_qs) << glyph(u"\u2713\u2713"_qs, u"已送达"_qs);
-    QTest::newRow("received") << std::optional<QString>(u"received"_qs) << glyph(u"\u2713\u2713"_qs, u"已接收"_qs);
-    QTest::newRow("read") << std::optional<QString>(u"read"_qs) << symbol("checkmark.circle.fill", u"已读"_qs);
-    QTest::newRow("processing") << std::optional<QString>(u"processing"_qs) << symbol("gearshape", u"处理中"_qs);
-    QTest::newRow("executing") << std::optional<QString>(u"executing"_qs) << symbol("gearshape", u"处理中"_qs);
-    QTest::newRow("waiting_user") << std::optional<QString>(u"waiting_user"_qs) << symbol("hand.raised", u"待确认"_qs);
-    QTest::newRow("approved") << std::optional<QString>(u"approved"_qs) << symbol("checkmark.seal", u"已批准"_qs);
-    QTest::newRow("completed") << std::optional<QString>(u"completed"_qs)
-                               << symbol("checkmark.circle.fill", u"已完成"_qs);
-    QTest::newRow("rejected") << std::optional<QString>(u"rejected"_qs) << symbol("xmark.circle", u"已拒绝"_qs);
-    QTest::newRow("failed") << std::optional<QString>(u"failed"_qs)
-                            << symbol("exclamationmark.triangle", u"发送失败"_qs);
+    QTest::newRow("queued") << std::optional<QString>(QStringLiteral("queued")) << symbol("hourglass", QStringLiteral("排队中"));
+    QTest::newRow("created") << std::optional<QString>(QStringLiteral("created")) << symbol("hourglass", QStringLiteral("排队中"));
+    QTest::newRow("sent") << std::optional<QString>(QStringLiteral("sent")) << glyph(QStringLiteral("\u2713"), QStringLiteral("已发送"));
+    QTest::newRow("delivered") << std::optional<QString>(QStringLiteral("delivered")) << glyph(QStringLiteral("\u2713\u2713"), QStringLiteral("已送达"));
+    QTest::newRow("received") << std::optional<QString>(QStringLiteral("received")) << glyph(QStringLiteral("\u2713\u2713"), QStringLiteral("已接收"));
+    QTest::newRow("read") << std::optional<QString>(QStringLiteral("read")) << symbol("checkmark.circle.fill", QStringLiteral("已读"));
+    QTest::newRow("processing") << std::optional<QString>(QStringLiteral("processing")) << symbol("gearshape", QStringLiteral("处理中"));
+    QTest::newRow("executing") << std::optional<QString>(QStringLiteral("executing")) << symbol("gearshape", QStringLiteral("处理中"));
+    QTest::newRow("waiting_user") << std::optional<QString>(QStringLiteral("waiting_user")) << symbol("hand.raised", QStringLiteral("待确认"));
+    QTest::newRow("approved") << std::optional<QString>(QStringLiteral("approved")) << symbol("checkmark.seal", QStringLiteral("已批准"));
+    QTest::newRow("completed") << std::optional<QString>(QStringLiteral("completed"))
+                               << symbol("checkmark.circle.fill", QStringLiteral("已完成"));
+    QTest::newRow("rejected") << std::optional<QString>(QStringLiteral("rejected")) << symbol("xmark.circle", QStringLiteral("已拒绝"));
+    QTest::newRow("failed") << std::optional<QString>(QStringLiteral("failed"))
+                            << symbol("exclamationmark.triangle", QStringLiteral("发送失败"));
     QTest::newRow("absent") << std::optional<QString>() << std::optional<Badge>();
-    QTest::newRow("empty") << std::optional<QString>(u""_qs) << std::optional<Badge>();
-    QTest::newRow("capital") << std::optional<QString>(u"Sent"_qs) << std::optional<Badge>();
-    QTest::newRow("padded") << std::optional<QString>(u" sent"_qs) << std::optional<Badge>();
-    QTest::newRow("unknown") << std::optional<QString>(u"bounced"_qs) << std::optional<Badge>();
+    QTest::newRow("empty") << std::optional<QString>(QStringLiteral("")) << std::optional<Badge>();
+    QTest::newRow("capital") << std::optional<QString>(QStringLiteral("Sent")) << std::optional<Badge>();
+    QTest::newRow("padded") << std::optional<QString>(QStringLiteral(" sent")) << std::optional<Badge>();
+    QTest::newRow("unknown") << std::optional<QString>(QStringLiteral("bounced")) << std::optional<Badge>();
 }
 
 void BubbleTest::deliveryStatus()
@@ -137,23 +137,23 @@ void BubbleTest::onlySentMessagesShowTheirStatus_data()
 {
     QTest::addColumn<QString>("direction");
     QTest::addColumn<bool>("outgoing");
-    QTest::newRow("out") << u"out"_qs << true;
-    QTest::newRow("Out") << u"Out"_qs << false;
-    QTest::newRow("OUT") << u"OUT"_qs << false;
-    QTest::newRow("in") << u"in"_qs << false;
-    QTest::newRow("outgoing") << u"outgoing"_qs << false;
-    QTest::newRow("empty") << u""_qs << false;
+    QTest::newRow("out") << QStringLiteral("out") << true;
+    QTest::newRow("Out") << QStringLiteral("Out") << false;
+    QTest::newRow("OUT") << QStringLiteral("OUT") << false;
+    QTest::newRow("in") << QStringLiteral("in") << false;
+    QTest::newRow("outgoing") << QStringLiteral("outgoing") << false;
+    QTest::newRow("empty") << QStringLiteral("") << false;
 }
 
 void BubbleTest::onlySentMessagesShowTheirStatus()
 {
     QFETCH(QString, direction);
     QFETCH(bool, outgoing);
-    const Message sent = textMessage(direction, u"sent"_qs);
+    const Message sent = textMessage(direction, QStringLiteral("sent"));
     QCOMPARE(NativeMessageBubble::isOutgoing(sent), outgoing);
     QCOMPARE(NativeMessageBubble::statusBadge(sent).has_value(), outgoing);
     NativeMessageBubble bubble(sent);
-    QCOMPARE(bubble.findChild<QWidget *>(u"statusLine"_qs) != nullptr, outgoing);
+    QCOMPARE(bubble.findChild<QWidget *>(QStringLiteral("statusLine")) != nullptr, outgoing);
 }
 
 void BubbleTest::blocks_data()
@@ -165,67 +165,67 @@ void BubbleTest::blocks_data()
     const auto parts = [](const char *partsJson) {
         return JSONValue::parse(QByteArray(R"({"parts":)") + partsJson + "}").value_or(JSONValue());
     };
-    const QString chat = u"chat"_qs;
+    const QString chat = QStringLiteral("chat");
 
     QTest::newRow("file without a size") << chat << parts(R"([{"kind":"file","name":"report.pdf"}])")
-                                         << QList<Block>{label("paperclip", u"report.pdf · —"_qs)};
+                                         << QList<Block>{label("paperclip", QStringLiteral("report.pdf · —"))};
     QTest::newRow("file without a name") << chat
                                          << parts(R"([{"kind":"file","bytes":1536,"mime":"text/plain","data":"aGk="}])")
-                                         << QList<Block>{label("paperclip", u"file · 1.5 KB"_qs)};
+                                         << QList<Block>{label("paperclip", QStringLiteral("file · 1.5 KB"))};
     QTest::newRow("image") << chat << parts(R"([{"kind":"image","alt":"diagram","mime":"image/png","bytes":9}])")
-                           << QList<Block>{label("photo", u"diagram"_qs)};
+                           << QList<Block>{label("photo", QStringLiteral("diagram"))};
     QTest::newRow("image without alt") << chat << parts(R"([{"kind":"image"}])")
-                                       << QList<Block>{label("photo", u"图片"_qs)};
+                                       << QList<Block>{label("photo", QStringLiteral("图片"))};
     QTest::newRow("tool call") << chat << parts(R"([{"kind":"tool_call","name":"grep","args":{"q":1}}])")
-                               << QList<Block>{label("wrench.and.screwdriver", u"grep"_qs)};
+                               << QList<Block>{label("wrench.and.screwdriver", QStringLiteral("grep"))};
     QTest::newRow("tool call without a name") << chat << parts(R"([{"kind":"tool_call","name":""}])")
-                                              << QList<Block>{label("wrench.and.screwdriver", u"工具调用"_qs)};
+                                              << QList<Block>{label("wrench.and.screwdriver", QStringLiteral("工具调用"))};
     QTest::newRow("tool results") << chat
                                   << parts(R"([{"kind":"tool_result","ok":true,"result":"secret"},)"
                                            R"({"kind":"tool_result","ok":1,"error":"boom"}])")
-                                  << QList<Block>{label("checkmark.circle", u"工具结果 · 成功"_qs),
-                                                  label("xmark.circle", u"工具结果 · 失败"_qs)};
-    const QString codeSymbol = u"chevron.left.forwardslash.chevron.right"_qs;
+                                  << QList<Block>{label("checkmark.circle", QStringLiteral("工具结果 · 成功")),
+                                                  label("xmark.circle", QStringLiteral("工具结果 · 失败"))};
+    const QString codeSymbol = QStringLiteral("chevron.left.forwardslash.chevron.right");
     QTest::newRow("code captions") << chat
                                    << parts(
                                           R"([{"kind":"code","code":"run a","path":"src/a.c","lang":"c"},)"
                                           R"({"kind":"code","code":"run b","lang":"c"},{"kind":"code","code":"run c"},)"
                                           R"({"kind":"code","code":"run d","path":"","lang":"c"}])")
-                                   << QList<Block>{{Kind::code, codeSymbol, u"src/a.c"_qs, u"run a"_qs},
-                                                   {Kind::code, codeSymbol, u"c"_qs, u"run b"_qs},
-                                                   {Kind::code, {}, {}, u"run c"_qs},
-                                                   {Kind::code, codeSymbol, {}, u"run d"_qs}};
+                                   << QList<Block>{{Kind::code, codeSymbol, QStringLiteral("src/a.c"), QStringLiteral("run a")},
+                                                   {Kind::code, codeSymbol, QStringLiteral("c"), QStringLiteral("run b")},
+                                                   {Kind::code, {}, {}, QStringLiteral("run c")},
+                                                   {Kind::code, codeSymbol, {}, QStringLiteral("run d")}};
     QTest::newRow("data without json") << chat << parts(R"([{"kind":"data","mime":"application/json"}])")
-                                       << QList<Block>{{Kind::data, u"curlybraces"_qs, u"结构化数据"_qs, u"<null>"_qs}};
-    QTest::newRow("bare string content") << chat << JSONValue::fromString(u"hi"_qs)
-                                         << QList<Block>{{Kind::data, u"curlybraces"_qs, u"结构化数据"_qs,
-                                                          JSONValue::fromString(u"hi"_qs).pretty()}};
+                                       << QList<Block>{{Kind::data, QStringLiteral("curlybraces"), QStringLiteral("结构化数据"), QStringLiteral("<null>")}};
+    QTest::newRow("bare string content") << chat << JSONValue::fromString(QStringLiteral("hi"))
+                                         << QList<Block>{{Kind::data, QStringLiteral("curlybraces"), QStringLiteral("结构化数据"),
+                                                          JSONValue::fromString(QStringLiteral("hi")).pretty()}};
     const JSONValue unknown = json(R"({"kind":"Text","text":"x"})");
     QTest::newRow("unknown kind") << chat << parts(R"([{"kind":"Text","text":"x"}])")
-                                  << QList<Block>{{Kind::raw, {}, u"Text"_qs, unknown.pretty()}};
+                                  << QList<Block>{{Kind::raw, {}, QStringLiteral("Text"), unknown.pretty()}};
     QTest::newRow("three identical texts")
         << chat
         << parts(R"([{"kind":"text","text":"same"},{"kind":"text","text":"same"},{"kind":"text","text":"same"}])")
-        << QList<Block>{text(u"same"_qs), text(u"same"_qs), text(u"same"_qs)};
+        << QList<Block>{text(QStringLiteral("same")), text(QStringLiteral("same")), text(QStringLiteral("same"))};
 
     QTest::newRow("finding: empty title, then name")
-        << u"agent.finding.security"_qs << json(R"({"title":"","name":"Leaked key","text":"see"})")
-        << QList<Block>{header("exclamationmark.triangle", u"Leaked key"_qs), text(u"see"_qs)};
+        << QStringLiteral("agent.finding.security") << json(R"({"title":"","name":"Leaked key","text":"see"})")
+        << QList<Block>{header("exclamationmark.triangle", QStringLiteral("Leaked key")), text(QStringLiteral("see"))};
     QTest::newRow("finding: title a number")
-        << u"Agent.Finding"_qs << json(R"({"title":3,"text":"see"})")
-        << QList<Block>{header("exclamationmark.triangle", u"Finding"_qs), text(u"see"_qs)};
-    QTest::newRow("task: not an object") << u"AGENT.TASKS"_qs << JSONValue::fromNumber(7)
-                                         << QList<Block>{header("checklist", u"Task"_qs),
-                                                         {Kind::data, u"curlybraces"_qs, u"结构化数据"_qs,
+        << QStringLiteral("Agent.Finding") << json(R"({"title":3,"text":"see"})")
+        << QList<Block>{header("exclamationmark.triangle", QStringLiteral("Finding")), text(QStringLiteral("see"))};
+    QTest::newRow("task: not an object") << QStringLiteral("AGENT.TASKS") << JSONValue::fromNumber(7)
+                                         << QList<Block>{header("checklist", QStringLiteral("Task")),
+                                                         {Kind::data, QStringLiteral("curlybraces"), QStringLiteral("结构化数据"),
                                                           JSONValue::fromNumber(7).pretty()}};
     QTest::newRow("artifact: only a file name")
-        << u"artifact.created"_qs << json(R"({"filename":"out.csv","text":"done"})")
-        << QList<Block>{header("doc", u"out.csv"_qs), text(u"done"_qs)};
+        << QStringLiteral("artifact.created") << json(R"({"filename":"out.csv","text":"done"})")
+        << QList<Block>{header("doc", QStringLiteral("out.csv")), text(QStringLiteral("done"))};
     QTest::newRow("discussion: header and its text")
-        << u"agent.discussion"_qs << json(R"({"text":"let us talk","title":"ignored"})")
-        << QList<Block>{header("bubble.left.and.bubble.right", u"讨论"_qs), text(u"let us talk"_qs)};
+        << QStringLiteral("agent.discussion") << json(R"({"text":"let us talk","title":"ignored"})")
+        << QList<Block>{header("bubble.left.and.bubble.right", QStringLiteral("讨论")), text(QStringLiteral("let us talk"))};
     QTest::newRow("bare word artifact has no family")
-        << u"artifact"_qs << json(R"({"name":"x","text":"t"})") << QList<Block>{text(u"t"_qs)};
+        << QStringLiteral("artifact") << json(R"({"name":"x","text":"t"})") << QList<Block>{text(QStringLiteral("t"))};
 }
 
 void BubbleTest::blocks()
@@ -233,17 +233,17 @@ void BubbleTest::blocks()
     QFETCH(QString, type);
     QFETCH(JSONValue, content);
     QFETCH(QList<Block>, expected);
-    QCOMPARE(NativeMessageBubble::blocks(message(u"in"_qs, type, content)), expected);
+    QCOMPARE(NativeMessageBubble::blocks(message(QStringLiteral("in"), type, content)), expected);
 }
 
 void BubbleTest::sidesAndColours()
 {
-    for (const QString &direction : {u"out"_qs, u"in"_qs}) {
+    for (const QString &direction : {QStringLiteral("out"), QStringLiteral("in")}) {
         NativeMessageBubble row(textMessage(direction));
         row.resize(500, row.heightForWidth(500));
         row.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row));
-        const QWidget *bubble = row.findChild<QWidget *>(u"bubble"_qs);
+        const QWidget *bubble = row.findChild<QWidget *>(QStringLiteral("bubble"));
         QVERIFY(bubble);
         QVERIFY2(bubble->width() < 500 - 56, qPrintable(direction));
         const bool out = direction == u"out";
@@ -267,44 +267,44 @@ void BubbleTest::sidesAndColours()
 
 void BubbleTest::statusLine()
 {
-    NativeMessageBubble sent(textMessage(u"out"_qs, u"sent"_qs));
-    const QWidget *line = sent.findChild<QWidget *>(u"statusLine"_qs);
+    NativeMessageBubble sent(textMessage(QStringLiteral("out"), QStringLiteral("sent")));
+    const QWidget *line = sent.findChild<QWidget *>(QStringLiteral("statusLine"));
     QVERIFY(line);
-    QCOMPARE(line->accessibleName(), u"发送状态：已发送"_qs);
-    QCOMPARE(shownTexts(*line), (QStringList{u"\u2713"_qs, u"已发送"_qs}));
-    QVERIFY(sent.accessibleName().endsWith(u"发送状态：已发送"_qs));
+    QCOMPARE(line->accessibleName(), QStringLiteral("发送状态：已发送"));
+    QCOMPARE(shownTexts(*line), (QStringList{QStringLiteral("\u2713"), QStringLiteral("已发送")}));
+    QVERIFY(sent.accessibleName().endsWith(QStringLiteral("发送状态：已发送")));
 
     // A symbol stands alone in front of the words.
-    NativeMessageBubble read(textMessage(u"out"_qs, u"read"_qs));
-    QCOMPARE(shownTexts(*read.findChild<QWidget *>(u"statusLine"_qs)), QStringList{u"已读"_qs});
+    NativeMessageBubble read(textMessage(QStringLiteral("out"), QStringLiteral("read")));
+    QCOMPARE(shownTexts(*read.findChild<QWidget *>(QStringLiteral("statusLine"))), QStringList{QStringLiteral("已读")});
 
     for (const std::optional<QString> &status :
-         {std::optional<QString>(), std::optional<QString>(u""_qs), std::optional<QString>(u"Read"_qs)}) {
-        NativeMessageBubble none(textMessage(u"out"_qs, status));
-        QVERIFY(!none.findChild<QWidget *>(u"statusLine"_qs));
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("")), std::optional<QString>(QStringLiteral("Read"))}) {
+        NativeMessageBubble none(textMessage(QStringLiteral("out"), status));
+        QVERIFY(!none.findChild<QWidget *>(QStringLiteral("statusLine")));
     }
 }
 
 void BubbleTest::showsPartsAsPlainTextInOrder()
 {
-    const Message mixed = message(u"out"_qs, u"agent.task.run"_qs,
+    const Message mixed = message(QStringLiteral("out"), QStringLiteral("agent.task.run"),
                                   json(R"({"name":"<b>Deploy</b>","parts":[)"
                                        R"({"kind":"text","text":"<img src=x> & <a href='y'>go</a>"},)"
                                        R"({"kind":"code","code":"make <all>","path":"Makefile"},)"
                                        R"({"kind":"file","name":"log.txt","bytes":2048}]})"),
-                                  u"failed"_qs);
+                                  QStringLiteral("failed"));
     NativeMessageBubble bubble(mixed);
     QCOMPARE(shownTexts(bubble),
-             (QStringList{u"<b>Deploy</b>"_qs, u"<img src=x> & <a href='y'>go</a>"_qs, u"Makefile"_qs, u"make <all>"_qs,
-                          u"log.txt · 2.0 KB"_qs, u"发送失败"_qs}));
-    QCOMPARE(bubble.accessibleName(), u"<b>Deploy</b>\n<img src=x> & <a href='y'>go</a>\nMakefile\nmake <all>\n"
-                                      u"log.txt · 2.0 KB\n发送状态：发送失败"_qs);
+             (QStringList{QStringLiteral("<b>Deploy</b>"), QStringLiteral("<img src=x> & <a href='y'>go</a>"), QStringLiteral("Makefile"), QStringLiteral("make <all>"),
+                          QStringLiteral("log.txt · 2.0 KB"), QStringLiteral("发送失败")}));
+    QCOMPARE(bubble.accessibleName(), QStringLiteral("<b>Deploy</b>\n<img src=x> & <a href='y'>go</a>\nMakefile\nmake <all>\n"
+                                      "log.txt · 2.0 KB\n发送状态：发送失败"));
 }
 
 void BubbleTest::textWrapsAndIsCopied()
 {
     const QString word = QString(60, u'x');
-    SelectableText view(u"short line\n"_qs + word, QFont());
+    SelectableText view(QStringLiteral("short line\n") + word, QFont());
     const int natural = view.sizeHint().width();
     const int twoLines = view.heightForWidth(natural);
     QVERIFY(twoLines > 0);
@@ -319,7 +319,7 @@ void BubbleTest::textWrapsAndIsCopied()
     QTest::keySequence(&view, QKeySequence::SelectAll);
     QCOMPARE(view.selectedText(), view.text());
     QTest::keySequence(&view, QKeySequence::Copy);
-    QCOMPARE(QApplication::clipboard()->text(), u"short line\n"_qs + word);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("short line\n") + word);
 
     // Dragging over the first line selects part of it.
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(1, 3));
@@ -328,7 +328,7 @@ void BubbleTest::textWrapsAndIsCopied()
     QApplication::sendEvent(&view, &move);
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(natural / 2, 3));
     QVERIFY(!view.selectedText().isEmpty());
-    QVERIFY(u"short line"_qs.startsWith(view.selectedText()));
+    QVERIFY(QStringLiteral("short line").startsWith(view.selectedText()));
 }
 
 void BubbleTest::deeplyNestedContentOpensCut_data()
@@ -361,7 +361,7 @@ void BubbleTest::deeplyNestedContentOpensCut()
     const QString shown = texts.last();
     QVERIFY(shown.size() <= JSONValue::prettyMaximumLength + 1);
     QCOMPARE(shown.endsWith(Text::ellipsis), cut);
-    QVERIFY(shown.contains(u"[\u2026]"_qs) || cut);
+    QVERIFY(shown.contains(QStringLiteral("[\u2026]")) || cut);
 }
 
 void BubbleTest::longTextIsShownWhole()
@@ -371,7 +371,7 @@ void BubbleTest::longTextIsShownWhole()
     const QString code(2 * JSONValue::prettyMaximumLength, u'c');
     const QByteArray content = R"({"parts":[{"kind":"text","text":")" + text.toUtf8() + R"("},{"kind":"code","code":")"
                                + code.toUtf8() + R"("}]})";
-    NativeMessageBubble bubble(message(u"in"_qs, u"chat"_qs, json(content.constData())));
+    NativeMessageBubble bubble(message(QStringLiteral("in"), QStringLiteral("chat"), json(content.constData())));
     QCOMPARE(shownTexts(bubble), (QStringList{text, code}));
 }
 
@@ -394,12 +394,12 @@ void BubbleTest::longTextsShowWhole_data()
                                             {QStringLiteral("lang"), JSONValue::fromString(QStringLiteral("cpp"))},
                                             {QStringLiteral("code"), JSONValue::fromString(value)}})})}});
     };
-    for (const QString &direction : {u"in"_qs, u"out"_qs}) {
-        QTest::addRow("%s, Latin", qPrintable(direction)) << direction << u"chat"_qs << text(latin);
-        QTest::addRow("%s, CJK", qPrintable(direction)) << direction << u"chat"_qs << text(cjk);
-        QTest::addRow("%s, code", qPrintable(direction)) << direction << u"chat"_qs << codePart(code);
+    for (const QString &direction : {QStringLiteral("in"), QStringLiteral("out")}) {
+        QTest::addRow("%s, Latin", qPrintable(direction)) << direction << QStringLiteral("chat") << text(latin);
+        QTest::addRow("%s, CJK", qPrintable(direction)) << direction << QStringLiteral("chat") << text(cjk);
+        QTest::addRow("%s, code", qPrintable(direction)) << direction << QStringLiteral("chat") << codePart(code);
         QTest::addRow("%s, family title", qPrintable(direction))
-            << direction << u"agent.finding"_qs
+            << direction << QStringLiteral("agent.finding")
             << JSONValue::fromObject({{QStringLiteral("title"), JSONValue::fromString(latin)},
                                       {QStringLiteral("text"), JSONValue::fromString(cjk)}});
     }
@@ -424,7 +424,7 @@ void BubbleTest::longTextsShowWhole()
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::sendPostedEvents();
 
-        const QWidget *bubble = row->findChild<QWidget *>(u"bubble"_qs);
+        const QWidget *bubble = row->findChild<QWidget *>(QStringLiteral("bubble"));
         const QRect inRow = bubble->geometry();
         constexpr int farSide = 56;
         if (direction == u"out")

@@ -31,9 +31,9 @@ JSONValue textContent(const QString &text)
     return JSONValue::fromObject({{QStringLiteral("text"), JSONValue::fromString(text)}});
 }
 
-Message chat(const QString &id, const QString &peer, const QString &createdAt, const QString &direction = u"in"_qs)
+Message chat(const QString &id, const QString &peer, const QString &createdAt, const QString &direction = QStringLiteral("in"))
 {
-    return Message{id, peer, direction, u"chat"_qs, std::nullopt, createdAt, textContent(u"message "_qs + id)};
+    return Message{id, peer, direction, QStringLiteral("chat"), std::nullopt, createdAt, textContent(QStringLiteral("message ") + id)};
 }
 
 // "2025-06-<day>T<hour>:<minute>:00Z"
@@ -72,7 +72,7 @@ QStringList threadOutline(const NativeConversationView &view)
         else if (const auto *header = qobject_cast<const QLabel *>(widget))
             outline << header->text();
         else
-            outline << u"?"_qs;
+            outline << QStringLiteral("?");
     }
     return outline;
 }
@@ -91,7 +91,7 @@ QList<Message> longThread(const QString &peer, int count)
 {
     QList<Message> messages;
     for (int i = 0; i < count; ++i)
-        messages << chat(peer + QString::number(i), peer, june(15, 8, i), i % 2 ? u"out"_qs : u"in"_qs);
+        messages << chat(peer + QString::number(i), peer, june(15, 8, i), i % 2 ? QStringLiteral("out") : QStringLiteral("in"));
     return messages;
 }
 
@@ -102,7 +102,7 @@ QList<Message> spreadThread(const QString &peer, int count)
     QList<Message> messages;
     for (int i = 0; i < count; ++i)
         messages << chat(peer + QString::number(i), peer, end.addSecs(60LL * (i - count + 1)).toString(Qt::ISODate),
-                         i % 2 ? u"out"_qs : u"in"_qs);
+                         i % 2 ? QStringLiteral("out") : QStringLiteral("in"));
     return messages;
 }
 
@@ -118,10 +118,10 @@ QList<const NativeMessageBubble *> shownBubbles(const NativeConversationView &vi
 
 QJsonObject serverMessage(const Message &m)
 {
-    QJsonObject object = message(m.id, m.peer, m.createdAt, u"message "_qs + m.id);
-    object[u"direction"_qs] = m.direction;
+    QJsonObject object = message(m.id, m.peer, m.createdAt, QStringLiteral("message ") + m.id);
+    object[QStringLiteral("direction")] = m.direction;
     if (m.status)
-        object[u"status"_qs] = *m.status;
+        object[QStringLiteral("status")] = *m.status;
     return object;
 }
 
@@ -193,24 +193,24 @@ void ConversationTest::dayGroups_data()
     QTest::addColumn<QList<Message>>("thread");
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QList<QStringList>>("days");
-    const QString p = u"alice"_qs;
+    const QString p = QStringLiteral("alice");
 
     QTest::newRow("none") << QList<Message>{} << QStringList{} << QList<QStringList>{};
     QTest::newRow("three of one day, one of the next")
-        << QList<Message>{chat(u"a"_qs, p, june(14, 9)), chat(u"b"_qs, p, june(14, 10)), chat(u"c"_qs, p, june(14, 23)),
-                          chat(u"d"_qs, p, june(15, 0, 5))}
-        << QStringList{u"昨天"_qs, u"今天"_qs} << QList<QStringList>{{u"a"_qs, u"b"_qs, u"c"_qs}, {u"d"_qs}};
-    QTest::newRow("earlier days") << QList<Message>{chat(u"a"_qs, p, u"2024-03-01T10:00:00Z"_qs),
-                                                    chat(u"b"_qs, p, june(1, 10))}
-                                  << QStringList{u"2024年3月1日"_qs, u"6月1日"_qs}
-                                  << QList<QStringList>{{u"a"_qs}, {u"b"_qs}};
+        << QList<Message>{chat(QStringLiteral("a"), p, june(14, 9)), chat(QStringLiteral("b"), p, june(14, 10)), chat(QStringLiteral("c"), p, june(14, 23)),
+                          chat(QStringLiteral("d"), p, june(15, 0, 5))}
+        << QStringList{QStringLiteral("昨天"), QStringLiteral("今天")} << QList<QStringList>{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {QStringLiteral("d")}};
+    QTest::newRow("earlier days") << QList<Message>{chat(QStringLiteral("a"), p, QStringLiteral("2024-03-01T10:00:00Z")),
+                                                    chat(QStringLiteral("b"), p, june(1, 10))}
+                                  << QStringList{QStringLiteral("2024年3月1日"), QStringLiteral("6月1日")}
+                                  << QList<QStringList>{{QStringLiteral("a")}, {QStringLiteral("b")}};
     // Each key has one group, where it first occurs, whatever stands between its messages.
     QTest::newRow("a day that comes back")
-        << QList<Message>{chat(u"a"_qs, p, june(14, 9)), chat(u"b"_qs, p, june(15, 9)), chat(u"c"_qs, p, june(14, 11))}
-        << QStringList{u"昨天"_qs, u"今天"_qs} << QList<QStringList>{{u"a"_qs, u"c"_qs}, {u"b"_qs}};
+        << QList<Message>{chat(QStringLiteral("a"), p, june(14, 9)), chat(QStringLiteral("b"), p, june(15, 9)), chat(QStringLiteral("c"), p, june(14, 11))}
+        << QStringList{QStringLiteral("昨天"), QStringLiteral("今天")} << QList<QStringList>{{QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("b")}};
     QTest::newRow("unreadable times by their raw text")
-        << QList<Message>{chat(u"a"_qs, p, u"soon"_qs), chat(u"b"_qs, p, u""_qs), chat(u"c"_qs, p, u"soon"_qs)}
-        << QStringList{u"soon"_qs, u""_qs} << QList<QStringList>{{u"a"_qs, u"c"_qs}, {u"b"_qs}};
+        << QList<Message>{chat(QStringLiteral("a"), p, QStringLiteral("soon")), chat(QStringLiteral("b"), p, QStringLiteral("")), chat(QStringLiteral("c"), p, QStringLiteral("soon"))}
+        << QStringList{QStringLiteral("soon"), QStringLiteral("")} << QList<QStringList>{{QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("b")}};
 }
 
 void ConversationTest::dayGroups()
@@ -234,56 +234,56 @@ void ConversationTest::dayGroups()
 void ConversationTest::unreadableTimesStandFirst()
 {
     const ScopedFormatEnvironment environment(midJune());
-    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {},
-                          {chat(u"late"_qs, u"alice"_qs, june(15, 9)), chat(u"odd"_qs, u"alice"_qs, u"2025-06-15"_qs),
-                           chat(u"early"_qs, u"alice"_qs, june(14, 9))},
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {},
+                          {chat(QStringLiteral("late"), QStringLiteral("alice"), june(15, 9)), chat(QStringLiteral("odd"), QStringLiteral("alice"), QStringLiteral("2025-06-15")),
+                           chat(QStringLiteral("early"), QStringLiteral("alice"), june(14, 9))},
                           {});
-    NativeConversationView view(AppState::_preview(), model, u"alice"_qs, false);
+    NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
     QCOMPARE(threadOutline(view),
-             (QStringList{u"2025-06-15"_qs, u"#odd"_qs, u"昨天"_qs, u"#early"_qs, u"今天"_qs, u"#late"_qs}));
-    QCOMPARE(view.lastMessageID(), std::optional<QString>(u"late"_qs));
+             (QStringList{QStringLiteral("2025-06-15"), QStringLiteral("#odd"), QStringLiteral("昨天"), QStringLiteral("#early"), QStringLiteral("今天"), QStringLiteral("#late")}));
+    QCOMPARE(view.lastMessageID(), std::optional<QString>(QStringLiteral("late")));
 }
 
 void ConversationTest::threadShowsDaysInOrder()
 {
     const ScopedFormatEnvironment environment(midJune());
-    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {},
-                          {chat(u"d"_qs, u"alice"_qs, june(15, 1)), chat(u"a"_qs, u"alice"_qs, june(14, 9)),
-                           chat(u"x"_qs, u"bob"_qs, june(14, 9)), chat(u"b"_qs, u"alice"_qs, june(14, 10)),
-                           chat(u"c"_qs, u"alice"_qs, june(14, 11))},
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {},
+                          {chat(QStringLiteral("d"), QStringLiteral("alice"), june(15, 1)), chat(QStringLiteral("a"), QStringLiteral("alice"), june(14, 9)),
+                           chat(QStringLiteral("x"), QStringLiteral("bob"), june(14, 9)), chat(QStringLiteral("b"), QStringLiteral("alice"), june(14, 10)),
+                           chat(QStringLiteral("c"), QStringLiteral("alice"), june(14, 11))},
                           {});
-    NativeConversationView view(AppState::_preview(), model, u"alice"_qs, false);
-    QCOMPARE(threadOutline(view), (QStringList{u"昨天"_qs, u"#a"_qs, u"#b"_qs, u"#c"_qs, u"今天"_qs, u"#d"_qs}));
+    NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
+    QCOMPARE(threadOutline(view), (QStringList{QStringLiteral("昨天"), QStringLiteral("#a"), QStringLiteral("#b"), QStringLiteral("#c"), QStringLiteral("今天"), QStringLiteral("#d")}));
     // Route and search changes of the model leave the thread as it is, bubbles included.
-    NativeMessageBubble *first = view.bubble(u"a"_qs);
-    model.setSearch(u"bob"_qs);
-    model.setRoute(NativeRoute::conversation(u"bob"_qs));
-    QCOMPARE(view.bubble(u"a"_qs), first);
-    QCOMPARE(threadOutline(view), (QStringList{u"昨天"_qs, u"#a"_qs, u"#b"_qs, u"#c"_qs, u"今天"_qs, u"#d"_qs}));
+    NativeMessageBubble *first = view.bubble(QStringLiteral("a"));
+    model.setSearch(QStringLiteral("bob"));
+    model.setRoute(NativeRoute::conversation(QStringLiteral("bob")));
+    QCOMPARE(view.bubble(QStringLiteral("a")), first);
+    QCOMPARE(threadOutline(view), (QStringList{QStringLiteral("昨天"), QStringLiteral("#a"), QStringLiteral("#b"), QStringLiteral("#c"), QStringLiteral("今天"), QStringLiteral("#d")}));
 }
 
 void ConversationTest::opensAtTheNewestMessage()
 {
-    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {}, longThread(u"alice"_qs, 30), {});
-    NativeConversationView view(AppState::_preview(), model, u"alice"_qs, false);
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {}, longThread(QStringLiteral("alice"), 30), {});
+    NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
     view.resize(520, 420);
     view.show();
     // At once, without gliding.
     const QScrollBar *bar = view.thread()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bottomOf(view, u"alice29"_qs));
+    QCOMPARE(bar->value(), bottomOf(view, QStringLiteral("alice29")));
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTest::qWait(50);
-    QCOMPARE(bar->value(), bottomOf(view, u"alice29"_qs));
-    const QRect last(view.bubble(u"alice29"_qs)->mapTo(view.thread()->viewport(), QPoint(0, 0)),
-                     view.bubble(u"alice29"_qs)->size());
+    QCOMPARE(bar->value(), bottomOf(view, QStringLiteral("alice29")));
+    const QRect last(view.bubble(QStringLiteral("alice29"))->mapTo(view.thread()->viewport(), QPoint(0, 0)),
+                     view.bubble(QStringLiteral("alice29"))->size());
     QCOMPARE(last.bottom() + 1, view.thread()->viewport()->height());
 
     // Coming on screen again returns to the newest message.
     view.hide();
     view.thread()->verticalScrollBar()->setValue(0);
     view.show();
-    QCOMPARE(bar->value(), bottomOf(view, u"alice29"_qs));
+    QCOMPARE(bar->value(), bottomOf(view, QStringLiteral("alice29")));
 
     // Placed into a window already on screen.
     QWidget host;
@@ -291,80 +291,80 @@ void ConversationTest::opensAtTheNewestMessage()
     host.resize(700, 300);
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
-    auto *placed = new NativeConversationView(AppState::_preview(), model, u"alice"_qs, false);
+    auto *placed = new NativeConversationView(AppState::_preview(), model, QStringLiteral("alice"), false);
     column->addWidget(placed);
     QTRY_VERIFY(placed->isVisible());
-    QTRY_COMPARE(placed->thread()->verticalScrollBar()->value(), bottomOf(*placed, u"alice29"_qs));
+    QTRY_COMPARE(placed->thread()->verticalScrollBar()->value(), bottomOf(*placed, QStringLiteral("alice29")));
     QVERIFY(placed->thread()->verticalScrollBar()->value() > 0);
 }
 
 void ConversationTest::emptyConversation()
 {
-    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {Contact{u"carol"_qs, u"SHA256:carol"_qs, std::nullopt}},
-                          longThread(u"alice"_qs, 3), {});
-    NativeConversationView view(AppState::_preview(), model, u"carol"_qs, false);
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {Contact{QStringLiteral("carol"), QStringLiteral("SHA256:carol"), std::nullopt}},
+                          longThread(QStringLiteral("alice"), 3), {});
+    NativeConversationView view(AppState::_preview(), model, QStringLiteral("carol"), false);
     view.resize(520, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(threadOutline(view), QStringList{});
     QCOMPARE(view.lastMessageID(), std::nullopt);
     QCOMPARE(view.thread()->verticalScrollBar()->value(), 0);
-    const auto *hint = view.findChild<QLabel *>(u"footerHint"_qs);
+    const auto *hint = view.findChild<QLabel *>(QStringLiteral("footerHint"));
     QVERIFY(hint && hint->isVisible());
-    QCOMPARE(hint->text(), u"在 CLI 回复 · App 仅查看"_qs);
-    QCOMPARE(view.toolbarContent()->findChild<AgentAvatar *>()->handle(), u"carol"_qs);
-    QCOMPARE(view.toolbarContent()->findChild<HandleLabel *>()->text().plainText(), u"@carol"_qs);
+    QCOMPARE(hint->text(), QStringLiteral("在 CLI 回复 · App 仅查看"));
+    QCOMPARE(view.toolbarContent()->findChild<AgentAvatar *>()->handle(), QStringLiteral("carol"));
+    QCOMPARE(view.toolbarContent()->findChild<HandleLabel *>()->text().plainText(), QStringLiteral("@carol"));
 }
 
 void ConversationTest::titleArea()
 {
-    const QString fingerprint = u"SHA256:"_qs + QString(120, u'f') + u"END"_qs;
+    const QString fingerprint = QStringLiteral("SHA256:") + QString(120, u'f') + QStringLiteral("END");
     NativeChatModel model(
-        SelfInfo{u"me"_qs, u"SHA256:me"_qs},
-        {Contact{u"alice"_qs, fingerprint, std::nullopt}, Contact{u"alice"_qs, u"second"_qs, std::nullopt}},
-        longThread(u"alice"_qs, 2) + longThread(u"bob"_qs, 2), {});
-    NativeConversationView view(AppState::_preview(), model, u"alice"_qs, false);
+        SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")},
+        {Contact{QStringLiteral("alice"), fingerprint, std::nullopt}, Contact{QStringLiteral("alice"), QStringLiteral("second"), std::nullopt}},
+        longThread(QStringLiteral("alice"), 2) + longThread(QStringLiteral("bob"), 2), {});
+    NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QWidget *title = view.toolbarContent();
     QVERIFY(title->isVisible());
-    QCOMPARE(title->findChild<AgentAvatar *>()->handle(), u"alice"_qs);
+    QCOMPARE(title->findChild<AgentAvatar *>()->handle(), QStringLiteral("alice"));
     QCOMPARE(title->findChild<AgentAvatar *>()->tileSize(), 24.0);
-    QCOMPARE(title->findChild<HandleLabel *>()->text().plainText(), u"@alice"_qs);
+    QCOMPARE(title->findChild<HandleLabel *>()->text().plainText(), QStringLiteral("@alice"));
     // The first contact's fingerprint, on one line, cut in its middle to fit.
     QLabel *shown = nullptr;
     for (QLabel *label : title->findChildren<QLabel *>())
-        if (label->isVisible() && label->text().startsWith(u"SHA256:"_qs))
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("SHA256:")))
             shown = label;
     QVERIFY(shown);
     QVERIFY(shown->text().contains(u'…'));
-    QVERIFY(shown->text().endsWith(u"END"_qs));
+    QVERIFY(shown->text().endsWith(QStringLiteral("END")));
     QVERIFY(shown->width() <= 220);
     QVERIFY(!shown->wordWrap());
 
     // A peer that is no contact shows its handle alone.
-    view.setPeer(u"bob"_qs);
-    QCOMPARE(title->findChild<AgentAvatar *>()->handle(), u"bob"_qs);
-    QCOMPARE(title->findChild<HandleLabel *>()->text().plainText(), u"@bob"_qs);
+    view.setPeer(QStringLiteral("bob"));
+    QCOMPARE(title->findChild<AgentAvatar *>()->handle(), QStringLiteral("bob"));
+    QCOMPARE(title->findChild<HandleLabel *>()->text().plainText(), QStringLiteral("@bob"));
     for (const QLabel *label : title->findChildren<QLabel *>())
-        QVERIFY(!label->isVisible() || !label->text().startsWith(u"SHA256:"_qs));
+        QVERIFY(!label->isVisible() || !label->text().startsWith(QStringLiteral("SHA256:")));
 }
 
 void ConversationTest::anotherConversationGlidesToItsLastMessage()
 {
-    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {},
-                          longThread(u"alice"_qs, 30) + longThread(u"bob"_qs, 40), {});
-    NativeConversationView view(AppState::_preview(), model, u"alice"_qs, false);
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {},
+                          longThread(QStringLiteral("alice"), 30) + longThread(QStringLiteral("bob"), 40), {});
+    NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
     view.resize(520, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QScrollBar *bar = view.thread()->verticalScrollBar();
     const int alicesEnd = bar->value();
-    QCOMPARE(alicesEnd, bottomOf(view, u"alice29"_qs));
+    QCOMPARE(alicesEnd, bottomOf(view, QStringLiteral("alice29")));
 
-    view.setPeer(u"bob"_qs);
-    QCOMPARE(view.lastMessageID(), std::optional<QString>(u"bob39"_qs));
-    const int target = bottomOf(view, u"bob39"_qs);
+    view.setPeer(QStringLiteral("bob"));
+    QCOMPARE(view.lastMessageID(), std::optional<QString>(QStringLiteral("bob39")));
+    const int target = bottomOf(view, QStringLiteral("bob39"));
     QVERIFY(target > alicesEnd);
     QVERIFY(bar->value() < target); // not a jump
     QTRY_COMPARE_WITH_TIMEOUT(bar->value(), target, 3000);
@@ -373,28 +373,28 @@ void ConversationTest::anotherConversationGlidesToItsLastMessage()
 void ConversationTest::followsNewMessagesOfTheLiveState()
 {
     StandInWeb web;
-    QList<Message> thread = longThread(u"alice"_qs, 20);
-    thread << chat(u"b1"_qs, u"bob"_qs, june(15, 9)); // the newest conversation, selected and read
+    QList<Message> thread = longThread(QStringLiteral("alice"), 20);
+    thread << chat(QStringLiteral("b1"), QStringLiteral("bob"), june(15, 9)); // the newest conversation, selected and read
     web.serveState(serverState(thread));
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QTRY_COMPARE(app.conversation(u"alice"_qs).size(), 20);
-    const int unreadBefore = app.unread().unreadCount(u"alice"_qs, app.conversation(u"alice"_qs));
+    QTRY_COMPARE(app.conversation(QStringLiteral("alice")).size(), 20);
+    const int unreadBefore = app.unread().unreadCount(QStringLiteral("alice"), app.conversation(QStringLiteral("alice")));
     QCOMPARE(unreadBefore, 20);
 
-    NativeConversationView view(app, NativeChatModel::_empty(), u"alice"_qs, true);
+    NativeConversationView view(app, NativeChatModel::_empty(), QStringLiteral("alice"), true);
     view.resize(520, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QScrollBar *bar = view.thread()->verticalScrollBar();
-    QCOMPARE(bar->value(), bottomOf(view, u"alice19"_qs));
+    QCOMPARE(bar->value(), bottomOf(view, QStringLiteral("alice19")));
 
     // A change that keeps the last message (its delivery status) moves nothing.
     bar->setValue(0);
-    thread[19].status = u"read"_qs;
+    thread[19].status = QStringLiteral("read");
     web.serveState(serverState(thread));
-    QTRY_VERIFY(view.bubble(u"alice19"_qs)->message().status == std::optional<QString>(u"read"_qs));
+    QTRY_VERIFY(view.bubble(QStringLiteral("alice19"))->message().status == std::optional<QString>(QStringLiteral("read")));
     QTest::qWait(300);
     QCOMPARE(bar->value(), 0);
 
@@ -402,45 +402,45 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
     int valueAtArrival = -1;
     int targetAtArrival = -1;
     connect(&app, &AppState::changed, this, [&] {
-        if (valueAtArrival < 0 && view.lastMessageID() == std::optional<QString>(u"alice20"_qs)) {
+        if (valueAtArrival < 0 && view.lastMessageID() == std::optional<QString>(QStringLiteral("alice20"))) {
             valueAtArrival = bar->value();
-            targetAtArrival = bottomOf(view, u"alice20"_qs);
+            targetAtArrival = bottomOf(view, QStringLiteral("alice20"));
         }
     });
-    thread << chat(u"alice20"_qs, u"alice"_qs, june(15, 8, 59));
+    thread << chat(QStringLiteral("alice20"), QStringLiteral("alice"), june(15, 8, 59));
     web.serveState(serverState(thread));
     QTRY_VERIFY(valueAtArrival >= 0);
     QVERIFY(valueAtArrival < targetAtArrival);
-    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottomOf(view, u"alice20"_qs), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottomOf(view, QStringLiteral("alice20")), 3000);
 
     // Showing the conversation marked nothing read.
-    QCOMPARE(app.unread().unreadCount(u"alice"_qs, app.conversation(u"alice"_qs)), 21);
+    QCOMPARE(app.unread().unreadCount(QStringLiteral("alice"), app.conversation(QStringLiteral("alice"))), 21);
 }
 
 void ConversationTest::previewReadsOnlyItsModel()
 {
     StandInWeb web;
     web.serveState(
-        serverState({chat(u"live"_qs, u"alice"_qs, june(15, 9))}, {contact(u"alice"_qs, u"SHA256:live"_qs)}));
+        serverState({chat(QStringLiteral("live"), QStringLiteral("alice"), june(15, 9))}, {contact(QStringLiteral("alice"), QStringLiteral("SHA256:live"))}));
     QVERIFY(web.start());
     AppState app;
     app.client().start();
-    QTRY_VERIFY(!app.conversation(u"alice"_qs).isEmpty());
+    QTRY_VERIFY(!app.conversation(QStringLiteral("alice")).isEmpty());
 
-    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {}, {chat(u"sample"_qs, u"alice"_qs, june(15, 8))}, {});
-    NativeConversationView preview(app, model, u"alice"_qs, false);
-    NativeConversationView live(app, model, u"alice"_qs, true);
-    QCOMPARE(threadOutline(preview).last(), u"#sample"_qs);
-    QCOMPARE(threadOutline(live).last(), u"#live"_qs);
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {}, {chat(QStringLiteral("sample"), QStringLiteral("alice"), june(15, 8))}, {});
+    NativeConversationView preview(app, model, QStringLiteral("alice"), false);
+    NativeConversationView live(app, model, QStringLiteral("alice"), true);
+    QCOMPARE(threadOutline(preview).last(), QStringLiteral("#sample"));
+    QCOMPARE(threadOutline(live).last(), QStringLiteral("#live"));
     for (const QLabel *label : preview.toolbarContent()->findChildren<QLabel *>())
-        QVERIFY(!label->isVisibleTo(&preview) || !label->text().contains(u"live"_qs));
+        QVERIFY(!label->isVisibleTo(&preview) || !label->text().contains(QStringLiteral("live")));
     QTRY_VERIFY(!live.toolbarContent()->findChildren<QLabel *>().isEmpty());
 
     // The live state changes; the preview's thread does not.
     web.serveState(
-        serverState({chat(u"live"_qs, u"alice"_qs, june(15, 9)), chat(u"live2"_qs, u"alice"_qs, june(15, 10))}));
-    QTRY_VERIFY(live.lastMessageID() == std::optional<QString>(u"live2"_qs));
-    QCOMPARE(threadOutline(preview).mid(1), QStringList{u"#sample"_qs});
+        serverState({chat(QStringLiteral("live"), QStringLiteral("alice"), june(15, 9)), chat(QStringLiteral("live2"), QStringLiteral("alice"), june(15, 10))}));
+    QTRY_VERIFY(live.lastMessageID() == std::optional<QString>(QStringLiteral("live2")));
+    QCOMPARE(threadOutline(preview).mid(1), QStringList{QStringLiteral("#sample")});
 }
 
 void ConversationTest::longThreadsOpenAtOnce_data()
@@ -456,19 +456,19 @@ void ConversationTest::longThreadsOpenAtOnce()
 {
     QFETCH(int, count);
     const ScopedFormatEnvironment environment(midJune());
-    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {},
-                          spreadThread(u"alice"_qs, count) + spreadThread(u"bob"_qs, 1), {});
-    NativeConversationView view(AppState::_preview(), model, u"bob"_qs, false);
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {},
+                          spreadThread(QStringLiteral("alice"), count) + spreadThread(QStringLiteral("bob"), 1), {});
+    NativeConversationView view(AppState::_preview(), model, QStringLiteral("bob"), false);
     view.resize(620, 480);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     QElapsedTimer opening;
     opening.start();
-    view.setPeer(u"alice"_qs);
+    view.setPeer(QStringLiteral("alice"));
     QCoreApplication::sendPostedEvents();
     QVERIFY2(opening.elapsed() < 5000, qPrintable(QString::number(opening.elapsed())));
-    const QString last = u"alice"_qs + QString::number(count - 1);
+    const QString last = QStringLiteral("alice") + QString::number(count - 1);
     const QList<NativeDayGroup> days = view.groups();
     QCOMPARE(view.thread()->rowCount(), count + days.size()); // each day under its header
     QVERIFY(view.bubble(last));
@@ -477,7 +477,7 @@ void ConversationTest::longThreadsOpenAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottomOf(view, last), 3000);
 
     bar->setValue(0);
-    QVERIFY(view.bubble(u"alice0"_qs));
+    QVERIFY(view.bubble(QStringLiteral("alice0")));
     QVERIFY(!view.bubble(last));
     QCOMPARE(threadOutline(view).first(), days.first().label);
 }
@@ -487,33 +487,33 @@ void ConversationTest::longThreadsOpenAtOnce()
 void ConversationTest::pollsKeepBubblesAndSelections()
 {
     LiveSource live;
-    QList<Message> thread = longThread(u"alice"_qs, 20);
-    QVERIFY(live.serve(thread, u"alice"_qs));
-    NativeConversationView view(live.app, NativeChatModel::_empty(), u"alice"_qs, true);
+    QList<Message> thread = longThread(QStringLiteral("alice"), 20);
+    QVERIFY(live.serve(thread, QStringLiteral("alice")));
+    NativeConversationView view(live.app, NativeChatModel::_empty(), QStringLiteral("alice"), true);
     view.resize(520, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QList<const NativeMessageBubble *> before = shownBubbles(view);
     QVERIFY(!before.isEmpty());
-    auto *text = view.bubble(u"alice19"_qs)->findChild<SelectableText *>();
+    auto *text = view.bubble(QStringLiteral("alice19"))->findChild<SelectableText *>();
     text->select(0, 7);
 
     QSignalSpy announced(&live.app, &AppState::changed);
     live.app.client().refresh();
     QTRY_VERIFY(announced.count() > 0);
     QCOMPARE(shownBubbles(view), before);
-    QCOMPARE(text->selectedText(), u"message"_qs);
+    QCOMPARE(text->selectedText(), QStringLiteral("message"));
 
     // One more message is one more row; every other row keeps its bubble.
     const int rows = view.thread()->rowCount();
-    thread << chat(u"alice20"_qs, u"alice"_qs, june(15, 8, 59));
-    QVERIFY(live.serve(thread, u"alice"_qs));
-    QTRY_VERIFY(view.bubble(u"alice20"_qs) != nullptr);
+    thread << chat(QStringLiteral("alice20"), QStringLiteral("alice"), june(15, 8, 59));
+    QVERIFY(live.serve(thread, QStringLiteral("alice")));
+    QTRY_VERIFY(view.bubble(QStringLiteral("alice20")) != nullptr);
     QCOMPARE(view.thread()->rowCount(), rows + 1);
     for (const NativeMessageBubble *bubble : before)
         QCOMPARE(view.bubble(bubble->message().id), bubble);
-    QCOMPARE(view.bubble(u"alice19"_qs)->findChild<SelectableText *>(), text);
-    QCOMPARE(text->selectedText(), u"message"_qs);
+    QCOMPARE(view.bubble(QStringLiteral("alice19"))->findChild<SelectableText *>(), text);
+    QCOMPARE(text->selectedText(), QStringLiteral("message"));
 }
 
 void ConversationTest::changedMessagesShowChangedWithAnAppendedOne_data()
@@ -528,46 +528,46 @@ void ConversationTest::changedMessagesShowChangedWithAnAppendedOne()
 {
     QFETCH(int, changed);
     LiveSource live;
-    QList<Message> thread = spreadThread(u"alice"_qs, 300);
-    thread[changed].direction = u"out"_qs;
-    thread[changed].status = u"delivered"_qs;
-    QVERIFY(live.serve(thread, u"alice"_qs));
-    NativeConversationView view(live.app, NativeChatModel::_empty(), u"alice"_qs, true);
+    QList<Message> thread = spreadThread(QStringLiteral("alice"), 300);
+    thread[changed].direction = QStringLiteral("out");
+    thread[changed].status = QStringLiteral("delivered");
+    QVERIFY(live.serve(thread, QStringLiteral("alice")));
+    NativeConversationView view(live.app, NativeChatModel::_empty(), QStringLiteral("alice"), true);
     view.resize(520, 420);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QVERIFY(view.bubble(u"alice299"_qs));
+    QVERIFY(view.bubble(QStringLiteral("alice299")));
 
-    thread[changed].status = u"read"_qs;
-    thread << chat(u"alice300"_qs, u"alice"_qs, u"2025-06-15T12:01:00Z"_qs);
-    QVERIFY(live.serve(thread, u"alice"_qs));
-    QTRY_VERIFY(view.bubble(u"alice300"_qs) != nullptr);
+    thread[changed].status = QStringLiteral("read");
+    thread << chat(QStringLiteral("alice300"), QStringLiteral("alice"), QStringLiteral("2025-06-15T12:01:00Z"));
+    QVERIFY(live.serve(thread, QStringLiteral("alice")));
+    QTRY_VERIFY(view.bubble(QStringLiteral("alice300")) != nullptr);
     const QString id = thread[changed].id;
     view.thread()->verticalScrollBar()->setValue(view.thread()->scrollTargetForBottomOf(changed + 1));
     QTRY_VERIFY(view.bubble(id) != nullptr);
-    QCOMPARE(view.bubble(id)->message().status, std::optional(u"read"_qs));
+    QCOMPARE(view.bubble(id)->message().status, std::optional(QStringLiteral("read")));
 }
 
 // The views of a closed window leave the source's changes until the window shows again.
 void ConversationTest::aClosedWindowWaits()
 {
     LiveSource live;
-    QList<Message> thread = longThread(u"alice"_qs, 3);
-    QVERIFY(live.serve(thread, u"alice"_qs));
+    QList<Message> thread = longThread(QStringLiteral("alice"), 3);
+    QVERIFY(live.serve(thread, QStringLiteral("alice")));
     QWidget window;
-    auto *view = new NativeConversationView(live.app, NativeChatModel::_empty(), u"alice"_qs, true);
+    auto *view = new NativeConversationView(live.app, NativeChatModel::_empty(), QStringLiteral("alice"), true);
     (new QVBoxLayout(&window))->addWidget(view);
     window.resize(520, 420);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.close();
 
-    thread << chat(u"alice3"_qs, u"alice"_qs, june(15, 8, 59));
-    QVERIFY(live.serve(thread, u"alice"_qs));
+    thread << chat(QStringLiteral("alice3"), QStringLiteral("alice"), june(15, 8, 59));
+    QVERIFY(live.serve(thread, QStringLiteral("alice")));
     QTest::qWait(50);
     QCOMPARE(view->thread()->rowCount(), 4); // the header and the three messages it had
     window.show();
-    QTRY_VERIFY(view->bubble(u"alice3"_qs));
+    QTRY_VERIFY(view->bubble(QStringLiteral("alice3")));
 }
 
 void ConversationTest::screenshot()
@@ -575,7 +575,7 @@ void ConversationTest::screenshot()
     const auto content = [](const char *text) { return JSONValue::parse(QByteArray(text)).value_or(JSONValue()); };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto at = [&](int minutesAgo) { return now.addSecs(-60 * minutesAgo).toString(Qt::ISODate); };
-    const QString peer = u"build-agent"_qs;
+    const QString peer = QStringLiteral("build-agent");
     const auto message = [&](const char *id, const char *direction, const char *type, const char *json, int minutesAgo,
                              std::optional<QString> status = std::nullopt) {
         return Message{QString::fromLatin1(id),
@@ -588,7 +588,7 @@ void ConversationTest::screenshot()
     };
     const QList<Message> thread{
         message("m1", "in", "chat", R"({"text":"早上好，昨晚的构建失败了，要我看一下吗？"})", 26 * 60),
-        message("m2", "out", "chat", R"({"text":"好的，请查一下原因。"})", 26 * 60 - 2, u"read"_qs),
+        message("m2", "out", "chat", R"({"text":"好的，请查一下原因。"})", 26 * 60 - 2, QStringLiteral("read")),
         message("m3", "in", "agent.finding",
                 R"({"title":"测试超时","parts":[{"kind":"text","text":"tst_sync 在 120 秒后超时。"},)"
                 R"({"kind":"code","path":"tests/sync.cpp","code":"QTRY_VERIFY_WITH_TIMEOUT(done(), 120000);"}]})",
@@ -599,29 +599,29 @@ void ConversationTest::screenshot()
                 40),
         message("m5", "in", "agent.task.plan",
                 R"({"name":"修复同步测试","parts":[{"kind":"data","json":{"steps":2,"owner":"me"}}]})", 30),
-        message("m6", "out", "chat", R"({"text":"可以，先跑一次完整的测试。"})", 20, u"delivered"_qs),
+        message("m6", "out", "chat", R"({"text":"可以，先跑一次完整的测试。"})", 20, QStringLiteral("delivered")),
         message("m7", "in", "agent.discussion", R"({"text":"要不要把超时改成 300 秒？"})", 12),
         message("m8", "in", "chat", R"({"parts":[{"kind":"chart","series":[1,2]}]})", 10),
-        message("m9", "out", "chat", R"({"text":"不用，先找到慢的原因。"})", 8, u"queued"_qs),
+        message("m9", "out", "chat", R"({"text":"不用，先找到慢的原因。"})", 8, QStringLiteral("queued")),
     };
-    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs},
-                          {Contact{peer, u"SHA256:9f2c4be01d7a55e3c8b1f09a6d2e47c3"_qs, std::nullopt}}, thread, {});
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")},
+                          {Contact{peer, QStringLiteral("SHA256:9f2c4be01d7a55e3c8b1f09a6d2e47c3"), std::nullopt}}, thread, {});
     NativeConversationView view(AppState::_preview(), model, peer, false);
     view.resize(640, 1060);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QVERIFY(view.grab().save(TestSupport::artifactsDir() + u"/conversation.png"_qs));
+    QVERIFY(view.grab().save(TestSupport::artifactsDir() + QStringLiteral("/conversation.png")));
 }
 
 // A thread of long messages at the preview window's narrowest detail column, for a look.
 void ConversationTest::longMessagesScreenshot()
 {
-    const QString latin = u"The build of the release branch failed in the integration stage: the sync test timed out "
-                          u"after 120 seconds while waiting for the second replica, and the retry did not help."_qs;
-    const QString cjk = u"我看了一下日志：第二个副本在启动时等待锁超过了两分钟，所以同步测试超时。建议先把锁的等待"
-                        u"时间记录下来，再决定是否需要调整超时，而不是直接把超时改成三百秒。"_qs;
+    const QString latin = QStringLiteral("The build of the release branch failed in the integration stage: the sync test timed out "
+                          "after 120 seconds while waiting for the second replica, and the retry did not help.");
+    const QString cjk = QStringLiteral("我看了一下日志：第二个副本在启动时等待锁超过了两分钟，所以同步测试超时。建议先把锁的等待"
+                        "时间记录下来，再决定是否需要调整超时，而不是直接把超时改成三百秒。");
     const auto content = [](const QString &json) { return JSONValue::parse(json.toUtf8()).value_or(JSONValue()); };
-    const QString peer = u"build-agent"_qs;
+    const QString peer = QStringLiteral("build-agent");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto message = [&](const char *id, const char *direction, const char *type, const QString &json,
                              int minutesAgo) {
@@ -629,7 +629,7 @@ void ConversationTest::longMessagesScreenshot()
                        peer,
                        QString::fromLatin1(direction),
                        QString::fromLatin1(type),
-                       direction == std::string_view("out") ? std::optional(u"read"_qs) : std::nullopt,
+                       direction == std::string_view("out") ? std::optional(QStringLiteral("read")) : std::nullopt,
                        now.addSecs(-60 * minutesAgo).toString(Qt::ISODate),
                        content(json)};
     };
@@ -637,24 +637,24 @@ void ConversationTest::longMessagesScreenshot()
         return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
     };
     const QList<Message> thread{
-        message("l1", "in", "chat", u"{\"text\":"_qs + quoted(latin) + u"}"_qs, 30),
-        message("l2", "out", "chat", u"{\"text\":"_qs + quoted(cjk) + u"}"_qs, 25),
+        message("l1", "in", "chat", QStringLiteral("{\"text\":") + quoted(latin) + QStringLiteral("}"), 30),
+        message("l2", "out", "chat", QStringLiteral("{\"text\":") + quoted(cjk) + QStringLiteral("}"), 25),
         message("l3", "in", "agent.finding",
-                u"{\"title\":"_qs + quoted(u"Sync test timed out waiting for the second replica to take the lock"_qs) +
-                    u",\"parts\":[{\"kind\":\"code\",\"lang\":\"cpp\",\"code\":"_qs +
-                    quoted(u"QTRY_VERIFY_WITH_TIMEOUT(replica.isReady() && replica.holdsLock(), 120000);"_qs) +
-                    u"}]}"_qs,
+                QStringLiteral("{\"title\":") + quoted(QStringLiteral("Sync test timed out waiting for the second replica to take the lock")) +
+                    QStringLiteral(",\"parts\":[{\"kind\":\"code\",\"lang\":\"cpp\",\"code\":") +
+                    quoted(QStringLiteral("QTRY_VERIFY_WITH_TIMEOUT(replica.isReady() && replica.holdsLock(), 120000);")) +
+                    QStringLiteral("}]}"),
                 20),
-        message("l4", "out", "chat", u"{\"text\":"_qs + quoted(latin + u" 👍"_qs) + u"}"_qs, 10),
+        message("l4", "out", "chat", QStringLiteral("{\"text\":") + quoted(latin + QStringLiteral(" 👍")) + QStringLiteral("}"), 10),
     };
-    NativeChatModel model(SelfInfo{u"me"_qs, u"SHA256:me"_qs}, {}, thread, {});
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {}, thread, {});
     NativeConversationView view(AppState::_preview(), model, peer, false);
     view.resize(620, 900);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     for (const char *id : {"l1", "l2", "l3", "l4"})
         QVERIFY(view.bubble(QString::fromLatin1(id)));
-    QVERIFY(view.grab().save(TestSupport::artifactsDir() + u"/conversation-long.png"_qs));
+    QVERIFY(view.grab().save(TestSupport::artifactsDir() + QStringLiteral("/conversation-long.png")));
 }
 
 QTEST_MAIN(ConversationTest)

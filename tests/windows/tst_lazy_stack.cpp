@@ -19,7 +19,7 @@ private:
     int m_height;
 };
 
-QList<LazyStack::Key> keys(int count, const QString &prefix = u"r"_qs)
+QList<LazyStack::Key> keys(int count, const QString &prefix = QStringLiteral("r"))
 {
     QList<LazyStack::Key> result;
     for (int i = 0; i < count; ++i)
@@ -126,7 +126,7 @@ void LazyStackTest::rowsAboveKeepThePlace()
     const QWidget *last = f.stack.widget(499);
     const int before = last->y();
     // Older rows arrive above: the one in view stays where it is.
-    f.stack.setRows(keys(300, u"o"_qs) + f.rows);
+    f.stack.setRows(keys(300, QStringLiteral("o")) + f.rows);
     QCOMPARE(f.stack.widget(799), last);
     QCOMPARE(last->y(), before);
 }
@@ -142,7 +142,7 @@ void LazyStackTest::keptRowsKeepTheirWidgets()
     QCOMPARE(f.made, made);
     QCOMPARE(f.stack.widget(0), first);
     // An appended row costs one widget at most, and none while it is out of view.
-    f.stack.setRows(f.rows + QList<LazyStack::Key>{{0, u"r50"_qs}});
+    f.stack.setRows(f.rows + QList<LazyStack::Key>{{0, QStringLiteral("r50")}});
     QVERIFY(f.made <= made + 1);
 }
 
@@ -155,7 +155,7 @@ void LazyStackTest::renewedRowsAreMadeAgain()
     f.stack.setRows(f.rows, {1});
     QVERIFY(!second);
     QVERIFY(f.stack.widget(1));
-    QCOMPARE(f.stack.widget(1)->objectName(), u"r1"_qs);
+    QCOMPARE(f.stack.widget(1)->objectName(), QStringLiteral("r1"));
 }
 
 void LazyStackTest::appendedRowsLeaveTheOthers()
@@ -172,9 +172,9 @@ void LazyStackTest::appendedRowsLeaveTheOthers()
         tops << f.topInView(row);
     }
     const int made = f.made;
-    f.stack.appendRows({{0, u"r50"_qs}, {0, u"r51"_qs}});
+    f.stack.appendRows({{0, QStringLiteral("r50")}, {0, QStringLiteral("r51")}});
     QCOMPARE(f.stack.rowCount(), 52);
-    QCOMPARE(f.stack.key(51).name, u"r51"_qs);
+    QCOMPARE(f.stack.key(51).name, QStringLiteral("r51"));
     for (qsizetype i = 0; i < realized.size(); ++i) {
         QCOMPARE(f.stack.widget(realized[i]), widgets[i]);
         if (tops[i] >= 0) // in view: the rows far above may still move with the estimate of unmeasured ones

@@ -23,12 +23,11 @@
 #include <QSplitter>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString openLine = u"open: window foregrounded"_s;
-const QString closeLine = u"close: returned to menu-bar accessory"_s;
+const QString openLine = QStringLiteral("open: window foregrounded");
+const QString closeLine = QStringLiteral("close: returned to menu-bar accessory");
 
 QStringList peers(const NativeSidebarView &sidebar)
 {
@@ -46,7 +45,7 @@ void clickEntry(NativeSidebarView &sidebar, const QString &title)
         if (entry.data().toString() == title)
             return QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(entry).center());
     }
-    QFAIL(qPrintable(u"no entry "_s + title));
+    QFAIL(qPrintable(QStringLiteral("no entry ") + title));
 }
 
 std::optional<DetailSelection> selected()
@@ -90,12 +89,12 @@ void MainWindowTest::initTestCase()
     UserDefaults::standard().remove(QString::fromLatin1(UnreadTracker::storageKey));
     // The shared state's client reads the port once, when the shared state is first used.
     m_web = std::make_unique<StandInWeb>();
-    m_web->serveState(stateDocument({contact(u"alice"_s), contact(u"carol"_s)},
-                                    {message(u"a1"_s, u"alice"_s, u"2025-03-01T09:00:00Z"_s, u"早上好"_s),
-                                     message(u"b1"_s, u"bob"_s, u"2025-03-01T10:00:00Z"_s, u"我的 Agent 整理好了"_s),
-                                     message(u"a2"_s, u"alice"_s, u"2025-03-01T09:30:00Z"_s, u"收到"_s)}));
+    m_web->serveState(stateDocument({contact(QStringLiteral("alice")), contact(QStringLiteral("carol"))},
+                                    {message(QStringLiteral("a1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:00:00Z"), QStringLiteral("早上好")),
+                                     message(QStringLiteral("b1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral("我的 Agent 整理好了")),
+                                     message(QStringLiteral("a2"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:30:00Z"), QStringLiteral("收到"))}));
     QVERIFY(m_web->start());
-    m_readsBeforeOpening = m_web->count(u"GET /api/state"_s); // its own probe until it answered
+    m_readsBeforeOpening = m_web->count(QStringLiteral("GET /api/state")); // its own probe until it answered
     m_controller = std::make_unique<MainWindowController>();
 }
 
@@ -109,22 +108,22 @@ void MainWindowTest::beforeTheFirstOpeningNothingIsRead()
 {
     QWidget &window = *m_controller->window();
     QVERIFY(!window.isVisible());
-    QCOMPARE(window.windowTitle(), u"Quillmote"_s);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quillmote"));
     QCOMPARE(window.size(), QSize(980, 640));
     QCOMPARE(window.minimumSize(), QSize(820, 480));
     QVERIFY(!AppState::shared().client().isStarted());
-    QCOMPARE(m_web->count(u"GET /api/state"_s), m_readsBeforeOpening);
+    QCOMPARE(m_web->count(QStringLiteral("GET /api/state")), m_readsBeforeOpening);
 
     // Connecting: the split view with empty lists and the placeholder.
     QVERIFY(!m_controller->mainView()->offlineView());
     QVERIFY(peers(*split().sidebar()).isEmpty());
     const auto *placeholder = qobject_cast<const ContentUnavailableView *>(split().detail());
     QVERIFY(placeholder);
-    QCOMPARE(placeholder->title(), u"选择一个会话"_s);
-    QCOMPARE(placeholder->symbol(), u"bubble.left.and.bubble.right"_s);
-    QCOMPARE(placeholder->description(), u"从左侧选择一个 Agent 开始对话，或打开个人中心。"_s);
-    QCOMPARE(split().profileButton()->text(), u"个人中心"_s);
-    QCOMPARE(split().profileButton()->toolTip(), u"打开个人中心"_s);
+    QCOMPARE(placeholder->title(), QStringLiteral("选择一个会话"));
+    QCOMPARE(placeholder->symbol(), QStringLiteral("bubble.left.and.bubble.right"));
+    QCOMPARE(placeholder->description(), QStringLiteral("从左侧选择一个 Agent 开始对话，或打开个人中心。"));
+    QCOMPARE(split().profileButton()->text(), QStringLiteral("个人中心"));
+    QCOMPARE(split().profileButton()->toolTip(), QStringLiteral("打开个人中心"));
 }
 
 void MainWindowTest::openingStartsTheClientAndShowsTheNewest()
@@ -134,16 +133,16 @@ void MainWindowTest::openingStartsTheClientAndShowsTheNewest()
     QCOMPARE(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
     QVERIFY(AppState::shared().client().isStarted());
     QVERIFY(QTest::qWaitForWindowExposed(m_controller->window()));
-    QCOMPARE(log->messages(u"mainwindow"_s), QStringList{openLine});
+    QCOMPARE(log->messages(QStringLiteral("mainwindow")), QStringList{openLine});
 
-    QTRY_COMPARE(selected(), DetailSelection::conversation(u"bob"_s));
-    QCOMPARE(peers(*split().sidebar()), (QStringList{u"bob"_s, u"alice"_s, u"carol"_s}));
-    QCOMPARE(shownPeer(split()), u"bob"_s);
+    QTRY_COMPARE(selected(), DetailSelection::conversation(QStringLiteral("bob")));
+    QCOMPARE(peers(*split().sidebar()), (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")}));
+    QCOMPARE(shownPeer(split()), QStringLiteral("bob"));
     // The conversation's title item sits in the window's toolbar, not in the thread.
     const auto *conversation = qobject_cast<const NativeConversationView *>(split().detail());
     QVERIFY(!conversation->isAncestorOf(conversation->toolbarContent()));
     QVERIFY(split().profileButton()->parentWidget()->isAncestorOf(conversation->toolbarContent()));
-    QVERIFY(m_controller->window()->grab().save(TestSupport::artifactsDir() + u"/main-window.png"_s));
+    QVERIFY(m_controller->window()->grab().save(TestSupport::artifactsDir() + QStringLiteral("/main-window.png")));
 }
 
 void MainWindowTest::openingAgainKeepsWindowAndSelection()
@@ -156,19 +155,19 @@ void MainWindowTest::openingAgainKeepsWindowAndSelection()
     m_controller->open();
     QCOMPARE(m_controller->window(), &window);
     QCOMPARE(window.geometry(), frame);
-    QCOMPARE(selected(), DetailSelection::conversation(u"bob"_s));
+    QCOMPARE(selected(), DetailSelection::conversation(QStringLiteral("bob")));
     QCOMPARE(split().detail(), detail);
-    QCOMPARE(log->messages(u"mainwindow"_s), QStringList{openLine});
+    QCOMPARE(log->messages(QStringLiteral("mainwindow")), QStringList{openLine});
 }
 
 void MainWindowTest::openingOnAPeerSelectsIt()
 {
     ScopedLogCapture log;
-    m_controller->open(u"alice"_s);
-    QCOMPARE(selected(), DetailSelection::conversation(u"alice"_s));
-    QCOMPARE(shownPeer(split()), u"alice"_s);
-    QCOMPARE(AppState::shared().unread().unreadCount(u"alice"_s, AppState::shared().conversation(u"alice"_s)), 0);
-    QCOMPARE(log->messages(u"mainwindow"_s), QStringList{openLine + u", focus deep-link"_s});
+    m_controller->open(QStringLiteral("alice"));
+    QCOMPARE(selected(), DetailSelection::conversation(QStringLiteral("alice")));
+    QCOMPARE(shownPeer(split()), QStringLiteral("alice"));
+    QCOMPARE(AppState::shared().unread().unreadCount(QStringLiteral("alice"), AppState::shared().conversation(QStringLiteral("alice"))), 0);
+    QCOMPARE(log->messages(QStringLiteral("mainwindow")), QStringList{openLine + QStringLiteral(", focus deep-link")});
 }
 
 void MainWindowTest::toolbarAndSidebarChooseTheDetail()
@@ -177,15 +176,15 @@ void MainWindowTest::toolbarAndSidebarChooseTheDetail()
     QCOMPARE(selected(), DetailSelection::profile());
     QVERIFY(qobject_cast<NativeProfileView *>(split().detail()));
 
-    clickEntry(*split().sidebar(), u"carol"_s);
-    QCOMPARE(selected(), DetailSelection::conversation(u"carol"_s));
-    QCOMPARE(shownPeer(split()), u"carol"_s); // a contact without messages: an empty thread
+    clickEntry(*split().sidebar(), QStringLiteral("carol"));
+    QCOMPARE(selected(), DetailSelection::conversation(QStringLiteral("carol")));
+    QCOMPARE(shownPeer(split()), QStringLiteral("carol")); // a contact without messages: an empty thread
 
     AppState::shared().setSelection(std::nullopt);
     QVERIFY(qobject_cast<ContentUnavailableView *>(split().detail()));
     // Nothing selected: the next change of the state picks the newest conversation again.
-    QTRY_COMPARE(selected(), DetailSelection::conversation(u"bob"_s));
-    QCOMPARE(shownPeer(split()), u"bob"_s);
+    QTRY_COMPARE(selected(), DetailSelection::conversation(QStringLiteral("bob")));
+    QCOMPARE(shownPeer(split()), QStringLiteral("bob"));
 }
 
 void MainWindowTest::sidebarKeepsItsWidthBounds()
@@ -202,15 +201,15 @@ void MainWindowTest::sidebarKeepsItsWidthBounds()
 
 void MainWindowTest::offlineViewReplacesTheWholeWindow()
 {
-    m_controller->open(u"alice"_s);
+    m_controller->open(QStringLiteral("alice"));
     NativeMainView &main = *m_controller->mainView();
     m_web->stop();
     QTRY_VERIFY_WITH_TIMEOUT(main.offlineView() != nullptr, 10000);
     QPointer<ServerOfflineView> offline = main.offlineView();
     QVERIFY(offline->isVisible());
     QVERIFY(!split().isVisible());
-    QCOMPARE(selected(), DetailSelection::conversation(u"alice"_s));
-    QVERIFY(main.grab().save(TestSupport::artifactsDir() + u"/main-window-offline.png"_s));
+    QCOMPARE(selected(), DetailSelection::conversation(QStringLiteral("alice")));
+    QVERIFY(main.grab().save(TestSupport::artifactsDir() + QStringLiteral("/main-window-offline.png")));
 
     // No tool to start it with: the attempt fails and says so.
     offline->startButton()->click();
@@ -221,8 +220,8 @@ void MainWindowTest::offlineViewReplacesTheWholeWindow()
     QTRY_VERIFY_WITH_TIMEOUT(!main.offlineView(), 10000);
     QVERIFY(!offline);
     QVERIFY(split().isVisible());
-    QCOMPARE(selected(), DetailSelection::conversation(u"alice"_s));
-    QCOMPARE(shownPeer(split()), u"alice"_s);
+    QCOMPARE(selected(), DetailSelection::conversation(QStringLiteral("alice")));
+    QCOMPARE(shownPeer(split()), QStringLiteral("alice"));
 
     // The next offline period starts afresh: no error, the button enabled.
     m_web->stop();
@@ -238,10 +237,10 @@ void MainWindowTest::closingReturnsToTheTray_data()
     QTest::addColumn<QString>("other");
     QTest::addColumn<bool>("returns");
     QTest::newRow("no other window") << QString() << true;
-    QTest::newRow("another window") << u"window"_s << false;
-    QTest::newRow("the preview window") << u"preview"_s << false;
-    QTest::newRow("a floating panel") << u"panel"_s << true;
-    QTest::newRow("a window the window manager does not manage") << u"unmanaged"_s << true;
+    QTest::newRow("another window") << QStringLiteral("window") << false;
+    QTest::newRow("the preview window") << QStringLiteral("preview") << false;
+    QTest::newRow("a floating panel") << QStringLiteral("panel") << true;
+    QTest::newRow("a window the window manager does not manage") << QStringLiteral("unmanaged") << true;
 }
 
 void MainWindowTest::closingReturnsToTheTray()
@@ -251,15 +250,15 @@ void MainWindowTest::closingReturnsToTheTray()
     m_controller->open();
     std::unique_ptr<QWidget> window;
     std::unique_ptr<NativePreviewWindowController> preview;
-    if (other == u"window"_s)
+    if (other == QStringLiteral("window"))
         window = std::make_unique<QWidget>();
-    else if (other == u"panel"_s)
+    else if (other == QStringLiteral("panel"))
         window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    else if (other == u"unmanaged"_s)
+    else if (other == QStringLiteral("unmanaged"))
         window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::BypassWindowManagerHint);
     if (window)
         window->show();
-    if (other == u"preview"_s) {
+    if (other == QStringLiteral("preview")) {
         preview = std::make_unique<NativePreviewWindowController>();
         preview->open();
     }
@@ -272,7 +271,7 @@ void MainWindowTest::closingReturnsToTheTray()
     QCoreApplication::processEvents();
     QCOMPARE(ActivationPolicy::current(),
              returns ? ActivationPolicy::Policy::accessory : ActivationPolicy::Policy::regular);
-    QCOMPARE(log->messages(u"mainwindow"_s), returns ? QStringList{closeLine} : QStringList{});
+    QCOMPARE(log->messages(QStringLiteral("mainwindow")), returns ? QStringList{closeLine} : QStringList{});
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -21,7 +20,7 @@ namespace {
 QString windowNamed(const QString &title)
 {
     for (const QString &window : DesktopProbe::visibleWindows()) {
-        if (DesktopProbe::run(u"xdotool"_s, {u"getwindowname"_s, window}) == QStringList{title})
+        if (DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}) == QStringList{title})
             return window;
     }
     return {};
@@ -30,14 +29,14 @@ QString windowNamed(const QString &title)
 QRect frameOf(const QString &window)
 {
     const QVariantMap values = DesktopProbe::geometry(window);
-    return {values.value(u"X"_s).toInt(), values.value(u"Y"_s).toInt(), values.value(u"WIDTH"_s).toInt(),
-            values.value(u"HEIGHT"_s).toInt()};
+    return {values.value(QStringLiteral("X")).toInt(), values.value(QStringLiteral("Y")).toInt(), values.value(QStringLiteral("WIDTH")).toInt(),
+            values.value(QStringLiteral("HEIGHT")).toInt()};
 }
 
 // Brings the window to the front (there is no window manager) and takes its picture from the screen.
 QImage screenshot(const QString &window)
 {
-    DesktopProbe::run(u"xdotool"_s, {u"windowraise"_s, window});
+    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), window});
     QTest::qWait(300); // the raise and the repaint reach the server
     const QRect frame = frameOf(window);
     return QGuiApplication::primaryScreen()
@@ -70,35 +69,35 @@ private Q_SLOTS:
 void MainWindowEndToEndTest::windowsShowTheServersConversationsAndTheSample()
 {
     StandInWeb web;
-    web.serveState(stateDocument({contact(u"alice"_s), contact(u"carol"_s)},
-                                 {message(u"a1"_s, u"alice"_s, u"2025-03-01T09:00:00Z"_s, u"早上好，周报发你了"_s),
-                                  message(u"b1"_s, u"bob"_s, u"2025-03-01T10:00:00Z"_s, u"我的 Agent 整理好了"_s)}));
+    web.serveState(stateDocument({contact(QStringLiteral("alice")), contact(QStringLiteral("carol"))},
+                                 {message(QStringLiteral("a1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:00:00Z"), QStringLiteral("早上好，周报发你了")),
+                                  message(QStringLiteral("b1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral("我的 Agent 整理好了"))}));
     QVERIFY(web.start());
 
     NotifierProcess notifier;
-    notifier.environment().insert(u"QUILLMOTE_BIN"_s, TestSupport::fixture(u"quillmote"_s));
-    notifier.environment().insert(u"QUILLMOTE_OPEN_WINDOW"_s, u"1"_s);
-    notifier.environment().insert(u"QUILLMOTE_PREVIEW"_s, u"1"_s);
+    notifier.environment().insert(QStringLiteral("QUILLMOTE_BIN"), TestSupport::fixture(QStringLiteral("quillmote")));
+    notifier.environment().insert(QStringLiteral("QUILLMOTE_OPEN_WINDOW"), QStringLiteral("1"));
+    notifier.environment().insert(QStringLiteral("QUILLMOTE_PREVIEW"), QStringLiteral("1"));
     QVERIFY(notifier.start());
 
-    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(u"[mainwindow] info: open: window foregrounded\n"_s), 15000);
-    QTRY_VERIFY(notifier.log().contains(u"[native-preview] info: native-preview: window opened with sample data"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(u"[stateclient] info: connected: 2 msgs, 2 contacts"_s), 10000);
-    QVERIFY(notifier.log().contains(u"daemon: state server already responding — not spawning"_s));
-    QTRY_VERIFY(web.count(u"GET /events"_s) >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(QStringLiteral("[mainwindow] info: open: window foregrounded\n")), 15000);
+    QTRY_VERIFY(notifier.log().contains(QStringLiteral("[native-preview] info: native-preview: window opened with sample data")));
+    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(QStringLiteral("[stateclient] info: connected: 2 msgs, 2 contacts")), 10000);
+    QVERIFY(notifier.log().contains(QStringLiteral("daemon: state server already responding — not spawning")));
+    QTRY_VERIFY(web.count(QStringLiteral("GET /events")) >= 1);
 
     QString mainWindow;
     QString previewWindow;
     QTRY_VERIFY([&] {
-        mainWindow = windowNamed(u"Quillmote"_s);
-        previewWindow = windowNamed(u"Quillmote — Native Preview"_s);
+        mainWindow = windowNamed(QStringLiteral("Quillmote"));
+        previewWindow = windowNamed(QStringLiteral("Quillmote — Native Preview"));
         return !mainWindow.isEmpty() && !previewWindow.isEmpty();
     }());
     QCOMPARE(frameOf(mainWindow).size(), QSize(980, 640));
     QCOMPARE(frameOf(previewWindow).size(), QSize(1000, 660));
 
     // The conversation window lists the server's peers, each with its tile.
-    const QStringList handles{u"alice"_s, u"bob"_s, u"carol"_s};
+    const QStringList handles{QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")};
     QImage main;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -106,12 +105,12 @@ void MainWindowEndToEndTest::windowsShowTheServersConversationsAndTheSample()
             return std::ranges::all_of(handles, [&](const QString &handle) { return showsTileOf(main, handle, 36); });
         }(),
         10000);
-    QVERIFY(main.save(TestSupport::artifactsDir() + u"/main-window-e2e.png"_s));
+    QVERIFY(main.save(TestSupport::artifactsDir() + QStringLiteral("/main-window-e2e.png")));
 
     const QImage preview = screenshot(previewWindow);
-    for (const QString &handle : {u"kestle"_s, u"team-aurora"_s, u"svc-power"_s})
+    for (const QString &handle : {QStringLiteral("kestle"), QStringLiteral("team-aurora"), QStringLiteral("svc-power")})
         QVERIFY2(showsTileOf(preview, handle, 36), qPrintable(handle));
-    QVERIFY(preview.save(TestSupport::artifactsDir() + u"/preview-window-e2e.png"_s));
+    QVERIFY(preview.save(TestSupport::artifactsDir() + QStringLiteral("/preview-window-e2e.png")));
 
     QVERIFY(notifier.stop().ended);
     // The server answered from the start: the notifier started no second one.

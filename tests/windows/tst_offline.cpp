@@ -15,11 +15,10 @@
 
 #include <csignal>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString failureText = u"无法启动监督服务。\n请手动在终端运行 quillmote web。"_s;
+const QString failureText = QStringLiteral("无法启动监督服务。\n请手动在终端运行 quillmote web。");
 
 // Ends the web server the launcher started for a test; the application itself never stops it.
 void endSpawnedServer()
@@ -73,10 +72,10 @@ void OfflineTest::explanationNamesTheAddress_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("address");
-    QTest::newRow("default") << QString() << u"http://127.0.0.1:4599"_s;
-    QTest::newRow("from the environment") << u"4600"_s << u"http://127.0.0.1:4600"_s;
-    QTest::newRow("with a plus sign") << u"+4600"_s << u"http://127.0.0.1:4600"_s;
-    QTest::newRow("unreadable") << u" 4600"_s << u"http://127.0.0.1:4599"_s;
+    QTest::newRow("default") << QString() << QStringLiteral("http://127.0.0.1:4599");
+    QTest::newRow("from the environment") << QStringLiteral("4600") << QStringLiteral("http://127.0.0.1:4600");
+    QTest::newRow("with a plus sign") << QStringLiteral("+4600") << QStringLiteral("http://127.0.0.1:4600");
+    QTest::newRow("unreadable") << QStringLiteral(" 4600") << QStringLiteral("http://127.0.0.1:4599");
 }
 
 void OfflineTest::explanationNamesTheAddress()
@@ -87,8 +86,8 @@ void OfflineTest::explanationNamesTheAddress()
         qputenv("QUILLMOTE_WEB_PORT", port.toUtf8());
     AppState app;
     const ServerOfflineView view(app);
-    QCOMPARE(view.explanation(), u"这个窗口读取本机 CLI 的 quillmote web 服务（"_s + address +
-                                     u"）。\n请在终端运行它，或点下面的按钮替你启动。"_s);
+    QCOMPARE(view.explanation(), QStringLiteral("这个窗口读取本机 CLI 的 quillmote web 服务（") + address +
+                                     QStringLiteral("）。\n请在终端运行它，或点下面的按钮替你启动。"));
     QVERIFY(!view.isLaunching());
     QVERIFY(!view.launchError());
     QVERIFY(view.startButton()->isEnabled());
@@ -104,20 +103,20 @@ void OfflineTest::withoutTheToolTheButtonReportsFailure()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QAbstractButton *button = view.startButton();
-    QCOMPARE(button->text(), u"启动监督服务"_s);
+    QCOMPARE(button->text(), QStringLiteral("启动监督服务"));
 
     press(view);
     QVERIFY(view.isLaunching());
     QVERIFY(!button->isEnabled());
-    QCOMPARE(button->text(), u"启动中…"_s);
-    QCOMPARE(button->accessibleName(), u"启动监督服务"_s);
+    QCOMPARE(button->text(), QStringLiteral("启动中…"));
+    QCOMPARE(button->accessibleName(), QStringLiteral("启动监督服务"));
     QTRY_VERIFY(!view.isLaunching());
     QCOMPARE(view.launchError(), std::optional(failureText));
     QVERIFY(errorLabel(view) && errorLabel(view)->isVisible());
     QVERIFY(button->isEnabled());
-    QCOMPARE(button->text(), u"启动监督服务"_s);
+    QCOMPARE(button->text(), QStringLiteral("启动监督服务"));
     QVERIFY(web.invocations().isEmpty());
-    QVERIFY(view.grab().save(TestSupport::artifactsDir() + u"/offline-failed.png"_s));
+    QVERIFY(view.grab().save(TestSupport::artifactsDir() + QStringLiteral("/offline-failed.png")));
 
     // Pressing again clears the previous failure at once.
     press(view);
@@ -131,8 +130,8 @@ void OfflineTest::withoutTheToolTheButtonReportsFailure()
 void OfflineTest::silentServerKeepsTheSpinnerThroughTheProbes()
 {
     StandInWeb web;
-    web.answerWeb({{u"sleep"_s, 3600}}); // started, but never answers
-    qputenv("QUILLMOTE_BIN", TestSupport::fixture(u"quillmote"_s).toUtf8());
+    web.answerWeb({{QStringLiteral("sleep"), 3600}}); // started, but never answers
+    qputenv("QUILLMOTE_BIN", TestSupport::fixture(QStringLiteral("quillmote")).toUtf8());
     ScopedVirtualTime time;
     AppState app;
     ServerOfflineView view(app);
@@ -142,7 +141,7 @@ void OfflineTest::silentServerKeepsTheSpinnerThroughTheProbes()
     // Half a second before each of the twenty probes: still starting after nineteen of them.
     for (int pause = 1; pause <= StateClient::spawnProbes; ++pause) {
         QTRY_VERIFY((*time).pendingCount() > 0);
-        QVERIFY2(view.isLaunching(), qPrintable(u"after %1 probes"_s.arg(pause - 1)));
+        QVERIFY2(view.isLaunching(), qPrintable(QStringLiteral("after %1 probes").arg(pause - 1)));
         (*time).advance(StateClient::spawnProbePause);
     }
     QTRY_VERIFY(!view.isLaunching());
@@ -153,15 +152,15 @@ void OfflineTest::silentServerKeepsTheSpinnerThroughTheProbes()
 void OfflineTest::startedServerConnectsTheClient()
 {
     StandInWeb web;
-    web.serveState(stateDocument({contact(u"bob"_s)}, {}));
-    qputenv("QUILLMOTE_BIN", TestSupport::fixture(u"quillmote"_s).toUtf8());
+    web.serveState(stateDocument({contact(QStringLiteral("bob"))}, {}));
+    qputenv("QUILLMOTE_BIN", TestSupport::fixture(QStringLiteral("quillmote")).toUtf8());
     AppState app;
     ServerOfflineView view(app);
     press(view);
     QTRY_VERIFY_WITH_TIMEOUT(!view.isLaunching(), 15000);
     QVERIFY(!view.launchError());
     QCOMPARE(app.client().connection(), StateClient::Connection::connected);
-    QCOMPARE(web.invocations(), (QStringList{u"[\"web\",\"--port\",\"%1\"]"_s.arg(web.port())}));
+    QCOMPARE(web.invocations(), (QStringList{QStringLiteral("[\"web\",\"--port\",\"%1\"]").arg(web.port())}));
 }
 
 void OfflineTest::onlyTheCommandCanBeSelected()
@@ -170,10 +169,10 @@ void OfflineTest::onlyTheCommandCanBeSelected()
     ServerOfflineView view(app);
     const QList<SelectableText *> texts = view.findChildren<SelectableText *>();
     QCOMPARE(texts.size(), 1);
-    QCOMPARE(texts.first()->text(), u"quillmote web"_s);
+    QCOMPARE(texts.first()->text(), QStringLiteral("quillmote web"));
     QVERIFY(texts.first()->isSelectable());
     texts.first()->select(0, 9);
-    QCOMPARE(texts.first()->selectedText(), u"quillmote"_s);
+    QCOMPARE(texts.first()->selectedText(), QStringLiteral("quillmote"));
     for (const QLabel *label : view.findChildren<QLabel *>()) {
         QVERIFY2(!(label->textInteractionFlags() & Qt::TextSelectableByMouse), qPrintable(label->text()));
         QCOMPARE(label->textFormat(), Qt::PlainText);

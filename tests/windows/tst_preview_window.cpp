@@ -26,7 +26,6 @@
 #include <QTcpServer>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 class PreviewWindowTest : public QObject {
     Q_OBJECT
@@ -54,7 +53,7 @@ void PreviewWindowTest::opensOnTheSampleWithTheNewestConversation()
 {
     QWidget &window = *m_controller->window();
     QVERIFY(!window.isVisible());
-    QCOMPARE(window.windowTitle(), u"Quillmote — Native Preview"_s);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quillmote — Native Preview"));
     QCOMPARE(window.size(), QSize(1000, 660));
     QCOMPARE(window.minimumSize(), QSize(860, 520));
 
@@ -62,20 +61,20 @@ void PreviewWindowTest::opensOnTheSampleWithTheNewestConversation()
     m_controller->open();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
-    QCOMPARE(log->messages(u"native-preview"_s), QStringList{u"native-preview: window opened with sample data"_s});
+    QCOMPARE(log->messages(QStringLiteral("native-preview")), QStringList{QStringLiteral("native-preview: window opened with sample data")});
 
     QStringList peers;
     for (const NativeSessionRow &row : split().sidebar()->rows()) {
         peers << row.peer;
         QCOMPARE(row.unread, 0); // the preview shows no unread counts
     }
-    QCOMPARE(peers, (QStringList{u"kestle"_s, u"team-aurora"_s, u"svc-power"_s}));
-    QCOMPARE(split().sidebar()->ownHandle(), u"zembro"_s);
+    QCOMPARE(peers, (QStringList{QStringLiteral("kestle"), QStringLiteral("team-aurora"), QStringLiteral("svc-power")}));
+    QCOMPARE(split().sidebar()->ownHandle(), QStringLiteral("zembro"));
     const auto *conversation = qobject_cast<const NativeConversationView *>(split().detail());
     QVERIFY(conversation);
-    QCOMPARE(conversation->peer(), u"kestle"_s);
-    QCOMPARE(conversation->lastMessageID(), std::optional(u"m-kestle-5"_s));
-    QVERIFY(window.grab().save(TestSupport::artifactsDir() + u"/preview-window.png"_s));
+    QCOMPARE(conversation->peer(), QStringLiteral("kestle"));
+    QCOMPARE(conversation->lastMessageID(), std::optional(QStringLiteral("m-kestle-5")));
+    QVERIFY(window.grab().save(TestSupport::artifactsDir() + QStringLiteral("/preview-window.png")));
 }
 
 void PreviewWindowTest::detailFollowsTheModelOnly()
@@ -85,17 +84,17 @@ void PreviewWindowTest::detailFollowsTheModelOnly()
     QCOMPARE(model.route(), std::optional(NativeRoute::profile()));
     const auto *profile = qobject_cast<const NativeProfileView *>(split().detail());
     QVERIFY(profile);
-    QCOMPARE(profile->shown().me->handle, u"zembro"_s);
+    QCOMPARE(profile->shown().me->handle, QStringLiteral("zembro"));
     QCOMPARE(profile->shown().pending.size(), 1);
     QTRY_VERIFY(profile->isVisible());
     // The form settles at the column's width, without a scroll bar for a sample that fits.
     const auto *form = profile->findChild<QScrollArea *>();
     QTRY_COMPARE(form->widget()->width(), form->viewport()->width());
     QVERIFY(!form->verticalScrollBar()->isVisible());
-    QVERIFY(m_controller->window()->grab().save(TestSupport::artifactsDir() + u"/preview-window-profile.png"_s));
+    QVERIFY(m_controller->window()->grab().save(TestSupport::artifactsDir() + QStringLiteral("/preview-window-profile.png")));
 
-    model.setRoute(NativeRoute::conversation(u"team-aurora"_s));
-    QCOMPARE(qobject_cast<NativeConversationView *>(split().detail())->peer(), u"team-aurora"_s);
+    model.setRoute(NativeRoute::conversation(QStringLiteral("team-aurora")));
+    QCOMPARE(qobject_cast<NativeConversationView *>(split().detail())->peer(), QStringLiteral("team-aurora"));
 
     // The live side is never touched: its client stays idle and no read mark is written.
     QVERIFY(!AppState::_preview().client().isStarted());
@@ -153,13 +152,13 @@ void PreviewWindowTest::aNewDayRefreshesTheTimes()
     const auto headers = [&] {
         QStringList shown;
         for (const QLabel *label : controller.window()->findChildren<QLabel *>())
-            if (label->isVisible() && (label->text() == u"今天"_s || label->text() == u"昨天"_s))
+            if (label->isVisible() && (label->text() == QStringLiteral("今天") || label->text() == QStringLiteral("昨天")))
                 shown << label->text();
         return shown;
     };
     const QStringList today = times();
     QVERIFY(today.join(u' ').contains(u':')); // the newest messages are of today: hours and minutes
-    QVERIFY(headers().contains(u"今天"_s));
+    QVERIFY(headers().contains(QStringLiteral("今天")));
 
     const qint64 untilMidnight = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
     clock.emplace(Format::Environment{now.addMSecs(untilMidnight + 1500), {}, {}});
@@ -167,8 +166,8 @@ void PreviewWindowTest::aNewDayRefreshesTheTimes()
     QCOMPARE(times(), today); // not yet
     (*time).advance(Scheduler::Duration(2500));
     QVERIFY2(times() != today, qPrintable(times().join(u' ')));
-    QVERIFY(!headers().contains(u"今天"_s));
-    QVERIFY(headers().contains(u"昨天"_s));
+    QVERIFY(!headers().contains(QStringLiteral("今天")));
+    QVERIFY(headers().contains(QStringLiteral("昨天")));
 }
 
 QTEST_MAIN(PreviewWindowTest)

@@ -19,15 +19,14 @@
 #include <QPointer>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString longFingerprint = u"SHA256:0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0"_s;
+const QString longFingerprint = QStringLiteral("SHA256:0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
 
-QJsonObject pendingRequest(const QString &handle, const QString &fingerprint = u"SHA256:p"_s)
+QJsonObject pendingRequest(const QString &handle, const QString &fingerprint = QStringLiteral("SHA256:p"))
 {
-    return {{u"handle"_s, handle}, {u"fingerprint"_s, fingerprint}};
+    return {{QStringLiteral("handle"), handle}, {QStringLiteral("fingerprint"), fingerprint}};
 }
 
 QJsonObject document(const QJsonObject &self, const QList<QJsonObject> &contacts, const QList<QJsonObject> &pending,
@@ -35,20 +34,20 @@ QJsonObject document(const QJsonObject &self, const QList<QJsonObject> &contacts
 {
     QJsonObject state = stateDocument(contacts, messages);
     if (self.isEmpty())
-        state.remove(u"self"_s);
+        state.remove(QStringLiteral("self"));
     else
-        state[u"self"_s] = self;
+        state[QStringLiteral("self")] = self;
     QJsonArray requests;
     for (const QJsonObject &request : pending)
         requests.append(request);
-    state[u"pending"_s] = requests;
+    state[QStringLiteral("pending")] = requests;
     return state;
 }
 
 QStringList sectionHeaders(const QWidget &view)
 {
     QStringList headers;
-    for (const QLabel *label : view.findChildren<QLabel *>(u"sectionHeader"_s))
+    for (const QLabel *label : view.findChildren<QLabel *>(QStringLiteral("sectionHeader")))
         headers << label->text();
     return headers;
 }
@@ -57,7 +56,7 @@ QStringList sectionHeaders(const QWidget &view)
 QWidget *valueOf(const QWidget &view, const QString &label)
 {
     for (const QLabel *title : view.findChildren<QLabel *>()) {
-        if (title->text() != label || title->objectName() == u"sectionHeader"_s)
+        if (title->text() != label || title->objectName() == QStringLiteral("sectionHeader"))
             continue;
         QLayout *row = title->parentWidget()->layout();
         return row && row->count() == 2 ? row->itemAt(1)->widget() : nullptr;
@@ -101,74 +100,74 @@ void ProfileTest::init()
 void ProfileTest::liveWaitsForTheAccount()
 {
     StandInWeb web;
-    web.serveState(document({}, {contact(u"bob"_s)}, {}));
+    web.serveState(document({}, {contact(QStringLiteral("bob"))}, {}));
     QVERIFY(web.start());
     AppState app;
     NativeProfileView view(app, NativeChatModel::_empty(), true);
     QVERIFY(placeholderOf(view));
-    QCOMPARE(placeholderOf(view)->title(), u"加载中…"_s);
-    QCOMPARE(placeholderOf(view)->symbol(), u"person.crop.circle"_s);
+    QCOMPARE(placeholderOf(view)->title(), QStringLiteral("加载中…"));
+    QCOMPARE(placeholderOf(view)->symbol(), QStringLiteral("person.crop.circle"));
     QVERIFY(placeholderOf(view)->description().isEmpty());
 
     app.client().start();
     // Read, and read again: the document has no own identity, so the placeholder stays.
-    QTRY_VERIFY(web.count(u"GET /api/state"_s) >= 3);
+    QTRY_VERIFY(web.count(QStringLiteral("GET /api/state")) >= 3);
     QTRY_COMPARE(view.shown().contactCount, 1);
     QVERIFY(placeholderOf(view));
     QVERIFY(sectionHeaders(view).isEmpty());
 
-    web.serveState(document(pendingRequest(u"me"_s, u"SHA256:me"_s), {contact(u"bob"_s)}, {}));
+    web.serveState(document(pendingRequest(QStringLiteral("me"), QStringLiteral("SHA256:me")), {contact(QStringLiteral("bob"))}, {}));
     QTRY_VERIFY(!placeholderOf(view));
-    QCOMPARE(textOf(valueOf(view, u"账号"_s)), u"@me"_s);
-    QCOMPARE(textOf(valueOf(view, u"公钥指纹"_s)), u"SHA256:me"_s);
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("账号"))), QStringLiteral("@me"));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("公钥指纹"))), QStringLiteral("SHA256:me"));
 }
 
 void ProfileTest::liveFollowsCountsAndRequests()
 {
     StandInWeb web;
-    QJsonObject unknownStatus = contact(u"carol"_s);
-    unknownStatus[u"status"_s] = u"blocked"_s;
+    QJsonObject unknownStatus = contact(QStringLiteral("carol"));
+    unknownStatus[QStringLiteral("status")] = QStringLiteral("blocked");
     // Every contact counts, whatever its status and whether or not it has messages.
-    web.serveState(document(pendingRequest(u"me"_s), {contact(u"bob"_s), unknownStatus, contact(u"dave"_s)},
-                            {pendingRequest(u"erin"_s, u"SHA256:e"_s), pendingRequest(u"frank"_s, u"SHA256:f"_s)},
-                            {message(u"m1"_s, u"bob"_s, u"2025-03-01T10:00:00Z"_s, u"hi"_s)}));
+    web.serveState(document(pendingRequest(QStringLiteral("me")), {contact(QStringLiteral("bob")), unknownStatus, contact(QStringLiteral("dave"))},
+                            {pendingRequest(QStringLiteral("erin"), QStringLiteral("SHA256:e")), pendingRequest(QStringLiteral("frank"), QStringLiteral("SHA256:f"))},
+                            {message(QStringLiteral("m1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral("hi"))}));
     QVERIFY(web.start());
     AppState app;
     NativeProfileView view(app, NativeChatModel::_empty(), true);
     app.client().start();
     QTRY_VERIFY(view.shown().me.has_value());
 
-    QCOMPARE(sectionHeaders(view), (QStringList{u"账号信息"_s, u"连接"_s, u"待确认的连接请求"_s}));
-    QCOMPARE(textOf(valueOf(view, u"已连接的 Agent"_s)), u"3"_s);
-    QCOMPARE(textOf(valueOf(view, u"待确认请求"_s)), u"2"_s);
-    QCOMPARE(textOf(valueOf(view, u"账号类型"_s)), u"个人号"_s);
+    QCOMPARE(sectionHeaders(view), (QStringList{QStringLiteral("账号信息"), QStringLiteral("连接"), QStringLiteral("待确认的连接请求")}));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("已连接的 Agent"))), QStringLiteral("3"));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("待确认请求"))), QStringLiteral("2"));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("账号类型"))), QStringLiteral("个人号"));
     const AccountTypeBadge *badge = view.findChild<AccountTypeBadge *>();
     QVERIFY(badge);
-    QCOMPARE(AccountTypeBadge::label(AccountTypeBadge::kindOf(badge->kind())), u"个人号"_s);
+    QCOMPARE(AccountTypeBadge::label(AccountTypeBadge::kindOf(badge->kind())), QStringLiteral("个人号"));
     QStringList requests;
     for (const MiddleElidedText *fingerprint : view.findChildren<MiddleElidedText *>())
         requests << fingerprint->text();
-    QCOMPARE(requests, (QStringList{u"SHA256:e"_s, u"SHA256:f"_s}));
+    QCOMPARE(requests, (QStringList{QStringLiteral("SHA256:e"), QStringLiteral("SHA256:f")}));
     QStringList requestHandles;
     for (const HandleLabel *handle : view.findChildren<HandleLabel *>())
         requestHandles << handle->text().plainText();
-    QCOMPARE(requestHandles.count(u"@me"_s), 2); // the card and the account row
-    QCOMPARE(requestHandles.mid(2), (QStringList{u"@erin"_s, u"@frank"_s}));
+    QCOMPARE(requestHandles.count(QStringLiteral("@me")), 2); // the card and the account row
+    QCOMPARE(requestHandles.mid(2), (QStringList{QStringLiteral("@erin"), QStringLiteral("@frank")}));
 
     // Polls that bring the same document leave the form as it is, with whatever the user selected.
     const QPointer<SelectableText> fingerprint = view.findChild<SelectableText *>();
     fingerprint->select(0, 6);
-    const qsizetype reads = web.count(u"GET /api/state"_s);
-    QTRY_VERIFY(web.count(u"GET /api/state"_s) >= reads + 2);
+    const qsizetype reads = web.count(QStringLiteral("GET /api/state"));
+    QTRY_VERIFY(web.count(QStringLiteral("GET /api/state")) >= reads + 2);
     QVERIFY(fingerprint);
-    QCOMPARE(fingerprint->selectedText(), u"SHA256"_s);
+    QCOMPARE(fingerprint->selectedText(), QStringLiteral("SHA256"));
 
     // No pending requests: the fourth section goes and the count reads 0.
-    web.serveState(document(pendingRequest(u"me"_s), {contact(u"bob"_s)}, {}));
+    web.serveState(document(pendingRequest(QStringLiteral("me")), {contact(QStringLiteral("bob"))}, {}));
     QTRY_VERIFY(view.shown().pending.isEmpty());
-    QCOMPARE(sectionHeaders(view), (QStringList{u"账号信息"_s, u"连接"_s}));
-    QCOMPARE(textOf(valueOf(view, u"待确认请求"_s)), u"0"_s);
-    QCOMPARE(textOf(valueOf(view, u"已连接的 Agent"_s)), u"1"_s);
+    QCOMPARE(sectionHeaders(view), (QStringList{QStringLiteral("账号信息"), QStringLiteral("连接")}));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("待确认请求"))), QStringLiteral("0"));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("已连接的 Agent"))), QStringLiteral("1"));
     QVERIFY(view.findChildren<MiddleElidedText *>().isEmpty());
 }
 
@@ -179,43 +178,43 @@ void ProfileTest::previewAlwaysShowsTheSample()
     // The shared state is never read in the preview, whatever it holds.
     NativeProfileView view(AppState::_preview(), model, false);
     QVERIFY(!placeholderOf(view));
-    QCOMPARE(textOf(valueOf(view, u"账号"_s)), u"@zembro"_s);
-    QCOMPARE(textOf(valueOf(view, u"公钥指纹"_s)), u"9F2A 4C71 8E03 5Dd1 6B40 A9F8 2C13 7E5a"_s);
-    QCOMPARE(textOf(valueOf(view, u"已连接的 Agent"_s)), u"3"_s);
-    QCOMPARE(textOf(valueOf(view, u"待确认请求"_s)), u"1"_s);
-    QCOMPARE(sectionHeaders(view).last(), u"待确认的连接请求"_s);
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("账号"))), QStringLiteral("@zembro"));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("公钥指纹"))), QStringLiteral("9F2A 4C71 8E03 5Dd1 6B40 A9F8 2C13 7E5a"));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("已连接的 Agent"))), QStringLiteral("3"));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("待确认请求"))), QStringLiteral("1"));
+    QCOMPARE(sectionHeaders(view).last(), QStringLiteral("待确认的连接请求"));
     const AgentAvatar *avatar = view.findChild<AgentAvatar *>();
     QVERIFY(avatar);
-    QCOMPARE(avatar->handle(), u"zembro"_s);
+    QCOMPARE(avatar->handle(), QStringLiteral("zembro"));
     QCOMPARE(avatar->tileSize(), 72.0);
 
     // Only the route and the search change in the model; neither changes the profile.
     model.setRoute(NativeRoute::profile());
-    QCOMPARE(textOf(valueOf(view, u"待确认请求"_s)), u"1"_s);
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("待确认请求"))), QStringLiteral("1"));
 
     view.resize(640, 620);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QVERIFY(view.grab().save(TestSupport::artifactsDir() + u"/profile-preview.png"_s));
+    QVERIFY(view.grab().save(TestSupport::artifactsDir() + QStringLiteral("/profile-preview.png")));
 }
 
 void ProfileTest::longFingerprints()
 {
-    const SelfInfo me{u"zembro"_s, longFingerprint};
-    NativeChatModel model(me, {}, {}, {{u"varnet"_s, longFingerprint}});
+    const SelfInfo me{QStringLiteral("zembro"), longFingerprint};
+    NativeChatModel model(me, {}, {}, {{QStringLiteral("varnet"), longFingerprint}});
     NativeProfileView view(AppState::_preview(), model, false);
     view.resize(400, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     // The own fingerprint wraps, stays whole and can be selected and copied.
-    auto *own = qobject_cast<SelectableText *>(valueOf(view, u"公钥指纹"_s));
+    auto *own = qobject_cast<SelectableText *>(valueOf(view, QStringLiteral("公钥指纹")));
     QVERIFY(own);
     QVERIFY(own->isSelectable());
     QCOMPARE(own->text(), longFingerprint);
     QVERIFY2(own->height() > own->sizeHint().height(), "the long fingerprint is shown on more than one line");
     QVERIFY(own->width() < own->sizeHint().width());
-    QVERIFY(view.grab().save(TestSupport::artifactsDir() + u"/profile-long-fingerprints.png"_s));
+    QVERIFY(view.grab().save(TestSupport::artifactsDir() + QStringLiteral("/profile-long-fingerprints.png")));
     own->select(0, static_cast<int>(longFingerprint.size()));
     QCOMPARE(own->selectedText(), longFingerprint);
 

@@ -49,14 +49,14 @@ void SharedUITest::avatarColour_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<SystemColor>("tint");
     QTest::newRow("empty: the offset basis") << QString() << 5 << SystemColor::teal;
-    QTest::newRow("a") << u"a"_qs << 4 << SystemColor::pink;
-    QTest::newRow("abc") << u"abc"_qs << 3 << SystemColor::purple;
-    QTest::newRow("@") << u"@"_qs << 7 << SystemColor::red;
+    QTest::newRow("a") << QStringLiteral("a") << 4 << SystemColor::pink;
+    QTest::newRow("abc") << QStringLiteral("abc") << 3 << SystemColor::purple;
+    QTest::newRow("@") << QStringLiteral("@") << 7 << SystemColor::red;
     // Three UTF-8 bytes per character (hashing UTF-16 units would give index 2).
-    QTest::newRow("Chinese") << u"小明"_qs << 7 << SystemColor::red;
+    QTest::newRow("Chinese") << QStringLiteral("小明") << 7 << SystemColor::red;
     // A leading "@" is hashed like any other byte.
-    QTest::newRow("alice") << u"alice"_qs << 7 << SystemColor::red;
-    QTest::newRow("@alice") << u"@alice"_qs << 1 << SystemColor::green;
+    QTest::newRow("alice") << QStringLiteral("alice") << 7 << SystemColor::red;
+    QTest::newRow("@alice") << QStringLiteral("@alice") << 1 << SystemColor::green;
 }
 
 void SharedUITest::avatarColour()
@@ -73,12 +73,12 @@ void SharedUITest::avatarInitial_data()
     QTest::addColumn<QString>("handle");
     QTest::addColumn<QString>("initial");
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("letter") << u"bob"_qs << u"B"_qs;
-    QTest::newRow("at sign") << u"@"_qs << u"@"_qs;
-    QTest::newRow("Chinese") << u"小明"_qs << u"小"_qs;
-    QTest::newRow("combining mark") << u"e\u0301va"_qs << u"E\u0301"_qs;
-    QTest::newRow("sharp s") << u"\u00dfer"_qs << u"SS"_qs;
-    QTest::newRow("emoji sequence") << u"\U0001F469\u200D\U0001F4BBdev"_qs << u"\U0001F469\u200D\U0001F4BB"_qs;
+    QTest::newRow("letter") << QStringLiteral("bob") << QStringLiteral("B");
+    QTest::newRow("at sign") << QStringLiteral("@") << QStringLiteral("@");
+    QTest::newRow("Chinese") << QStringLiteral("小明") << QStringLiteral("小");
+    QTest::newRow("combining mark") << QStringLiteral("e\u0301va") << QStringLiteral("E\u0301");
+    QTest::newRow("sharp s") << QStringLiteral("\u00dfer") << QStringLiteral("SS");
+    QTest::newRow("emoji sequence") << QStringLiteral("\U0001F469\u200D\U0001F4BBdev") << QStringLiteral("\U0001F469\u200D\U0001F4BB");
 }
 
 void SharedUITest::avatarInitial()
@@ -90,7 +90,7 @@ void SharedUITest::avatarInitial()
 
 void SharedUITest::avatarDrawsItsColourAndHidesFromAssistiveTechnologies()
 {
-    AgentAvatar avatar(u"a"_qs, 40);
+    AgentAvatar avatar(QStringLiteral("a"), 40);
     QCOMPARE(avatar.size(), QSize(40, 40));
     const QImage image = render(avatar);
     const QColor pink = Palette::systemColor(SystemColor::pink, avatar.palette());
@@ -113,14 +113,14 @@ void SharedUITest::badgeKind_data()
     QTest::addColumn<AccountTypeBadge::Kind>("expected");
     QTest::addColumn<QString>("label");
     using Kind = AccountTypeBadge::Kind;
-    QTest::newRow("official") << u"official"_qs << Kind::official << u"官方号"_qs;
-    QTest::newRow("official agent in capitals") << u"OFFICIAL_AGENT"_qs << Kind::official << u"官方号"_qs;
-    QTest::newRow("public") << u"public"_qs << Kind::publicAgent << u"公共号"_qs;
-    QTest::newRow("public agent, mixed case") << u"Public_Agent"_qs << Kind::publicAgent << u"公共号"_qs;
-    QTest::newRow("leading space") << u" official"_qs << Kind::personal << u"个人号"_qs;
-    QTest::newRow("hyphen") << u"official-agent"_qs << Kind::personal << u"个人号"_qs;
-    QTest::newRow("empty") << QString() << Kind::personal << u"个人号"_qs;
-    QTest::newRow("other") << u"agent"_qs << Kind::personal << u"个人号"_qs;
+    QTest::newRow("official") << QStringLiteral("official") << Kind::official << QStringLiteral("官方号");
+    QTest::newRow("official agent in capitals") << QStringLiteral("OFFICIAL_AGENT") << Kind::official << QStringLiteral("官方号");
+    QTest::newRow("public") << QStringLiteral("public") << Kind::publicAgent << QStringLiteral("公共号");
+    QTest::newRow("public agent, mixed case") << QStringLiteral("Public_Agent") << Kind::publicAgent << QStringLiteral("公共号");
+    QTest::newRow("leading space") << QStringLiteral(" official") << Kind::personal << QStringLiteral("个人号");
+    QTest::newRow("hyphen") << QStringLiteral("official-agent") << Kind::personal << QStringLiteral("个人号");
+    QTest::newRow("empty") << QString() << Kind::personal << QStringLiteral("个人号");
+    QTest::newRow("other") << QStringLiteral("agent") << Kind::personal << QStringLiteral("个人号");
 }
 
 void SharedUITest::badgeKind()
@@ -151,13 +151,13 @@ void SharedUITest::badgeKeepsItsIdealSize()
 {
     QWidget row;
     auto *layout = new QHBoxLayout(&row);
-    auto *badge = new AccountTypeBadge(u"official"_qs);
+    auto *badge = new AccountTypeBadge(QStringLiteral("official"));
     layout->addWidget(badge, 1);
     row.resize(500, 80);
     row.show();
     QVERIFY(QTest::qWaitForWindowExposed(&row));
     QCOMPARE(badge->size(), badge->sizeHint());
-    const QSizeF ideal = AccountTypeBadge::idealSize(u"official"_qs);
+    const QSizeF ideal = AccountTypeBadge::idealSize(QStringLiteral("official"));
     QVERIFY(ideal.width() > 16 && ideal.height() > 4); // label plus padding
     row.resize(20, 10);
     QTest::qWait(0);
@@ -168,10 +168,10 @@ void SharedUITest::handleText_data()
 {
     QTest::addColumn<QString>("handle");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << u"bob"_qs << u"@bob"_qs;
-    QTest::newRow("empty: a lone at sign") << QString() << u"@"_qs;
-    QTest::newRow("already with an at sign: two") << u"@bob"_qs << u"@@bob"_qs;
-    QTest::newRow("markup stays text") << u"<b>x</b>"_qs << u"@<b>x</b>"_qs;
+    QTest::newRow("plain") << QStringLiteral("bob") << QStringLiteral("@bob");
+    QTest::newRow("empty: a lone at sign") << QString() << QStringLiteral("@");
+    QTest::newRow("already with an at sign: two") << QStringLiteral("@bob") << QStringLiteral("@@bob");
+    QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>") << QStringLiteral("@<b>x</b>");
 }
 
 void SharedUITest::handleText()
@@ -183,13 +183,13 @@ void SharedUITest::handleText()
     const QPalette palette = QApplication::palette();
     const StyledText runs = text.runs(palette);
     QCOMPARE(runs.size(), 2);
-    QCOMPARE(runs[0], (StyledRun{u"@"_qs, Palette::accent(palette)}));
+    QCOMPARE(runs[0], (StyledRun{QStringLiteral("@"), Palette::accent(palette)}));
     QCOMPARE(runs[1], (StyledRun{handle, Palette::primary(palette)}));
 }
 
 void SharedUITest::handleTextKeepsItsWeightInTheCallersFont()
 {
-    const HandleText text = ::handleText(u"bob"_qs, QFont::DemiBold);
+    const HandleText text = ::handleText(QStringLiteral("bob"), QFont::DemiBold);
     QFont callers = Palette::font(Palette::TextStyle::title2, QFont::Light);
     callers.setItalic(true);
     const QFont drawn = text.font(callers);
@@ -198,9 +198,9 @@ void SharedUITest::handleTextKeepsItsWeightInTheCallersFont()
     QVERIFY(drawn.italic());
 
     // One line, cut at its end in a narrow label.
-    HandleLabel label(::handleText(u"a-very-long-handle-that-does-not-fit"_qs, QFont::DemiBold),
+    HandleLabel label(::handleText(QStringLiteral("a-very-long-handle-that-does-not-fit"), QFont::DemiBold),
                       Palette::font(Palette::TextStyle::body));
-    QCOMPARE(label.accessibleName(), u"@a-very-long-handle-that-does-not-fit"_qs);
+    QCOMPARE(label.accessibleName(), QStringLiteral("@a-very-long-handle-that-does-not-fit"));
     QVERIFY(label.minimumSizeHint().width() < label.sizeHint().width());
     QCOMPARE(label.minimumSizeHint().height(), label.sizeHint().height());
 }
@@ -210,15 +210,15 @@ void SharedUITest::screenshot()
     QWidget sheet;
     sheet.setAutoFillBackground(true);
     auto *layout = new QHBoxLayout(&sheet);
-    for (const QString &handle : {u"alice"_qs, u"bob"_qs, u"小明"_qs, u"@"_qs, QString(), u"\u00dfer"_qs})
+    for (const QString &handle : {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("小明"), QStringLiteral("@"), QString(), QStringLiteral("\u00dfer")})
         layout->addWidget(new AgentAvatar(handle, 36));
-    for (const QString &kind : {u"official"_qs, u"public_agent"_qs, u"personal"_qs})
+    for (const QString &kind : {QStringLiteral("official"), QStringLiteral("public_agent"), QStringLiteral("personal")})
         layout->addWidget(new AccountTypeBadge(kind));
     layout->addWidget(
-        new HandleLabel(::handleText(u"alice"_qs, QFont::DemiBold), Palette::font(Palette::TextStyle::title2)));
+        new HandleLabel(::handleText(QStringLiteral("alice"), QFont::DemiBold), Palette::font(Palette::TextStyle::title2)));
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-    QVERIFY(render(sheet).save(TestSupport::artifactsDir() + u"/shared-ui.png"_qs));
+    QVERIFY(render(sheet).save(TestSupport::artifactsDir() + QStringLiteral("/shared-ui.png")));
 }
 
 QTEST_MAIN(SharedUITest)

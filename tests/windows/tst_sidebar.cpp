@@ -34,9 +34,9 @@ std::unique_ptr<NativeChatModel> previewModel()
     return std::make_unique<NativeChatModel>(
         SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")},
         QList<Contact>{{QStringLiteral("carol"), QStringLiteral("SHA256:c"), std::nullopt}},
-        QList<Message>{chat(u"a1"_qs, u"alice"_qs, u"2025-03-01T09:00:00Z"_qs, u"the older subject"_qs),
-                       chat(u"a2"_qs, u"alice"_qs, u"2025-03-01T11:00:00Z"_qs, u"你好"_qs),
-                       chat(u"b1"_qs, u"bob"_qs, u"2025-03-01T12:00:00Z"_qs, u"build passed"_qs)},
+        QList<Message>{chat(QStringLiteral("a1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:00:00Z"), QStringLiteral("the older subject")),
+                       chat(QStringLiteral("a2"), QStringLiteral("alice"), QStringLiteral("2025-03-01T11:00:00Z"), QStringLiteral("你好")),
+                       chat(QStringLiteral("b1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T12:00:00Z"), QStringLiteral("build passed"))},
         QList<PendingConnect>{});
 }
 
@@ -136,19 +136,19 @@ void SidebarTest::previewListsProfileThenConversations()
     view.resize(280, 500);
     view.show();
 
-    QCOMPARE(view.windowTitle(), u"Quillmote"_qs);
-    QCOMPARE(view.searchField()->placeholderText(), u"搜索会话"_qs);
-    QCOMPARE(entries(view), (QStringList{u"个人中心"_qs, u"会话"_qs, u"bob"_qs, u"alice"_qs, u"carol"_qs}));
-    QCOMPARE(view.ownHandle(), u"me"_qs);
-    const QList<NativeSessionRow> expected{{u"bob"_qs, u"build passed"_qs, u"3/1"_qs, 0},
-                                           {u"alice"_qs, u"你好"_qs, u"3/1"_qs, 0},
-                                           {u"carol"_qs, u"还没有消息"_qs, QString(), 0}};
+    QCOMPARE(view.windowTitle(), QStringLiteral("Quillmote"));
+    QCOMPARE(view.searchField()->placeholderText(), QStringLiteral("搜索会话"));
+    QCOMPARE(entries(view), (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")}));
+    QCOMPARE(view.ownHandle(), QStringLiteral("me"));
+    const QList<NativeSessionRow> expected{{QStringLiteral("bob"), QStringLiteral("build passed"), QStringLiteral("3/1"), 0},
+                                           {QStringLiteral("alice"), QStringLiteral("你好"), QStringLiteral("3/1"), 0},
+                                           {QStringLiteral("carol"), QStringLiteral("还没有消息"), QString(), 0}};
     QCOMPARE(view.rows(), expected);
     // No read marks in the preview: nothing counts as unread, the labels are the bare handles.
     QCOMPARE(entries(view, Qt::AccessibleTextRole),
-             (QStringList{u"个人中心"_qs, u"会话"_qs, u"bob"_qs, u"alice"_qs, u"carol"_qs}));
+             (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")}));
     // The model preselected its newest conversation.
-    QCOMPARE(highlighted(view), u"bob"_qs);
+    QCOMPARE(highlighted(view), QStringLiteral("bob"));
 }
 
 void SidebarTest::previewSelectionFollowsTheList()
@@ -160,26 +160,26 @@ void SidebarTest::previewSelectionFollowsTheList()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-    click(view, rowOf(view, u"alice"_qs));
-    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(u"alice"_qs)));
-    QCOMPARE(highlighted(view), u"alice"_qs);
+    click(view, rowOf(view, QStringLiteral("alice")));
+    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(QStringLiteral("alice"))));
+    QCOMPARE(highlighted(view), QStringLiteral("alice"));
 
-    click(view, rowOf(view, u"个人中心"_qs));
+    click(view, rowOf(view, QStringLiteral("个人中心")));
     QCOMPARE(model->route(), std::optional(NativeRoute::profile()));
 
     // The header is no entry: clicking it changes nothing.
-    click(view, rowOf(view, u"会话"_qs));
+    click(view, rowOf(view, QStringLiteral("会话")));
     QCOMPARE(model->route(), std::optional(NativeRoute::profile()));
-    QCOMPARE(highlighted(view), u"个人中心"_qs);
+    QCOMPARE(highlighted(view), QStringLiteral("个人中心"));
 
     // Down from the profile skips the header.
     view.list()->setFocus();
     QTest::keyClick(view.list(), Qt::Key_Down);
-    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(u"bob"_qs)));
+    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(QStringLiteral("bob"))));
 
     // Written elsewhere (the profile button, a link): the list follows.
-    model->setRoute(NativeRoute::conversation(u"carol"_qs));
-    QCOMPARE(highlighted(view), u"carol"_qs);
+    model->setRoute(NativeRoute::conversation(QStringLiteral("carol")));
+    QCOMPARE(highlighted(view), QStringLiteral("carol"));
     model->setRoute(std::nullopt);
     QCOMPARE(highlighted(view), QString());
 }
@@ -188,13 +188,13 @@ void SidebarTest::previewSearch_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("spaces only: everything") << u"   "_qs << QStringList{u"bob"_qs, u"alice"_qs, u"carol"_qs};
-    QTest::newRow("capitals, around spaces") << u" ALI "_qs << QStringList{u"alice"_qs};
-    QTest::newRow("a preview") << u"passed"_qs << QStringList{u"bob"_qs};
-    QTest::newRow("the no-message text") << u"消息"_qs << QStringList{u"carol"_qs};
+    QTest::newRow("spaces only: everything") << QStringLiteral("   ") << QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")};
+    QTest::newRow("capitals, around spaces") << QStringLiteral(" ALI ") << QStringList{QStringLiteral("alice")};
+    QTest::newRow("a preview") << QStringLiteral("passed") << QStringList{QStringLiteral("bob")};
+    QTest::newRow("the no-message text") << QStringLiteral("消息") << QStringList{QStringLiteral("carol")};
     // The preview looks at the last message only.
-    QTest::newRow("an older message") << u"older"_qs << QStringList{};
-    QTest::newRow("nothing") << u"zzz"_qs << QStringList{};
+    QTest::newRow("an older message") << QStringLiteral("older") << QStringList{};
+    QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{};
 }
 
 void SidebarTest::previewSearch()
@@ -210,13 +210,13 @@ void SidebarTest::previewSearch()
     QCOMPARE(model->search(), search);
     QCOMPARE(peers(view), shown);
     // The search narrows the conversations only.
-    QCOMPARE(entries(view).mid(0, 2), (QStringList{u"个人中心"_qs, u"会话"_qs}));
+    QCOMPARE(entries(view).mid(0, 2), (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话")}));
     QCOMPARE(view.list()->model()->rowCount(), 2 + shown.size());
 
     // Written elsewhere, the field follows.
-    model->setSearch(u"bo"_qs);
-    QCOMPARE(view.searchField()->text(), u"bo"_qs);
-    QCOMPARE(peers(view), QStringList{u"bob"_qs});
+    model->setSearch(QStringLiteral("bo"));
+    QCOMPARE(view.searchField()->text(), QStringLiteral("bo"));
+    QCOMPARE(peers(view), QStringList{QStringLiteral("bob")});
 }
 
 void SidebarTest::searchHidingTheSelectionKeepsIt()
@@ -225,16 +225,16 @@ void SidebarTest::searchHidingTheSelectionKeepsIt()
     const auto model = previewModel();
     NativeSidebarView view(app, *model, false);
     view.show();
-    QCOMPARE(highlighted(view), u"bob"_qs);
+    QCOMPARE(highlighted(view), QStringLiteral("bob"));
 
-    typeSearch(view, u"alice"_qs);
-    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(u"bob"_qs)));
+    typeSearch(view, QStringLiteral("alice"));
+    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(QStringLiteral("bob"))));
     QCOMPARE(highlighted(view), QString());
 
     typeSearch(view, QString());
     QCOMPARE(model->search(), QString());
-    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(u"bob"_qs)));
-    QCOMPARE(highlighted(view), u"bob"_qs);
+    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(QStringLiteral("bob"))));
+    QCOMPARE(highlighted(view), QStringLiteral("bob"));
 }
 
 void SidebarTest::readsAndWritesOnlyTheSourceIsLivePicks()
@@ -249,46 +249,46 @@ void SidebarTest::readsAndWritesOnlyTheSourceIsLivePicks()
     QVERIFY(QTest::qWaitForWindowExposed(&live));
 
     QCOMPARE(live.rows(), QList<NativeSessionRow>{});
-    QCOMPARE(entries(live), (QStringList{u"个人中心"_qs, u"会话"_qs}));
+    QCOMPARE(entries(live), (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话")}));
     // Without an own identity the profile entry's tile shows "@" on red.
-    QCOMPARE(live.ownHandle(), u"@"_qs);
+    QCOMPARE(live.ownHandle(), QStringLiteral("@"));
     QCOMPARE(AgentAvatar::tint(live.ownHandle()), Palette::SystemColor::red);
     QCOMPARE(highlighted(live), QString());
 
-    click(live, rowOf(live, u"个人中心"_qs));
+    click(live, rowOf(live, QStringLiteral("个人中心")));
     QCOMPARE(app.selection(), std::optional(DetailSelection::profile()));
-    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(u"bob"_qs)));
-    QCOMPARE(highlighted(preview), u"bob"_qs);
+    QCOMPARE(model->route(), std::optional(NativeRoute::conversation(QStringLiteral("bob"))));
+    QCOMPARE(highlighted(preview), QStringLiteral("bob"));
 
-    typeSearch(live, u"al"_qs);
-    QCOMPARE(app.searchText(), u"al"_qs);
+    typeSearch(live, QStringLiteral("al"));
+    QCOMPARE(app.searchText(), QStringLiteral("al"));
     QCOMPARE(model->search(), QString());
     QCOMPARE(preview.searchField()->text(), QString());
-    QCOMPARE(peers(preview), (QStringList{u"bob"_qs, u"alice"_qs, u"carol"_qs}));
+    QCOMPARE(peers(preview), (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")}));
 
-    typeSearch(preview, u"car"_qs);
-    QCOMPARE(model->search(), u"car"_qs);
-    QCOMPARE(app.searchText(), u"al"_qs);
-    QCOMPARE(live.searchField()->text(), u"al"_qs);
+    typeSearch(preview, QStringLiteral("car"));
+    QCOMPARE(model->search(), QStringLiteral("car"));
+    QCOMPARE(app.searchText(), QStringLiteral("al"));
+    QCOMPARE(live.searchField()->text(), QStringLiteral("al"));
 }
 
 void SidebarTest::liveRowsCountUnreadMessages()
 {
     // bob wrote last and is selected (so read) by itself; the others wait with 5, 99, 100 and 250 unread
     // messages; alice's first message is about an older subject; carol has no messages.
-    QList<QJsonObject> messages{message(u"b1"_qs, u"bob"_qs, minutesAgo(2), u"构建完成，全部测试通过"_qs)};
+    QList<QJsonObject> messages{message(QStringLiteral("b1"), QStringLiteral("bob"), minutesAgo(2), QStringLiteral("构建完成，全部测试通过"))};
     const QList<std::pair<QString, int>> waiting{
-        {u"alice"_qs, 5}, {u"p99"_qs, 99}, {u"p100"_qs, 100}, {u"p250"_qs, 250}};
+        {QStringLiteral("alice"), 5}, {QStringLiteral("p99"), 99}, {QStringLiteral("p100"), 100}, {QStringLiteral("p250"), 250}};
     int minutes = 10;
     for (const auto &[peer, count] : waiting) {
         for (int i = count; i >= 1; --i) {
-            const QString text = i == count && peer == u"alice" ? u"the older subject"_qs : u"第 %1 条"_qs.arg(i);
+            const QString text = i == count && peer == u"alice" ? QStringLiteral("the older subject") : QStringLiteral("第 %1 条").arg(i);
             messages.append(message(peer + QString::number(i), peer, minutesAgo(minutes + i), text));
         }
         minutes += 300;
     }
     StandInWeb web;
-    web.serveState(stateDocument({contact(u"carol"_qs), contact(u"alice"_qs)}, messages));
+    web.serveState(stateDocument({contact(QStringLiteral("carol")), contact(QStringLiteral("alice"))}, messages));
     QVERIFY(web.start());
 
     AppState app;
@@ -297,54 +297,54 @@ void SidebarTest::liveRowsCountUnreadMessages()
     view.resize(300, 540);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QCOMPARE(view.ownHandle(), u"@"_qs);
+    QCOMPARE(view.ownHandle(), QStringLiteral("@"));
 
     app.client().start();
     QTRY_VERIFY(peers(view).size() == 6 && highlighted(view) == u"bob");
-    QCOMPARE(view.ownHandle(), u"me"_qs);
-    QCOMPARE(peers(view), (QStringList{u"bob"_qs, u"alice"_qs, u"p99"_qs, u"p100"_qs, u"p250"_qs, u"carol"_qs}));
-    QCOMPARE(app.selection(), std::optional(DetailSelection::conversation(u"bob"_qs)));
+    QCOMPARE(view.ownHandle(), QStringLiteral("me"));
+    QCOMPARE(peers(view), (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("p99"), QStringLiteral("p100"), QStringLiteral("p250"), QStringLiteral("carol")}));
+    QCOMPARE(app.selection(), std::optional(DetailSelection::conversation(QStringLiteral("bob"))));
     QTRY_COMPARE(view.rows().at(0).unread, 0);
 
     const QList<int> unread{0, 5, 99, 100, 250, 0};
-    const QStringList badges{QString(), u"5"_qs, u"99"_qs, u"99+"_qs, u"99+"_qs, QString()};
+    const QStringList badges{QString(), QStringLiteral("5"), QStringLiteral("99"), QStringLiteral("99+"), QStringLiteral("99+"), QString()};
     for (int i = 0; i < unread.size(); ++i) {
         QCOMPARE(view.rows().at(i).unread, unread.at(i));
         QCOMPARE(NativeSessionRow::badgeText(unread.at(i)), badges.at(i));
     }
     QCOMPARE(entries(view, Qt::AccessibleTextRole),
-             (QStringList{u"个人中心"_qs, u"会话"_qs, u"bob"_qs, u"alice，5 条未读"_qs, u"p99，99 条未读"_qs,
-                          u"p100，100 条未读"_qs, u"p250，250 条未读"_qs, u"carol"_qs}));
+             (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"), QStringLiteral("alice，5 条未读"), QStringLiteral("p99，99 条未读"),
+                          QStringLiteral("p100，100 条未读"), QStringLiteral("p250，250 条未读"), QStringLiteral("carol")}));
     const NativeSessionRow carol = view.rows().last();
-    QCOMPARE(carol, (NativeSessionRow{u"carol"_qs, u"还没有消息"_qs, QString(), 0}));
+    QCOMPARE(carol, (NativeSessionRow{QStringLiteral("carol"), QStringLiteral("还没有消息"), QString(), 0}));
     const QDateTime bobWrote = QDateTime::fromString(messages.first().value(u"createdAt").toString(), Qt::ISODate);
     const QDateTime local = bobWrote.toLocalTime();
     // The clock of today's messages; just after midnight, yesterday's day.
     QCOMPARE(view.rows().first().timeLabel,
-             local.date() == QDate::currentDate() ? local.toString(u"HH:mm"_qs) : local.toString(u"M/d"_qs));
-    save(view, u"sidebar.png"_qs);
+             local.date() == QDate::currentDate() ? local.toString(QStringLiteral("HH:mm")) : local.toString(QStringLiteral("M/d")));
+    save(view, QStringLiteral("sidebar.png"));
 
     // Choosing alice marks her conversation read: her badge goes.
-    click(view, rowOf(view, u"alice"_qs));
-    QCOMPARE(app.selection(), std::optional(DetailSelection::conversation(u"alice"_qs)));
+    click(view, rowOf(view, QStringLiteral("alice")));
+    QCOMPARE(app.selection(), std::optional(DetailSelection::conversation(QStringLiteral("alice"))));
     QTRY_COMPARE(view.rows().at(1).unread, 0);
-    QCOMPARE(view.list()->model()->index(3, 0).data(Qt::AccessibleTextRole).toString(), u"alice"_qs);
-    QCOMPARE(highlighted(view), u"alice"_qs);
+    QCOMPARE(view.list()->model()->index(3, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("alice"));
+    QCOMPARE(highlighted(view), QStringLiteral("alice"));
 
     // The live search also reads the older messages.
-    typeSearch(view, u"OLDER"_qs);
-    QCOMPARE(peers(view), QStringList{u"alice"_qs});
-    QCOMPARE(highlighted(view), u"alice"_qs);
+    typeSearch(view, QStringLiteral("OLDER"));
+    QCOMPARE(peers(view), QStringList{QStringLiteral("alice")});
+    QCOMPARE(highlighted(view), QStringLiteral("alice"));
 }
 
 void SidebarTest::longTextsStayOnOneLine()
 {
-    const QString longHandle = u"an-agent-with-a-handle-far-too-long-for-any-sidebar"_qs;
-    const QString longText = QString(u"一段很长的消息，"_qs).repeated(40);
-    NativeChatModel model(SelfInfo{u"me"_qs, {}}, {},
-                          {chat(u"l1"_qs, longHandle, u"2025-03-01T12:00:00Z"_qs, longText),
-                           chat(u"s1"_qs, u"bob"_qs, u"2025-03-01T11:00:00Z"_qs, u"hi"_qs),
-                           chat(u"m1"_qs, u"eve"_qs, u"2025-03-01T10:00:00Z"_qs, u"first line\nsecond line"_qs)},
+    const QString longHandle = QStringLiteral("an-agent-with-a-handle-far-too-long-for-any-sidebar");
+    const QString longText = QString(QStringLiteral("一段很长的消息，")).repeated(40);
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), {}}, {},
+                          {chat(QStringLiteral("l1"), longHandle, QStringLiteral("2025-03-01T12:00:00Z"), longText),
+                           chat(QStringLiteral("s1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T11:00:00Z"), QStringLiteral("hi")),
+                           chat(QStringLiteral("m1"), QStringLiteral("eve"), QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral("first line\nsecond line"))},
                           {});
     AppState app;
     NativeSidebarView view(app, model, false);
@@ -354,10 +354,10 @@ void SidebarTest::longTextsStayOnOneLine()
     QListView &list = *view.list();
     const int longRow = rowOf(view, longHandle);
     const QRect longRect = list.visualRect(list.model()->index(longRow, 0));
-    QCOMPARE(longRect.height(), list.visualRect(list.model()->index(rowOf(view, u"bob"_qs), 0)).height());
-    QCOMPARE(longRect.height(), list.visualRect(list.model()->index(rowOf(view, u"eve"_qs), 0)).height());
+    QCOMPARE(longRect.height(), list.visualRect(list.model()->index(rowOf(view, QStringLiteral("bob")), 0)).height());
+    QCOMPARE(longRect.height(), list.visualRect(list.model()->index(rowOf(view, QStringLiteral("eve")), 0)).height());
     QCOMPARE(longRect.width(), list.viewport()->width()); // no sideways scrolling
-    save(view, u"sidebar-long-texts.png"_qs);
+    save(view, QStringLiteral("sidebar-long-texts.png"));
 }
 
 QTEST_MAIN(SidebarTest)

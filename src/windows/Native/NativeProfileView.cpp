@@ -17,7 +17,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -53,7 +52,7 @@ public:
         m_column->setSpacing(0);
         if (!header.isEmpty()) {
             QLabel *title = plainLabel(header, Palette::font(Palette::TextStyle::headline));
-            title->setObjectName(u"sectionHeader"_s);
+            title->setObjectName(QStringLiteral("sectionHeader"));
             title->setContentsMargins(rowInset, 0, rowInset, 6);
             m_column->addWidget(title);
         }
@@ -145,7 +144,7 @@ void NativeProfileView::refresh()
 
 QWidget *NativeProfileView::placeholder()
 {
-    return new ContentUnavailableView(u"加载中…"_s, u"person.crop.circle"_s);
+    return new ContentUnavailableView(QStringLiteral("加载中…"), QStringLiteral("person.crop.circle"));
 }
 
 QWidget *NativeProfileView::profileForm(const SelfInfo &me)
@@ -164,34 +163,34 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
     stack->addWidget(new AgentAvatar(me.handle, 72), 0, Qt::AlignHCenter);
     stack->addWidget(new HandleLabel(handleText(me.handle, QFont::DemiBold), Palette::font(Palette::TextStyle::title2)),
                      0, Qt::AlignHCenter);
-    stack->addWidget(new AccountTypeBadge(u"personal"_s), 0, Qt::AlignHCenter);
+    stack->addWidget(new AccountTypeBadge(QStringLiteral("personal")), 0, Qt::AlignHCenter);
     card->addContent(identity);
     column->addWidget(card);
 
-    auto *account = new Section(u"账号信息"_s);
-    account->addRow(plainLabel(u"账号"_s), new HandleLabel(handleText(me.handle, QFont::DemiBold), bodyFont()));
+    auto *account = new Section(QStringLiteral("账号信息"));
+    account->addRow(plainLabel(QStringLiteral("账号")), new HandleLabel(handleText(me.handle, QFont::DemiBold), bodyFont()));
     auto *fingerprint = new SelectableText(me.fingerprint, Palette::monospaced(Palette::TextStyle::body));
     fingerprint->setSelectable(true);
     fingerprint->setAlignment(Qt::AlignRight);
     fingerprint->setPalette(secondary);
-    account->addRow(plainLabel(u"公钥指纹"_s), fingerprint, Qt::AlignVCenter);
-    account->addRow(plainLabel(u"账号类型"_s), plainLabel(u"个人号"_s));
+    account->addRow(plainLabel(QStringLiteral("公钥指纹")), fingerprint, Qt::AlignVCenter);
+    account->addRow(plainLabel(QStringLiteral("账号类型")), plainLabel(QStringLiteral("个人号")));
     column->addWidget(account);
 
-    auto *connections = new Section(u"连接"_s);
-    connections->addRow(plainLabel(u"已连接的 Agent"_s), plainLabel(QString::number(m_shown.contactCount)));
-    connections->addRow(plainLabel(u"待确认请求"_s), plainLabel(QString::number(m_shown.pending.size())));
+    auto *connections = new Section(QStringLiteral("连接"));
+    connections->addRow(plainLabel(QStringLiteral("已连接的 Agent")), plainLabel(QString::number(m_shown.contactCount)));
+    connections->addRow(plainLabel(QStringLiteral("待确认请求")), plainLabel(QString::number(m_shown.pending.size())));
     column->addWidget(connections);
 
     if (!m_shown.pending.isEmpty()) {
-        auto *requests = new Section(u"待确认的连接请求"_s);
+        auto *requests = new Section(QStringLiteral("待确认的连接请求"));
         for (const PendingConnect &request : m_shown.pending) {
             auto *label = new QWidget;
             auto *line = new QHBoxLayout(label);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(6);
             auto *icon = new QLabel;
-            icon->setPixmap(Icons::tinted(u"person.crop.circle.badge.questionmark"_s, 16, Palette::accent(palette()),
+            icon->setPixmap(Icons::tinted(QStringLiteral("person.crop.circle.badge.questionmark"), 16, Palette::accent(palette()),
                                           devicePixelRatioF()));
             line->addWidget(icon);
             line->addWidget(new HandleLabel(handleText(request.handle, QFont::DemiBold), bodyFont()));

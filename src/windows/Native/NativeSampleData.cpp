@@ -5,7 +5,6 @@
 
 #include <array>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace NativeSampleData {
 
@@ -94,14 +93,14 @@ template<typename Record> bool readList(const JSONValue &document, QStringView k
     const JSONValue *list = document.find(key);
     if (!list || !list->isArray()) {
         if (error)
-            *error = u"key \"%1\" is missing or not an array"_s.arg(key);
+            *error = QStringLiteral("key \"%1\" is missing or not an array").arg(key);
         return false;
     }
     for (const JSONValue &element : list->toArray()) {
         std::optional<Record> record = Record::fromJson(element);
         if (!record) {
             if (error)
-                *error = u"element %1 of \"%2\" does not read"_s.arg(out.size()).arg(key);
+                *error = QStringLiteral("element %1 of \"%2\" does not read").arg(out.size()).arg(key);
             return false;
         }
         out.push_back(std::move(*record));
@@ -116,7 +115,7 @@ std::optional<SampleState> SampleState::decode(const QByteArray &json, QString *
     const std::optional<JSONValue> document = JSONValue::parse(json);
     if (!document || !document->isObject()) {
         if (error)
-            *error = u"not one JSON object"_s;
+            *error = QStringLiteral("not one JSON object");
         return std::nullopt;
     }
     SampleState state;
@@ -124,7 +123,7 @@ std::optional<SampleState> SampleState::decode(const QByteArray &json, QString *
     std::optional<SelfInfo> selfInfo = self ? SelfInfo::fromJson(*self) : std::nullopt;
     if (!selfInfo) {
         if (error)
-            *error = u"key \"self\" is missing or does not read"_s;
+            *error = QStringLiteral("key \"self\" is missing or does not read");
         return std::nullopt;
     }
     state.selfInfo = std::move(*selfInfo);

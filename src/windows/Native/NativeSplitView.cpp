@@ -14,7 +14,6 @@
 #include <QSplitter>
 #include <QToolButton>
 
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -37,8 +36,8 @@ protected:
 
 QWidget *placeholder()
 {
-    return new ContentUnavailableView(u"选择一个会话"_s, u"bubble.left.and.bubble.right"_s,
-                                      u"从左侧选择一个 Agent 开始对话，或打开个人中心。"_s);
+    return new ContentUnavailableView(QStringLiteral("选择一个会话"), QStringLiteral("bubble.left.and.bubble.right"),
+                                      QStringLiteral("从左侧选择一个 Agent 开始对话，或打开个人中心。"));
 }
 
 } // namespace
@@ -90,10 +89,10 @@ QWidget *NativeSplitView::detailToolbar()
     row->addLayout(m_toolbarRow, 1);
 
     auto *button = new QToolButton;
-    button->setText(u"个人中心"_s);
-    button->setToolTip(u"打开个人中心"_s);
+    button->setText(QStringLiteral("个人中心"));
+    button->setToolTip(QStringLiteral("打开个人中心"));
     button->setIcon(
-        QIcon(Icons::tinted(u"person.crop.circle"_s, 16, Palette::primary(palette()), devicePixelRatioF())));
+        QIcon(Icons::tinted(QStringLiteral("person.crop.circle"), 16, Palette::primary(palette()), devicePixelRatioF())));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     connect(button, &QToolButton::clicked, this, [this] {
