@@ -41,15 +41,19 @@ using namespace std::chrono_literals;
 using UnixSocketClient::connectTo;
 using UnixSocketClient::sendAll;
 
-qint64 monotonicNs() { return QDeadlineTimer::current().deadlineNSecs(); }
+qint64 monotonicNs()
+{
+    return QDeadlineTimer::current().deadlineNSecs();
+}
 
 QByteArray frameLine(int client, int index)
 {
-    return QStringLiteral(R"({"type":"notify","sender":"agent-%1","title":"构建完成","body":"burst %1-%2：tests passed in 3.2s, see https://ci.example/run/%2","msgId":"m-%1-%2","focused":false,"hasCode":true,"codeText":"npm test -- --watch"})")
+    return QStringLiteral(
+               R"({"type":"notify","sender":"agent-%1","title":"构建完成","body":"burst %1-%2：tests passed in 3.2s, see https://ci.example/run/%2","msgId":"m-%1-%2","focused":false,"hasCode":true,"codeText":"npm test -- --watch"})")
                .arg(client)
                .arg(index)
-               .toUtf8()
-           + '\n';
+               .toUtf8() +
+           '\n';
 }
 
 double bareDecodeRate(int clients, int perClient)
@@ -96,7 +100,10 @@ ProcessFigures sample(qint64 pid)
     return figures;
 }
 
-double mib(qint64 kib) { return static_cast<double>(kib) / 1024.0; }
+double mib(qint64 kib)
+{
+    return static_cast<double>(kib) / 1024.0;
+}
 
 void waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit)
 {
@@ -116,10 +123,15 @@ class StandIn {
 public:
     explicit StandIn(const QStringList &arguments)
     {
-        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../fixtures/bin/notification-server"));
+        m_process.setProgram(QCoreApplication::applicationDirPath() +
+                             QStringLiteral("/../fixtures/bin/notification-server"));
         m_process.setArguments(arguments + QStringList{QStringLiteral("--forget-pixels")});
         m_process.start();
-        waitFor([this] { return m_process.readAllStandardOutput().contains("ready") || m_process.state() == QProcess::NotRunning; }, 10s);
+        waitFor(
+            [this] {
+                return m_process.readAllStandardOutput().contains("ready") || m_process.state() == QProcess::NotRunning;
+            },
+            10s);
     }
     ~StandIn()
     {
@@ -129,8 +141,9 @@ public:
     }
     QJsonArray calls() const
     {
-        const auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/control"),
-                                                         QStringLiteral("com.quillmote.FakeNotifications"), QStringLiteral("Calls"));
+        const auto call =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/control"),
+                                           QStringLiteral("com.quillmote.FakeNotifications"), QStringLiteral("Calls"));
         const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 120000);
         return QJsonDocument::fromJson(answer.arguments().value(0).toString().toUtf8()).array();
     }
@@ -209,8 +222,9 @@ class BusProbe {
 public:
     void ask()
     {
-        const auto call = QDBusMessage::createMethodCall(QStringLiteral("com.quillmote.Notifier"), QStringLiteral("/com/quillmote/Notifier/Actions"),
-                                                         QStringLiteral("com.quillmote.Notifier.Actions"), QStringLiteral("ListActions"));
+        const auto call = QDBusMessage::createMethodCall(
+            QStringLiteral("com.quillmote.Notifier"), QStringLiteral("/com/quillmote/Notifier/Actions"),
+            QStringLiteral("com.quillmote.Notifier.Actions"), QStringLiteral("ListActions"));
         const qint64 sentNs = monotonicNs();
         auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 60000));
         ++m_outstanding;
@@ -291,15 +305,17 @@ void runBurst(const BurstRun &run)
     const double seconds = static_cast<double>(endNs - startNs) / 1e9;
     const double endToEnd = static_cast<double>(notifier.handled()) / seconds;
     const double bare = bareDecodeRate(run.clients, run.perClient);
-    std::printf("%s: %lld of %lld frames handled in %.2f s: %.0f frames/s end to end, bare decoding %.0f frames/s, ratio %.3f\n",
-                run.name, static_cast<long long>(notifier.handled()), static_cast<long long>(expected), seconds, endToEnd, bare,
-                endToEnd / bare);
-    std::printf("%s: RSS idle %.1f MiB, peak %.1f MiB, 5 s after the last frame %.1f MiB (idle + %.1f MiB)\n", run.name, mib(idle.rssKiB),
-                mib(peakKiB), mib(after.rssKiB), mib(after.rssKiB - idle.rssKiB));
-    std::printf("%s: CPU %.2f s until the last frame, %.2f s in the 5 s after; slowest ListActions during the burst %.1f ms (%d failed); "
+    std::printf("%s: %lld of %lld frames handled in %.2f s: %.0f frames/s end to end, bare decoding %.0f frames/s, "
+                "ratio %.3f\n",
+                run.name, static_cast<long long>(notifier.handled()), static_cast<long long>(expected), seconds,
+                endToEnd, bare, endToEnd / bare);
+    std::printf("%s: RSS idle %.1f MiB, peak %.1f MiB, 5 s after the last frame %.1f MiB (idle + %.1f MiB)\n", run.name,
+                mib(idle.rssKiB), mib(peakKiB), mib(after.rssKiB), mib(after.rssKiB - idle.rssKiB));
+    std::printf("%s: CPU %.2f s until the last frame, %.2f s in the 5 s after; slowest ListActions during the burst "
+                "%.1f ms (%d failed); "
                 "%lld banners failed\n",
-                run.name, atEnd.cpuSeconds - idle.cpuSeconds, after.cpuSeconds - atEnd.cpuSeconds, probe.slowestMs(), probe.failed(),
-                static_cast<long long>(notifier.failedBanners()));
+                run.name, atEnd.cpuSeconds - idle.cpuSeconds, after.cpuSeconds - atEnd.cpuSeconds, probe.slowestMs(),
+                probe.failed(), static_cast<long long>(notifier.failedBanners()));
     std::fflush(stdout);
 }
 
@@ -344,16 +360,19 @@ void runPaced(const char *name, int count, int rate, bool latency)
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] { peakKiB = std::max(peakKiB, sample(notifier.pid()).rssKiB); });
     sampler.start(200);
-    waitFor([&] { return written && notifier.handled() >= count; }, std::chrono::milliseconds(60000 + 2000LL * count / rate * 1000));
+    waitFor([&] { return written && notifier.handled() >= count; },
+            std::chrono::milliseconds(60000 + 2000LL * count / rate * 1000));
     writer.join();
     const ProcessFigures atEnd = sample(notifier.pid());
     settle(5000ms);
     sampler.stop();
     const ProcessFigures after = sample(notifier.pid());
-    std::printf("%s: %lld of %d frames handled; RSS idle %.1f MiB, peak %.1f MiB, 5 s after %.1f MiB: %.0f bytes per message; "
-                "CPU %.2f s\n",
-                name, static_cast<long long>(notifier.handled()), count, mib(idle.rssKiB), mib(std::max(peakKiB, after.rssKiB)),
-                mib(after.rssKiB), static_cast<double>(after.rssKiB - idle.rssKiB) * 1024.0 / count, atEnd.cpuSeconds - idle.cpuSeconds);
+    std::printf(
+        "%s: %lld of %d frames handled; RSS idle %.1f MiB, peak %.1f MiB, 5 s after %.1f MiB: %.0f bytes per message; "
+        "CPU %.2f s\n",
+        name, static_cast<long long>(notifier.handled()), count, mib(idle.rssKiB), mib(std::max(peakKiB, after.rssKiB)),
+        mib(after.rssKiB), static_cast<double>(after.rssKiB - idle.rssKiB) * 1024.0 / count,
+        atEnd.cpuSeconds - idle.cpuSeconds);
     if (latency) {
         static const QRegularExpression index(QStringLiteral("^burst 0-(\\d+)："));
         std::vector<double> delaysMs;
@@ -363,10 +382,12 @@ void runPaced(const char *name, int count, int rate, bool latency)
                 continue;
             const int i = match.captured(1).toInt();
             if (i >= 0 && i < count)
-                delaysMs.push_back(static_cast<double>(call[QStringLiteral("receivedNs")].toInteger() - writtenNs[static_cast<size_t>(i)]) / 1e6);
+                delaysMs.push_back(static_cast<double>(call[QStringLiteral("receivedNs")].toInteger() -
+                                                       writtenNs[static_cast<size_t>(i)]) /
+                                   1e6);
         }
-        std::printf("%s: frame → Notify over %zu banners: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", name, delaysMs.size(),
-                    percentile(delaysMs, 0.5), percentile(delaysMs, 0.99), percentile(delaysMs, 1.0));
+        std::printf("%s: frame → Notify over %zu banners: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", name,
+                    delaysMs.size(), percentile(delaysMs, 0.5), percentile(delaysMs, 0.99), percentile(delaysMs, 1.0));
     }
     std::fflush(stdout);
 }
@@ -387,9 +408,11 @@ int main(int argc, char *argv[])
 
     runBurst({"8 × 2,000", 8, 2000, {}});
     runBurst({"1 × 16,000", 1, 16000, {}});
-    runBurst({"8 × 2,000, slow server with images", 8, 2000,
-              {QStringLiteral("--capabilities"), QStringLiteral("actions,body,icon-static"), QStringLiteral("--answer-after-ms"),
-               QStringLiteral("2000")}});
+    runBurst({"8 × 2,000, slow server with images",
+              8,
+              2000,
+              {QStringLiteral("--capabilities"), QStringLiteral("actions,body,icon-static"),
+               QStringLiteral("--answer-after-ms"), QStringLiteral("2000")}});
     runPaced("200 /s", 1000, 200, true);
     if (!arguments.contains(QStringLiteral("--skip-steady")))
         runPaced("steady 1,000 /s", steadyCount, 1000, false);

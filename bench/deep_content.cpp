@@ -44,8 +44,8 @@ int main(int argc, char **argv)
 
     for (const int numbers : levels) {
         const QByteArray document = DeepContent::stateDocument(DeepContent::nestedNumbers(depth, numbers));
-        std::printf("document of %lld bytes (depth %d, %d numbers a level)\n",
-                    static_cast<long long>(document.size()), depth, numbers);
+        std::printf("document of %lld bytes (depth %d, %d numbers a level)\n", static_cast<long long>(document.size()),
+                    depth, numbers);
         std::optional<PanelState> state;
         timed("decode /api/state", [&] {
             state = PanelState::decode(document);

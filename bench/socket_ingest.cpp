@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -20,11 +20,12 @@ namespace {
 
 QByteArray frameLine(int client, int index)
 {
-    return QStringLiteral(R"({"type":"notify","sender":"agent-%1","title":"构建完成","body":"第 %2 条消息：tests passed in 3.2s, see https://ci.example/run/%2","msgId":"m-%1-%2","focused":false,"hasCode":true,"codeText":"npm test -- --watch"})")
+    return QStringLiteral(
+               R"({"type":"notify","sender":"agent-%1","title":"构建完成","body":"第 %2 条消息：tests passed in 3.2s, see https://ci.example/run/%2","msgId":"m-%1-%2","focused":false,"hasCode":true,"codeText":"npm test -- --watch"})")
                .arg(client)
                .arg(index)
-               .toUtf8()
-           + '\n';
+               .toUtf8() +
+           '\n';
 }
 
 double decodeRate(const std::vector<QByteArray> &lines)
@@ -45,7 +46,9 @@ double socketRate(const QString &path, int clients, int perClient)
     const auto server = SocketServer::make(path);
     bool listening = false;
     qint64 received = 0;
-    server->onLog = [&](const QString &line) { listening = listening || line.startsWith(QStringLiteral("socket: listening")); };
+    server->onLog = [&](const QString &line) {
+        listening = listening || line.startsWith(QStringLiteral("socket: listening"));
+    };
     server->onNotify = [&](const NotifyFrame &) { ++received; };
     server->start();
     while (!listening)

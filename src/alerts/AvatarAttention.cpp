@@ -7,7 +7,8 @@ namespace {
 
 constexpr qint64 stepMilliseconds = 750;
 
-double easeInOut(double progress) {
+double easeInOut(double progress)
+{
     static const QEasingCurve curve = [] {
         QEasingCurve bezier(QEasingCurve::BezierSpline);
         bezier.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -18,23 +19,27 @@ double easeInOut(double progress) {
 
 } // namespace
 
-void AvatarAttention::setActive(bool active) {
+void AvatarAttention::setActive(bool active)
+{
     if (active && !m_active && m_started)
         m_since.start();
     m_active = active;
 }
 
-void AvatarAttention::start() {
+void AvatarAttention::start()
+{
     if (!m_started)
         m_since.start();
     m_started = true;
 }
 
-void AvatarAttention::stop() {
+void AvatarAttention::stop()
+{
     m_started = false;
 }
 
-double AvatarAttention::phase() const {
+double AvatarAttention::phase() const
+{
     if (!isRunning())
         return 0;
     // A grow step, then a shrink step.

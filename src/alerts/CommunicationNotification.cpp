@@ -29,8 +29,8 @@ NotificationImage monogramPixels(const QString &sender)
 std::optional<NotificationRequest> enrich(const NotificationRequest &banner, const QString &sender,
                                           const QStringList &serverCapabilities)
 {
-    if (!serverCapabilities.contains(QStringLiteral("icon-static"))
-        && !serverCapabilities.contains(QStringLiteral("icon-multi"))) {
+    if (!serverCapabilities.contains(QStringLiteral("icon-static")) &&
+        !serverCapabilities.contains(QStringLiteral("icon-multi"))) {
         Log::notify().info(QStringLiteral("comms-notif: updating(from:) unavailable (the notification server "
                                           "shows no images) — plain banner"));
         return std::nullopt;

@@ -16,7 +16,8 @@ constexpr double spacing = 4;
 constexpr double paddingX = 9;
 constexpr double paddingY = 5;
 
-QFont titleFont() {
+QFont titleFont()
+{
     return Fonts::monospace(11, QFont::Medium);
 }
 
@@ -26,7 +27,8 @@ DSActionButton::DSActionButton(const QString &title, const QString &system, cons
                                QWidget *parent)
     : QAbstractButton(parent)
     , m_system(system)
-    , m_primary(primary) {
+    , m_primary(primary)
+{
     setText(title);
     setAccessibleName(a11y);
     setCursor(Qt::PointingHandCursor);
@@ -34,28 +36,31 @@ DSActionButton::DSActionButton(const QString &title, const QString &system, cons
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize DSActionButton::sizeHint() const {
+QSize DSActionButton::sizeHint() const
+{
     const QFontMetricsF metrics(titleFont());
     const double width = paddingX * 2 + iconBox + spacing + metrics.horizontalAdvance(text());
     const double height = paddingY * 2 + std::max(iconBox, metrics.height());
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
-QSize DSActionButton::minimumSizeHint() const {
+QSize DSActionButton::minimumSizeHint() const
+{
     // A crowded row may cut the title, never the icon.
     const QFontMetricsF metrics(titleFont());
-    const double width =
-        paddingX * 2 + iconBox + spacing + metrics.horizontalAdvance(QStringLiteral("\u2026"));
+    const double width = paddingX * 2 + iconBox + spacing + metrics.horizontalAdvance(QStringLiteral("\u2026"));
     return {static_cast<int>(std::ceil(width)), sizeHint().height()};
 }
 
-DSActionButton::Colors DSActionButton::colors(bool primary, bool hovering) {
+DSActionButton::Colors DSActionButton::colors(bool primary, bool hovering)
+{
     if (primary)
         return {DS::green(), hovering ? DS::greenBgHover() : DS::greenBg(), DS::greenBorder()};
     return {hovering ? DS::fg() : DS::mut(), hovering ? DS::hover() : QColor(Qt::black), DS::line2()};
 }
 
-void DSActionButton::paintEvent(QPaintEvent *) {
+void DSActionButton::paintEvent(QPaintEvent *)
+{
     const Colors palette = colors(m_primary, m_hovering);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -75,17 +80,18 @@ void DSActionButton::paintEvent(QPaintEvent *) {
                        Icons::tinted(m_system, iconBox, palette.label, devicePixelRatioF()));
     painter.setFont(font);
     painter.setPen(palette.label);
-    painter.drawText(QRectF(left + iconBox + spacing, 0, available, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, title);
+    painter.drawText(QRectF(left + iconBox + spacing, 0, available, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
 }
 
-void DSActionButton::enterEvent(QEnterEvent *event) {
+void DSActionButton::enterEvent(QEnterEvent *event)
+{
     m_hovering = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void DSActionButton::leaveEvent(QEvent *event) {
+void DSActionButton::leaveEvent(QEvent *event)
+{
     m_hovering = false;
     update();
     QAbstractButton::leaveEvent(event);

@@ -12,18 +12,21 @@ constexpr qint64 ringMilliseconds = 2200;
 
 } // namespace
 
-void LiveDot::start() {
+void LiveDot::start()
+{
     if (m_pulsing || ReducedMotion::enabled())
         return;
     m_pulsing = true;
     m_since.start();
 }
 
-void LiveDot::stop() {
+void LiveDot::stop()
+{
     m_pulsing = false;
 }
 
-double LiveDot::progress() const {
+double LiveDot::progress() const
+{
     static const QEasingCurve easeOut = [] {
         QEasingCurve curve(QEasingCurve::BezierSpline);
         curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -33,15 +36,18 @@ double LiveDot::progress() const {
     return easeOut.valueForProgress(static_cast<double>(intoRing) / ringMilliseconds);
 }
 
-double LiveDot::ringScale() const {
+double LiveDot::ringScale() const
+{
     return m_pulsing ? 1 + 1.4 * progress() : 1;
 }
 
-double LiveDot::ringOpacity() const {
+double LiveDot::ringOpacity() const
+{
     return m_pulsing ? 0.45 * (1 - progress()) : 0.45;
 }
 
-void LiveDot::paint(QPainter &painter, const QPointF &centre) const {
+void LiveDot::paint(QPainter &painter, const QPointF &centre) const
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = diameter / 2;

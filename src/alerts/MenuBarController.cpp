@@ -36,8 +36,10 @@ QString bodyLine(const QString &body)
 } // namespace
 
 MenuBarController::MenuBarController(std::unique_ptr<TrayIcon> tray, QObject *parent)
-    : QObject(parent), m_tray(std::move(tray)),
-      m_menuStyle(std::make_unique<TrayMenuStyle>()), m_menu(std::make_unique<QMenu>())
+    : QObject(parent)
+    , m_tray(std::move(tray))
+    , m_menuStyle(std::make_unique<TrayMenuStyle>())
+    , m_menu(std::make_unique<QMenu>())
 {
     m_menu->setStyle(m_menuStyle.get());
     m_tray->setToolTip(QStringLiteral("Quillmote"));
@@ -135,7 +137,10 @@ void MenuBarController::toggleSetting(const QAction *item)
     markMenuStale();
 }
 
-void MenuBarController::quit() { QCoreApplication::quit(); }
+void MenuBarController::quit()
+{
+    QCoreApplication::quit();
+}
 
 QMenu *MenuBarController::menu()
 {
@@ -175,10 +180,13 @@ void MenuBarController::markMenuStale()
     m_menuStale = true;
     if (std::exchange(m_updatePosted, true))
         return;
-    QMetaObject::invokeMethod(this, [this] {
-        m_updatePosted = false;
-        updateMenuIfStale();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_updatePosted = false;
+            updateMenuIfStale();
+        },
+        Qt::QueuedConnection);
 }
 
 void MenuBarController::updateMenuIfStale()
@@ -266,7 +274,8 @@ void MenuBarController::addSettingsSubmenu()
 
     addHeader(m_switchMenu, QStringLiteral("通知"));
     addSwitch(QStringLiteral("聚焦终端时安静"), QStringLiteral("tray-speaker-slash"), Key::quietWhenFocused, false);
-    addSwitch(QStringLiteral("好友身份通知 + 头像"), QStringLiteral("tray-person-circle"), Key::commNotifications, true);
+    addSwitch(QStringLiteral("好友身份通知 + 头像"), QStringLiteral("tray-person-circle"), Key::commNotifications,
+              true);
     addSwitch(QStringLiteral("紧迫度自适应"), QStringLiteral("tray-bolt"), Key::urgencyMapping, true);
     addHeader(m_switchMenu, QStringLiteral("权限与高级（默认关）"));
     addSwitch(QStringLiteral("按好友配专注打断"), QStringLiteral("tray-moon"), Key::focusFilter, true);
@@ -315,7 +324,8 @@ void MenuBarController::startIconAttention()
 {
     bounceIconOnce();
     if (!m_blinkJob)
-        m_blinkJob = Scheduler::main().schedule(0ms, [this] { blinkStep(); }, this);
+        m_blinkJob = Scheduler::main().schedule(
+            0ms, [this] { blinkStep(); }, this);
 }
 
 void MenuBarController::stopIconAttention()
@@ -350,12 +360,14 @@ void MenuBarController::bounceStep()
     const auto fromRest = std::min(elapsed, left);
     m_iconScale = 1.0 + (TrayTile::peakScale - 1.0) * qreal(fromRest.count()) / qreal(bounceHalf.count());
     updateMenuBarIcon();
-    m_bounceJob = scheduler.schedule(std::min(bounceFrame, left), [this] { bounceStep(); }, this);
+    m_bounceJob = scheduler.schedule(
+        std::min(bounceFrame, left), [this] { bounceStep(); }, this);
 }
 
 void MenuBarController::blinkStep()
 {
     m_iconOpacity = m_iconOpacity > 0.6 ? 0.4 : 1.0;
     updateMenuBarIcon();
-    m_blinkJob = Scheduler::main().schedule(blinkInterval, [this] { blinkStep(); }, this);
+    m_blinkJob = Scheduler::main().schedule(
+        blinkInterval, [this] { blinkStep(); }, this);
 }

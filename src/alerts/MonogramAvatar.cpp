@@ -74,8 +74,8 @@ QImage image(const QString &handle)
     const QSizeF natural = QFontMetricsF(font, &canvas).size(Qt::TextSingleLine, letters);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF((pixelSize - natural.width()) / 2, (pixelSize - natural.height()) / 2,
-                            natural.width(), natural.height()),
+    painter.drawText(QRectF((pixelSize - natural.width()) / 2, (pixelSize - natural.height()) / 2, natural.width(),
+                            natural.height()),
                      Qt::AlignCenter, letters);
     painter.end();
     return canvas;

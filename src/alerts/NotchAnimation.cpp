@@ -11,7 +11,8 @@
 
 namespace {
 
-QEasingCurve easeOutCurve() {
+QEasingCurve easeOutCurve()
+{
     // The cubic Bézier (0, 0, 0.58, 1) that declarative toolkits call ease-out.
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -20,7 +21,8 @@ QEasingCurve easeOutCurve() {
 
 } // namespace
 
-NotchAnimation NotchAnimation::spring(double response, double dampingFraction) {
+NotchAnimation NotchAnimation::spring(double response, double dampingFraction)
+{
     NotchAnimation animation;
     animation.m_curve = Curve::spring;
     animation.m_response = response;
@@ -28,34 +30,41 @@ NotchAnimation NotchAnimation::spring(double response, double dampingFraction) {
     return animation;
 }
 
-NotchAnimation NotchAnimation::easeOut(double seconds) {
+NotchAnimation NotchAnimation::easeOut(double seconds)
+{
     NotchAnimation animation;
     animation.m_curve = Curve::easeOut;
     animation.m_seconds = seconds;
     return animation;
 }
 
-NotchAnimation NotchAnimation::appear() {
+NotchAnimation NotchAnimation::appear()
+{
     return ReducedMotion::enabled() ? easeOut(0.18) : spring(0.38, 0.72);
 }
 
-NotchAnimation NotchAnimation::expand() {
+NotchAnimation NotchAnimation::expand()
+{
     return ReducedMotion::enabled() ? easeOut(0.16) : spring(0.3, 0.82);
 }
 
-NotchAnimation NotchAnimation::hide() {
+NotchAnimation NotchAnimation::hide()
+{
     return ReducedMotion::enabled() ? easeOut(0.16) : spring(0.32, 1.0);
 }
 
-NotchAnimation NotchAnimation::feedbackIn() {
+NotchAnimation NotchAnimation::feedbackIn()
+{
     return easeOut(0.12);
 }
 
-NotchAnimation NotchAnimation::feedbackOut() {
+NotchAnimation NotchAnimation::feedbackOut()
+{
     return easeOut(0.2);
 }
 
-std::chrono::milliseconds NotchAnimation::duration() const {
+std::chrono::milliseconds NotchAnimation::duration() const
+{
     double seconds = 0;
     switch (m_curve) {
     case Curve::none:
@@ -72,7 +81,8 @@ std::chrono::milliseconds NotchAnimation::duration() const {
     return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
 }
 
-double NotchAnimation::progress(double seconds) const {
+double NotchAnimation::progress(double seconds) const
+{
     if (m_curve == Curve::none)
         return 1;
     if (seconds <= 0)

@@ -19,11 +19,13 @@ constexpr double avatarSize = 28;
 constexpr double spacing = 9;
 constexpr double badgeGap = 8;
 
-QFont titleFont() {
+QFont titleFont()
+{
     return Fonts::monospace(12.5, QFont::Bold);
 }
 
-QFont ageFont() {
+QFont ageFont()
+{
     return Fonts::monospace(10);
 }
 
@@ -31,9 +33,12 @@ QFont ageFont() {
 class HeaderAccessible final : public QAccessibleWidget {
 public:
     explicit HeaderAccessible(NotchCardHeader *header)
-        : QAccessibleWidget(header, QAccessible::StaticText) {}
+        : QAccessibleWidget(header, QAccessible::StaticText)
+    {
+    }
 
-    QString text(QAccessible::Text type) const override {
+    QString text(QAccessible::Text type) const override
+    {
         if (type != QAccessible::Name)
             return QAccessibleWidget::text(type);
         const auto *header = static_cast<const NotchCardHeader *>(widget());
@@ -41,7 +46,8 @@ public:
     }
 };
 
-QAccessibleInterface *headerFactory(const QString &className, QObject *object) {
+QAccessibleInterface *headerFactory(const QString &className, QObject *object)
+{
     if (className == QLatin1String(NotchCardHeader::staticMetaObject.className()))
         return new HeaderAccessible(static_cast<NotchCardHeader *>(object));
     return nullptr;
@@ -50,13 +56,15 @@ QAccessibleInterface *headerFactory(const QString &className, QObject *object) {
 } // namespace
 
 NotchCardHeader::NotchCardHeader(QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     static const bool factoryInstalled = (QAccessible::installFactory(headerFactory), true);
     Q_UNUSED(factoryInstalled);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void NotchCardHeader::setMessage(const QString &sender, const QString &title, const QDateTime &at) {
+void NotchCardHeader::setMessage(const QString &sender, const QString &title, const QDateTime &at)
+{
     m_sender = sender;
     m_title = title;
     m_at = at;
@@ -64,22 +72,26 @@ void NotchCardHeader::setMessage(const QString &sender, const QString &title, co
     update();
 }
 
-void NotchCardHeader::setUnread(int unread) {
+void NotchCardHeader::setUnread(int unread)
+{
     m_unread = unread;
     setAccessibleDescription(unread > 0 ? NotchText::unreadBadgeAccessibleName(unread) : QString());
     update();
 }
 
-QString NotchCardHeader::ageText() const {
+QString NotchCardHeader::ageText() const
+{
     return RelativeAge::format(m_at, QDateTime::currentDateTime());
 }
 
-QSize NotchCardHeader::sizeHint() const {
+QSize NotchCardHeader::sizeHint() const
+{
     const double text = QFontMetricsF(titleFont()).height() + 1 + QFontMetricsF(ageFont()).height();
     return {372, static_cast<int>(std::ceil(std::max(avatarSize, text)))};
 }
 
-void NotchCardHeader::paintEvent(QPaintEvent *) {
+void NotchCardHeader::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double middle = height() / 2.0;
@@ -89,8 +101,7 @@ void NotchCardHeader::paintEvent(QPaintEvent *) {
     const QSizeF badgeSize = badge.isEmpty() ? QSizeF() : NotchPaint::badgeSize(badge);
     if (!badge.isEmpty())
         NotchPaint::drawBadge(
-            painter, QRectF(QPointF(width() - badgeSize.width(), middle - badgeSize.height() / 2), badgeSize),
-            badge);
+            painter, QRectF(QPointF(width() - badgeSize.width(), middle - badgeSize.height() / 2), badgeSize), badge);
 
     const QFont title = titleFont();
     const QFont age = ageFont();

@@ -19,7 +19,8 @@ constexpr double avatarSize = 19;
 constexpr int wingBudget = 20;
 constexpr int pillBudget = 35;
 
-QFont lineFont() {
+QFont lineFont()
+{
     return Fonts::monospace(11, QFont::Medium);
 }
 
@@ -30,7 +31,8 @@ struct Row {
     double spacing;
     bool first = true;
 
-    QRectF place(double width, double height) {
+    QRectF place(double width, double height)
+    {
         if (width <= 0)
             return {};
         if (!first)
@@ -47,21 +49,22 @@ struct Row {
 NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
     : QAbstractButton(parent)
     , m_model(model)
-    , m_frames(new QTimer(this)) {
+    , m_frames(new QTimer(this))
+{
     m_attention.setActive(true);
     m_frames->setInterval(frameInterval);
     connect(m_frames, &QTimer::timeout, this, &NotchCompactCapsule::nextFrame);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(NotchText::compactAccessibleHint());
-    for (auto signal :
-         {&NotchViewModel::itemChanged, &NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
-          &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
-          &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged})
+    for (auto signal : {&NotchViewModel::itemChanged, &NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
+                        &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
+                        &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged})
         connect(model, signal, this, &NotchCompactCapsule::modelChanged);
     modelChanged();
 }
 
-NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
+NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const
+{
     Layout layout;
     if (!m_model || !m_model->item())
         return layout;
@@ -99,8 +102,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
         return layout;
     }
 
-    const double tallest =
-        std::max({avatarSize, pulse ? 0.0 : lineHeight, queuedSize.height(), unreadSize.height()});
+    const double tallest = std::max({avatarSize, pulse ? 0.0 : lineHeight, queuedSize.height(), unreadSize.height()});
     const double height = 8 + tallest + 8;
     Row row{13, height / 2, 8};
     layout.avatar = row.place(avatarSize, avatarSize);
@@ -115,7 +117,8 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const {
     return layout;
 }
 
-const NotchCompactCapsule::Layout &NotchCompactCapsule::pieces() const {
+const NotchCompactCapsule::Layout &NotchCompactCapsule::pieces() const
+{
     if (m_layoutStale) {
         m_layout = layOut();
         m_layoutStale = false;
@@ -123,7 +126,8 @@ const NotchCompactCapsule::Layout &NotchCompactCapsule::pieces() const {
     return m_layout;
 }
 
-QPainterPath NotchCompactCapsule::outline() const {
+QPainterPath NotchCompactCapsule::outline() const
+{
     const QRectF bounds(QPointF(), pieces().size);
     if (m_model && m_model->hasNotch())
         return NotchShape{0, 14}.path(bounds);
@@ -132,16 +136,19 @@ QPainterPath NotchCompactCapsule::outline() const {
     return capsule;
 }
 
-double NotchCompactCapsule::contentOpacity() const {
+double NotchCompactCapsule::contentOpacity() const
+{
     return m_model && m_model->isPulse() ? 0.95 : 1.0;
 }
 
-QSize NotchCompactCapsule::sizeHint() const {
+QSize NotchCompactCapsule::sizeHint() const
+{
     const QSizeF size = pieces().size;
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
-const QPixmap &NotchCompactCapsule::body() {
+const QPixmap &NotchCompactCapsule::body()
+{
     const double ratio = devicePixelRatioF();
     if (!m_body.isNull() && m_body.devicePixelRatio() == ratio)
         return m_body;
@@ -158,8 +165,7 @@ const QPixmap &NotchCompactCapsule::body() {
     // The stroke is centred on the outline; inset by half its width so none of it is clipped.
     painter.save();
     painter.translate(0.5, 0.5);
-    painter.scale((layout.size.width() - 1) / layout.size.width(),
-                  (layout.size.height() - 1) / layout.size.height());
+    painter.scale((layout.size.width() - 1) / layout.size.width(), (layout.size.height() - 1) / layout.size.height());
     painter.drawPath(shape);
     painter.restore();
     if (!layout.line.isEmpty()) {
@@ -176,7 +182,8 @@ const QPixmap &NotchCompactCapsule::body() {
     return m_body;
 }
 
-void NotchCompactCapsule::paintEvent(QPaintEvent *) {
+void NotchCompactCapsule::paintEvent(QPaintEvent *)
+{
     if (!m_model || !m_model->item())
         return;
     QPainter painter(this);
@@ -188,7 +195,8 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *) {
     m_dot.paint(painter, layout.dot.center());
 }
 
-void NotchCompactCapsule::showEvent(QShowEvent *event) {
+void NotchCompactCapsule::showEvent(QShowEvent *event)
+{
     m_dot.start();
     m_attention.start();
     if (m_dot.pulsing() || m_attention.isRunning())
@@ -196,19 +204,22 @@ void NotchCompactCapsule::showEvent(QShowEvent *event) {
     QAbstractButton::showEvent(event);
 }
 
-void NotchCompactCapsule::hideEvent(QHideEvent *event) {
+void NotchCompactCapsule::hideEvent(QHideEvent *event)
+{
     m_frames->stop();
     m_dot.stop();
     m_attention.stop();
     QAbstractButton::hideEvent(event);
 }
 
-void NotchCompactCapsule::resizeEvent(QResizeEvent *event) {
+void NotchCompactCapsule::resizeEvent(QResizeEvent *event)
+{
     m_body = QPixmap();
     QAbstractButton::resizeEvent(event);
 }
 
-void NotchCompactCapsule::nextFrame() {
+void NotchCompactCapsule::nextFrame()
+{
     // Two small rectangles: one region of both would be repainted as the rectangle around them.
     const auto repaintAround = [this](const QRectF &piece, double reach) {
         update(piece.adjusted(-reach, -reach, reach, reach).toAlignedRect());
@@ -219,11 +230,11 @@ void NotchCompactCapsule::nextFrame() {
         repaintAround(pieces().avatar, AvatarAttention::reach);
 }
 
-void NotchCompactCapsule::modelChanged() {
+void NotchCompactCapsule::modelChanged()
+{
     m_body = QPixmap();
     if (m_model && m_model->item())
-        setAccessibleName(
-            NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
+        setAccessibleName(NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
     // The layout was asked for since the last change: its size may differ now.
     if (!m_layoutStale) {
         m_layoutStale = true;

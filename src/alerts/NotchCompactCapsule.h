@@ -1,8 +1,8 @@
 #pragma once
 
-#include "alerts/NotchShape.h"
 #include "alerts/AvatarAttention.h"
 #include "alerts/LiveDot.h"
+#include "alerts/NotchShape.h"
 #include "alerts/NotchText.h"
 
 #include <QAbstractButton>

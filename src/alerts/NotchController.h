@@ -11,8 +11,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QSizeF>
 

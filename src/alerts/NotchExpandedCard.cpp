@@ -26,7 +26,8 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(DS::line(), 1));
@@ -47,7 +48,8 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     , m_codeBlock(new CodeBubble)
     , m_code(new NotchTextBlock(Fonts::monospace(11), DS::fg(), 2, 4, m_codeBlock))
     , m_feedback(new NotchFeedbackLabel)
-    , m_replyRow(new NotchReplyRow) {
+    , m_replyRow(new NotchReplyRow)
+{
     m_message->setSelectable(true);
     m_codeBlock->setAccessibleName(QStringLiteral("代码片段"));
     auto *codeLayout = new QVBoxLayout(m_codeBlock);
@@ -70,10 +72,10 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
          NotchAction::Kind::copyCode},
         {QStringLiteral("回复"), QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("回复 "), true,
          NotchAction::Kind::beginReply},
-        {QStringLiteral("终端"), QStringLiteral("terminal"), QStringLiteral("把内容填到终端提示符，不会执行"),
-         false, NotchAction::Kind::fill},
-        {QStringLiteral("在 App 打开"), QStringLiteral("macwindow"), QStringLiteral("在 App 中打开这条对话"),
-         false, NotchAction::Kind::openApp},
+        {QStringLiteral("终端"), QStringLiteral("terminal"), QStringLiteral("把内容填到终端提示符，不会执行"), false,
+         NotchAction::Kind::fill},
+        {QStringLiteral("在 App 打开"), QStringLiteral("macwindow"), QStringLiteral("在 App 中打开这条对话"), false,
+         NotchAction::Kind::openApp},
     };
     for (const ButtonSpec &spec : specs) {
         auto *button = new DSActionButton(spec.title, spec.system, spec.a11y, spec.primary);
@@ -103,8 +105,7 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     card->addWidget(m_titleBar);
     card->addLayout(content);
 
-    connect(m_titleBar->closeDot(), &QAbstractButton::clicked, this,
-            [this] { send(NotchAction::Kind::dismiss); });
+    connect(m_titleBar->closeDot(), &QAbstractButton::clicked, this, [this] { send(NotchAction::Kind::dismiss); });
     connect(m_replyRow, &NotchReplyRow::edited, this, [this](const QString &text) {
         if (m_model)
             m_model->setReplyText(text);
@@ -123,8 +124,7 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
             [this] { m_feedback->setFeedback(m_model->feedback(), m_model->animation()); });
     connect(m_feedback, &NotchFeedbackLabel::shownChanged, this, &NotchExpandedCard::relayout);
     connect(model, &NotchViewModel::replyVisibleChanged, this, &NotchExpandedCard::replyVisibleChanged);
-    connect(model, &NotchViewModel::replyTextChanged, this,
-            [this] { m_replyRow->setText(m_model->replyText()); });
+    connect(model, &NotchViewModel::replyTextChanged, this, [this] { m_replyRow->setText(m_model->replyText()); });
 
     itemChanged();
     geometryChanged();
@@ -134,11 +134,13 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     m_replyRow->setText(model->replyText());
 }
 
-QPainterPath NotchExpandedCard::outline() const {
+QPainterPath NotchExpandedCard::outline() const
+{
     return NotchShape{topRadius(), 14}.path(QRectF(QPointF(), QSizeF(sizeHint())));
 }
 
-QList<DSActionButton *> NotchExpandedCard::actionButtons() const {
+QList<DSActionButton *> NotchExpandedCard::actionButtons() const
+{
     QList<DSActionButton *> shown;
     for (DSActionButton *button : m_buttons) {
         if (!button->isHidden())
@@ -147,18 +149,21 @@ QList<DSActionButton *> NotchExpandedCard::actionButtons() const {
     return shown;
 }
 
-int NotchExpandedCard::titleBarTop() const {
+int NotchExpandedCard::titleBarTop() const
+{
     return m_notchSpacer->isHidden() ? 0 : m_notchSpacer->minimumHeight();
 }
 
-QSize NotchExpandedCard::sizeHint() const {
+QSize NotchExpandedCard::sizeHint() const
+{
     QLayout *card = layout();
     const int height =
         card->hasHeightForWidth() ? card->totalHeightForWidth(cardWidth) : card->totalSizeHint().height();
     return {cardWidth, height};
 }
 
-void NotchExpandedCard::paintEvent(QPaintEvent *) {
+void NotchExpandedCard::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
@@ -168,18 +173,21 @@ void NotchExpandedCard::paintEvent(QPaintEvent *) {
     painter.drawPath(NotchShape{topRadius(), 14}.path(bounds.adjusted(0.5, 0.5, -0.5, -0.5)));
 }
 
-void NotchExpandedCard::showEvent(QShowEvent *event) {
+void NotchExpandedCard::showEvent(QShowEvent *event)
+{
     QWidget::showEvent(event);
     if (m_model && m_model->replyVisible())
         m_replyRow->field()->setFocus(Qt::OtherFocusReason);
 }
 
-void NotchExpandedCard::send(const NotchAction &action) const {
+void NotchExpandedCard::send(const NotchAction &action) const
+{
     if (m_model && m_model->onAction)
         m_model->onAction(action);
 }
 
-void NotchExpandedCard::itemChanged() {
+void NotchExpandedCard::itemChanged()
+{
     if (!m_model || !m_model->item())
         return;
     const NotchItem &item = *m_model->item();
@@ -194,7 +202,8 @@ void NotchExpandedCard::itemChanged() {
     relayout();
 }
 
-void NotchExpandedCard::geometryChanged() {
+void NotchExpandedCard::geometryChanged()
+{
     if (!m_model)
         return;
     m_notchSpacer->setFixedHeight(std::max(0, static_cast<int>(m_model->notchHeight() - 6)));
@@ -204,7 +213,8 @@ void NotchExpandedCard::geometryChanged() {
     update();
 }
 
-void NotchExpandedCard::replyVisibleChanged() {
+void NotchExpandedCard::replyVisibleChanged()
+{
     if (!m_model)
         return;
     m_replyRow->setVisible(m_model->replyVisible());
@@ -213,7 +223,8 @@ void NotchExpandedCard::replyVisibleChanged() {
     relayout();
 }
 
-void NotchExpandedCard::fitActionRow() {
+void NotchExpandedCard::fitActionRow()
+{
     // A crowded row shares its width the way a stack of texts does: the narrowest buttons keep their
     // whole title, the widest are cut, and the feedback text keeps its place.
     const QList<DSActionButton *> buttons = actionButtons();
@@ -228,14 +239,15 @@ void NotchExpandedCard::fitActionRow() {
     qsizetype left = byWidth.size();
     for (DSActionButton *button : byWidth) {
         const double share = available / static_cast<double>(left--);
-        const int width = std::max(button->minimumSizeHint().width(),
-                                   std::min(button->sizeHint().width(), static_cast<int>(share)));
+        const int width =
+            std::max(button->minimumSizeHint().width(), std::min(button->sizeHint().width(), static_cast<int>(share)));
         button->setFixedWidth(width);
         available -= width;
     }
 }
 
-void NotchExpandedCard::relayout() {
+void NotchExpandedCard::relayout()
+{
     fitActionRow();
     // Children shown or hidden while the panel is off screen do not reach the layout on their own.
     layout()->invalidate();
@@ -243,6 +255,7 @@ void NotchExpandedCard::relayout() {
     updateGeometry();
 }
 
-double NotchExpandedCard::topRadius() const {
+double NotchExpandedCard::topRadius() const
+{
     return m_model && m_model->hasNotch() ? 0 : 14;
 }

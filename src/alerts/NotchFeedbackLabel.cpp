@@ -12,7 +12,8 @@
 
 namespace {
 
-QFont feedbackFont() {
+QFont feedbackFont()
+{
     return Fonts::monospace(11, QFont::Medium);
 }
 
@@ -20,7 +21,8 @@ QFont feedbackFont() {
 
 NotchFeedbackLabel::NotchFeedbackLabel(QWidget *parent)
     : QWidget(parent)
-    , m_opacity(new NotchTween(0, this)) {
+    , m_opacity(new NotchTween(0, this))
+{
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     hide();
     connect(m_opacity, &NotchTween::valueChanged, this, qOverload<>(&QWidget::update));
@@ -32,7 +34,8 @@ NotchFeedbackLabel::NotchFeedbackLabel(QWidget *parent)
     });
 }
 
-void NotchFeedbackLabel::setFeedback(const std::optional<QString> &text, const NotchAnimation &animation) {
+void NotchFeedbackLabel::setFeedback(const std::optional<QString> &text, const NotchAnimation &animation)
+{
     if (text) {
         m_text = *text;
         setAccessibleName(m_text);
@@ -48,21 +51,25 @@ void NotchFeedbackLabel::setFeedback(const std::optional<QString> &text, const N
     update();
 }
 
-double NotchFeedbackLabel::opacity() const {
+double NotchFeedbackLabel::opacity() const
+{
     return m_opacity->value();
 }
 
-QSize NotchFeedbackLabel::sizeHint() const {
+QSize NotchFeedbackLabel::sizeHint() const
+{
     const QFontMetricsF metrics(feedbackFont());
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))),
             static_cast<int>(std::ceil(metrics.height()))};
 }
 
-QSize NotchFeedbackLabel::minimumSizeHint() const {
+QSize NotchFeedbackLabel::minimumSizeHint() const
+{
     return sizeHint();
 }
 
-void NotchFeedbackLabel::paintEvent(QPaintEvent *) {
+void NotchFeedbackLabel::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.setOpacity(m_opacity->value());
     painter.setFont(feedbackFont());

@@ -2,7 +2,8 @@
 
 #include "ipc/IPCContract.h"
 
-NotchItem NotchItem::fromFrame(const NotifyFrame &frame, const QDateTime &at) {
+NotchItem NotchItem::fromFrame(const NotifyFrame &frame, const QDateTime &at)
+{
     NotchItem item;
     item.sender = frame.sender;
     item.title = frame.displayTitle();
@@ -14,7 +15,8 @@ NotchItem NotchItem::fromFrame(const NotifyFrame &frame, const QDateTime &at) {
     return item;
 }
 
-NotchAction NotchAction::submitReply(const QString &text) {
+NotchAction NotchAction::submitReply(const QString &text)
+{
     NotchAction action(Kind::submitReply);
     action.text = text;
     return action;

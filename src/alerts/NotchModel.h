@@ -26,20 +26,12 @@ enum class NotchState { hidden, compact, expanded };
 
 // Something the user did on the capsule, reported by the views to whoever drives the model.
 struct NotchAction {
-    enum class Kind {
-        submitReply,
-        expand,
-        dismiss,
-        copyBody,
-        copyCode,
-        beginReply,
-        cancelReply,
-        fill,
-        openApp
-    };
+    enum class Kind { submitReply, expand, dismiss, copyBody, copyCode, beginReply, cancelReply, fill, openApp };
 
     NotchAction(Kind actionKind)
-        : kind(actionKind) {}
+        : kind(actionKind)
+    {
+    }
     static NotchAction submitReply(const QString &text);
 
     Kind kind;

@@ -15,7 +15,8 @@
 
 NotchOverlayView::NotchOverlayView(NotchViewModel *model, QWidget *parent)
     : QWidget(parent)
-    , m_model(model) {
+    , m_model(model)
+{
     setUpLayer(m_capsule, new NotchCompactCapsule(model, this));
     setUpLayer(m_card, new NotchExpandedCard(model, this));
     connect(m_capsule.widget, &QAbstractButton::clicked, this, [this] {
@@ -25,17 +26,18 @@ NotchOverlayView::NotchOverlayView(NotchViewModel *model, QWidget *parent)
 
     connect(model, &NotchViewModel::stateChanged, this, [this] { switchContent(m_model->animation()); });
     connect(model, &NotchViewModel::itemChanged, this, [this] { switchContent(m_model->animation()); });
-    for (auto signal : {&NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
-                        &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
-                        &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged,
-                        &NotchViewModel::feedbackChanged, &NotchViewModel::replyVisibleChanged})
+    for (auto signal :
+         {&NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged, &NotchViewModel::isPulseChanged,
+          &NotchViewModel::hasNotchChanged, &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged,
+          &NotchViewModel::feedbackChanged, &NotchViewModel::replyVisibleChanged})
         connect(model, signal, this, &NotchOverlayView::contentChanged);
     switchContent(NotchAnimation());
 }
 
 NotchOverlayView::~NotchOverlayView() = default;
 
-QSizeF NotchOverlayView::contentSize() const {
+QSizeF NotchOverlayView::contentSize() const
+{
     QSize size;
     switch (m_content) {
     case Content::none:
@@ -50,19 +52,24 @@ QSizeF NotchOverlayView::contentSize() const {
     return QSizeF(size.width() + 2 * margin, size.height() + margin);
 }
 
-double NotchOverlayView::capsuleOpacity() const {
+double NotchOverlayView::capsuleOpacity() const
+{
     return m_capsule.widget->isHidden() ? 0 : m_capsule.opacity->value();
 }
 
-double NotchOverlayView::cardOpacity() const {
+double NotchOverlayView::cardOpacity() const
+{
     return m_card.widget->isHidden() ? 0 : m_card.opacity->value();
 }
 
-QSize NotchOverlayView::sizeHint() const {
+QSize NotchOverlayView::sizeHint() const
+{
     return contentSize().toSize();
 }
 
-template<typename View> void NotchOverlayView::setUpLayer(Layer<View> &layer, View *widget) {
+template<typename View>
+void NotchOverlayView::setUpLayer(Layer<View> &layer, View *widget)
+{
     layer.widget = widget;
     layer.effect = new QGraphicsOpacityEffect(widget);
     layer.effect->setOpacity(0);
@@ -90,7 +97,8 @@ template<typename View> void NotchOverlayView::setUpLayer(Layer<View> &layer, Vi
 }
 
 template<typename View>
-void NotchOverlayView::showLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation) {
+void NotchOverlayView::showLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation)
+{
     const bool wasShown = !layer.widget->isHidden() && layer.opacity->value() > 0;
     layer.widget->show();
     if (slide && !wasShown)
@@ -101,13 +109,16 @@ void NotchOverlayView::showLayer(Layer<View> &layer, bool slide, const NotchAnim
 }
 
 template<typename View>
-void NotchOverlayView::hideLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation) {
+void NotchOverlayView::hideLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation)
+{
     if (slide)
         layer.offset->animateTo(-(layer.widget->sizeHint().height() + margin), animation);
     layer.opacity->animateTo(0, animation);
 }
 
-template<typename View> void NotchOverlayView::placeLayer(const Layer<View> &layer) {
+template<typename View>
+void NotchOverlayView::placeLayer(const Layer<View> &layer)
+{
     const QSize size = layer.widget->sizeHint();
     const int x = static_cast<int>(std::lround((width() - size.width()) / 2.0));
     const int y = static_cast<int>(std::lround(layer.offset->value()));
@@ -119,7 +130,8 @@ template<typename View> void NotchOverlayView::placeLayer(const Layer<View> &lay
 
 template<typename View>
 void NotchOverlayView::paintShadow(QPainter &painter, const Layer<View> &layer, double alpha, double radius,
-                                   double dy) const {
+                                   double dy) const
+{
     if (layer.widget->isHidden())
         return;
     QColor color = Qt::black;
@@ -128,7 +140,8 @@ void NotchOverlayView::paintShadow(QPainter &painter, const Layer<View> &layer, 
                            QPointF(0, dy));
 }
 
-QPainterPath NotchOverlayView::visibleShape() const {
+QPainterPath NotchOverlayView::visibleShape() const
+{
     QPainterPath shape;
     if (!m_capsule.widget->isHidden())
         shape.addPath(m_capsule.widget->outline().translated(m_capsule.widget->pos()));
@@ -137,18 +150,21 @@ QPainterPath NotchOverlayView::visibleShape() const {
     return shape;
 }
 
-void NotchOverlayView::setShapeObserver(std::function<void()> changed) {
+void NotchOverlayView::setShapeObserver(std::function<void()> changed)
+{
     m_shapeChanged = std::move(changed);
 }
 
-void NotchOverlayView::setShadowsVisible(bool visible) {
+void NotchOverlayView::setShadowsVisible(bool visible)
+{
     if (m_shadowsVisible == visible)
         return;
     m_shadowsVisible = visible;
     update();
 }
 
-void NotchOverlayView::paintEvent(QPaintEvent *) {
+void NotchOverlayView::paintEvent(QPaintEvent *)
+{
     if (!m_shadowsVisible)
         return;
     QPainter painter(this);
@@ -156,31 +172,36 @@ void NotchOverlayView::paintEvent(QPaintEvent *) {
     paintShadow(painter, m_card, 0.45, 18, 8);
 }
 
-void NotchOverlayView::resizeEvent(QResizeEvent *event) {
+void NotchOverlayView::resizeEvent(QResizeEvent *event)
+{
     placeLayer(m_capsule);
     placeLayer(m_card);
     QWidget::resizeEvent(event);
 }
 
-void NotchOverlayView::enterEvent(QEnterEvent *event) {
+void NotchOverlayView::enterEvent(QEnterEvent *event)
+{
     if (m_content != Content::none && m_model && m_model->onHoverChange)
         m_model->onHoverChange(true);
     QWidget::enterEvent(event);
 }
 
-void NotchOverlayView::leaveEvent(QEvent *event) {
+void NotchOverlayView::leaveEvent(QEvent *event)
+{
     if (m_content != Content::none && m_model && m_model->onHoverChange)
         m_model->onHoverChange(false);
     QWidget::leaveEvent(event);
 }
 
-NotchOverlayView::Content NotchOverlayView::wantedContent() const {
+NotchOverlayView::Content NotchOverlayView::wantedContent() const
+{
     if (!m_model || !m_model->item() || m_model->state() == NotchState::hidden)
         return Content::none;
     return m_model->state() == NotchState::expanded ? Content::expanded : Content::compact;
 }
 
-void NotchOverlayView::switchContent(const NotchAnimation &animation) {
+void NotchOverlayView::switchContent(const NotchAnimation &animation)
+{
     const Content wanted = wantedContent();
     const Content old = m_content;
     if (wanted != old) {
@@ -200,16 +221,19 @@ void NotchOverlayView::switchContent(const NotchAnimation &animation) {
     contentChanged();
 }
 
-void NotchOverlayView::contentChanged() {
+void NotchOverlayView::contentChanged()
+{
     if (m_layoutPending)
         return;
     m_layoutPending = true;
     // A burst of messages changes the model many times in one pass: the views are placed, the shape
     // recomputed and the size reported once for all of them, as the panel would see them anyway.
-    Scheduler::main().schedule(std::chrono::milliseconds(0), [this] { layOut(); }, this);
+    Scheduler::main().schedule(
+        std::chrono::milliseconds(0), [this] { layOut(); }, this);
 }
 
-void NotchOverlayView::layOut() {
+void NotchOverlayView::layOut()
+{
     m_layoutPending = false;
     placeLayer(m_capsule);
     placeLayer(m_card);
@@ -217,12 +241,14 @@ void NotchOverlayView::layOut() {
     reportSize();
 }
 
-void NotchOverlayView::remeasure() {
+void NotchOverlayView::remeasure()
+{
     m_reportedSize.reset();
     contentChanged();
 }
 
-void NotchOverlayView::reportSize() {
+void NotchOverlayView::reportSize()
+{
     if (m_content == Content::none)
         return;
     const QSizeF size = contentSize();

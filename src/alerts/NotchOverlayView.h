@@ -54,19 +54,23 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    template<typename View> struct Layer {
+    template<typename View>
+    struct Layer {
         View *widget = nullptr;
         QGraphicsOpacityEffect *effect = nullptr;
         NotchTween *opacity = nullptr;
         NotchTween *offset = nullptr;
     };
-    template<typename View> void setUpLayer(Layer<View> &layer, View *widget);
-    template<typename View> void showLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation);
-    template<typename View> void hideLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation);
-    template<typename View> void placeLayer(const Layer<View> &layer);
     template<typename View>
-    void paintShadow(QPainter &painter, const Layer<View> &layer, double alpha, double radius,
-                     double dy) const;
+    void setUpLayer(Layer<View> &layer, View *widget);
+    template<typename View>
+    void showLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation);
+    template<typename View>
+    void hideLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation);
+    template<typename View>
+    void placeLayer(const Layer<View> &layer);
+    template<typename View>
+    void paintShadow(QPainter &painter, const Layer<View> &layer, double alpha, double radius, double dy) const;
 
     Content wantedContent() const;
     // Shows what the model asks for (the capsule, the card or nothing), animated as `animation` says.

@@ -18,7 +18,8 @@ namespace NotchPaint {
 namespace {
 
 // One box-blur pass over rows (or columns when `vertical`) of an 8-bit alpha image.
-void boxBlur(QImage &image, int radius, bool vertical) {
+void boxBlur(QImage &image, int radius, bool vertical)
+{
     const int width = image.width();
     const int height = image.height();
     const int lines = vertical ? width : height;
@@ -38,20 +39,22 @@ void boxBlur(QImage &image, int radius, bool vertical) {
             at(i) = static_cast<uchar>(sum / window);
             const int out = i - radius;
             const int in = i + radius + 1;
-            sum += (in < length ? source[static_cast<size_t>(in)] : 0) -
-                   (out >= 0 ? source[static_cast<size_t>(out)] : 0);
+            sum +=
+                (in < length ? source[static_cast<size_t>(in)] : 0) - (out >= 0 ? source[static_cast<size_t>(out)] : 0);
         }
     }
 }
 
 // The box size of the three box-blur passes that approach a Gaussian blur over `radius` device pixels.
-int blurBox(double radius, double ratio) {
+int blurBox(double radius, double ratio)
+{
     const double sigma = radius / 2 * ratio;
     return std::max(0, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
 }
 
 // The shadow's coverage blurred with `box`, in opaque `color`; painting it with an opacity gives any alpha.
-QImage blurredShadow(const QPainterPath &path, const QColor &color, int box, double ratio) {
+QImage blurredShadow(const QPainterPath &path, const QColor &color, int box, double ratio)
+{
     const int margin = 3 * box + 2;
     const QRectF bounds = path.boundingRect();
     QImage alpha(QSize(static_cast<int>(std::ceil(bounds.width() * ratio)) + 2 * margin,
@@ -84,14 +87,16 @@ QImage blurredShadow(const QPainterPath &path, const QColor &color, int box, dou
 
 // Blurred shadows by outline, blur and colour. Fades and pulses change only the opacity they are painted
 // with, and blurs come in whole box sizes, so a handful of images serve every frame of an animation.
-QCache<size_t, QImage> &shadowCache() {
+QCache<size_t, QImage> &shadowCache()
+{
     static QCache<size_t, QImage> cache(8 * 1024 * 1024);
     return cache;
 }
 
 // Draws a short text in bold monospace centred in `rect`, shaped once per text and size: badges and
 // initials repaint with every frame of the animations beside them.
-void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, double pixelSize) {
+void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, double pixelSize)
+{
     const QFont font = Fonts::monospace(pixelSize, QFont::Bold);
     static QCache<QString, QStaticText> shaped(64);
     const QString key = QString::number(pixelSize) + QChar(0) + text;
@@ -111,8 +116,8 @@ void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, dou
 
 } // namespace
 
-void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius,
-                const QPointF &offset) {
+void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius, const QPointF &offset)
+{
     if (path.isEmpty() || color.alpha() == 0)
         return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -142,16 +147,19 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     painter.restore();
 }
 
-int cachedShadowCount() {
+int cachedShadowCount()
+{
     return static_cast<int>(shadowCache().count());
 }
 
-QSizeF badgeSize(const QString &text) {
+QSizeF badgeSize(const QString &text)
+{
     const QFontMetricsF metrics(Fonts::monospace(10, QFont::Bold));
     return {metrics.horizontalAdvance(text) + 11, metrics.height() + 3};
 }
 
-void drawBadge(QPainter &painter, const QRectF &rect, const QString &text) {
+void drawBadge(QPainter &painter, const QRectF &rect, const QString &text)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = rect.adjusted(0.5, 0.5, -0.5, -0.5);
@@ -165,14 +173,16 @@ void drawBadge(QPainter &painter, const QRectF &rect, const QString &text) {
 
 namespace {
 
-QPainterPath tileShape(const QRectF &tile) {
+QPainterPath tileShape(const QRectF &tile)
+{
     QPainterPath shape;
     shape.addRoundedRect(tile, tile.width() * 0.26, tile.width() * 0.26);
     return shape;
 }
 
 // The tile with its initial, centred on the painter's origin.
-void drawTile(QPainter &painter, double size, const QString &handle) {
+void drawTile(QPainter &painter, double size, const QString &handle)
+{
     const QRectF tile(-size / 2, -size / 2, size, size);
     const double corner = size * 0.26;
     QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
@@ -190,7 +200,8 @@ constexpr double largestAttentionScale = 1.12;
 
 // The tile drawn once at its largest pulse size: a pulsing tile is this image scaled down, so its
 // letter is not rasterised again at every frame's scale.
-const QPixmap &pulsingTile(double size, const QString &handle, double ratio) {
+const QPixmap &pulsingTile(double size, const QString &handle, double ratio)
+{
     static QCache<QString, QPixmap> tiles(8);
     const QString key = QStringLiteral("%1/%2/").arg(size).arg(ratio) + handle;
     if (const QPixmap *tile = tiles.object(key))
@@ -211,7 +222,8 @@ const QPixmap &pulsingTile(double size, const QString &handle, double ratio) {
 
 } // namespace
 
-void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention) {
+void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention)
+{
     const double size = rect.width();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

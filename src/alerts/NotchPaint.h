@@ -11,8 +11,7 @@ class QPainter;
 namespace NotchPaint {
 
 // A Gaussian-like shadow of `path` in `color`, blurred over `radius`, moved by `offset`.
-void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius,
-                const QPointF &offset);
+void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius, const QPointF &offset);
 // How many blurred shadows are kept for reuse now.
 int cachedShadowCount();
 

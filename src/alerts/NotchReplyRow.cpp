@@ -20,7 +20,8 @@ constexpr double sendIconSize = 11;
 // Qt's own caret, drawn in the text colour, has no width.
 class NoCaretStyle final : public QProxyStyle {
 public:
-    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
         return metric == PM_TextCursorWidth ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
@@ -28,7 +29,8 @@ public:
 } // namespace
 
 NotchReplyField::NotchReplyField(QWidget *parent)
-    : QLineEdit(parent) {
+    : QLineEdit(parent)
+{
     auto *style = new NoCaretStyle;
     style->setParent(this);
     setStyle(style);
@@ -36,7 +38,8 @@ NotchReplyField::NotchReplyField(QWidget *parent)
     connect(this, &QLineEdit::textChanged, this, &NotchReplyField::wakeCaret);
 }
 
-void NotchReplyField::paintEvent(QPaintEvent *event) {
+void NotchReplyField::paintEvent(QPaintEvent *event)
+{
     QLineEdit::paintEvent(event);
     if (!m_caretShown || !hasFocus() || isReadOnly())
         return;
@@ -46,19 +49,22 @@ void NotchReplyField::paintEvent(QPaintEvent *event) {
     painter.fillRect(QRect(around.center().x(), around.top(), 1, around.height() - 1), DS::green());
 }
 
-void NotchReplyField::focusInEvent(QFocusEvent *event) {
+void NotchReplyField::focusInEvent(QFocusEvent *event)
+{
     QLineEdit::focusInEvent(event);
     wakeCaret();
 }
 
-void NotchReplyField::focusOutEvent(QFocusEvent *event) {
+void NotchReplyField::focusOutEvent(QFocusEvent *event)
+{
     QLineEdit::focusOutEvent(event);
     m_blink.stop();
     m_caretShown = false;
     update();
 }
 
-void NotchReplyField::timerEvent(QTimerEvent *event) {
+void NotchReplyField::timerEvent(QTimerEvent *event)
+{
     if (event->timerId() != m_blink.timerId()) {
         QLineEdit::timerEvent(event);
         return;
@@ -67,7 +73,8 @@ void NotchReplyField::timerEvent(QTimerEvent *event) {
     update(cursorRect());
 }
 
-void NotchReplyField::wakeCaret() {
+void NotchReplyField::wakeCaret()
+{
     if (!hasFocus())
         return;
     m_caretShown = true;
@@ -79,18 +86,21 @@ void NotchReplyField::wakeCaret() {
 }
 
 NotchSendButton::NotchSendButton(QWidget *parent)
-    : QAbstractButton(parent) {
+    : QAbstractButton(parent)
+{
     setAccessibleName(QStringLiteral("发送回复"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize NotchSendButton::sizeHint() const {
+QSize NotchSendButton::sizeHint() const
+{
     return {static_cast<int>(9 * 2 + sendIconSize), static_cast<int>(7 * 2 + sendIconSize)};
 }
 
-void NotchSendButton::paintEvent(QPaintEvent *) {
+void NotchSendButton::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -104,7 +114,8 @@ void NotchSendButton::paintEvent(QPaintEvent *) {
 NotchReplyRow::NotchReplyRow(QWidget *parent)
     : QWidget(parent)
     , m_field(new NotchReplyField(this))
-    , m_send(new NotchSendButton(this)) {
+    , m_send(new NotchSendButton(this))
+{
     m_field->setFrame(false);
     m_field->setFont(Fonts::monospace(12));
     m_field->setAccessibleName(QStringLiteral("回复输入框"));
@@ -133,16 +144,19 @@ NotchReplyRow::NotchReplyRow(QWidget *parent)
     connect(m_send, &QAbstractButton::clicked, this, &NotchReplyRow::submitted);
 }
 
-void NotchReplyRow::setTitle(const QString &title) {
+void NotchReplyRow::setTitle(const QString &title)
+{
     m_field->setPlaceholderText(QStringLiteral("回复 ") + title + QStringLiteral("…（esc 取消）"));
 }
 
-void NotchReplyRow::setText(const QString &text) {
+void NotchReplyRow::setText(const QString &text)
+{
     if (m_field->text() != text)
         m_field->setText(text);
 }
 
-void NotchReplyRow::paintEvent(QPaintEvent *) {
+void NotchReplyRow::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(m_field->geometry())
@@ -153,7 +167,8 @@ void NotchReplyRow::paintEvent(QPaintEvent *) {
     painter.drawRoundedRect(frame, 7, 7);
 }
 
-void NotchReplyRow::keyPressEvent(QKeyEvent *event) {
+void NotchReplyRow::keyPressEvent(QKeyEvent *event)
+{
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         Q_EMIT cancelled();
         return;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-QPainterPath NotchShape::path(const QRectF &rect) const {
+QPainterPath NotchShape::path(const QRectF &rect) const
+{
     const double half = std::min(rect.width(), rect.height()) / 2;
     const double t = std::min(topRadius, half);
     const double b = std::min(bottomRadius, half);

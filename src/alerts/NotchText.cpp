@@ -15,7 +15,8 @@ namespace {
 
 const QString ellipsis = QStringLiteral("\u2026");
 
-int characterUnits(QStringView character) {
+int characterUnits(QStringView character)
+{
     if (character.isEmpty())
         return 1;
     const QChar first = character.front();
@@ -26,7 +27,9 @@ int characterUnits(QStringView character) {
 }
 
 // Calls `visit` with each grapheme cluster until it returns false.
-template<typename Visit> void forEachCharacter(const QString &text, Visit visit) {
+template<typename Visit>
+void forEachCharacter(const QString &text, Visit visit)
+{
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
     while (start < text.size()) {
@@ -41,7 +44,8 @@ template<typename Visit> void forEachCharacter(const QString &text, Visit visit)
 
 } // namespace
 
-int units(const QString &text) {
+int units(const QString &text)
+{
     int total = 0;
     forEachCharacter(text, [&](QStringView character, qsizetype) {
         total += characterUnits(character);
@@ -50,7 +54,8 @@ int units(const QString &text) {
     return total;
 }
 
-QString truncate(const QString &text, int maxUnits) {
+QString truncate(const QString &text, int maxUnits)
+{
     int total = 0;
     std::optional<qsizetype> cut;
     forEachCharacter(text, [&](QStringView character, qsizetype start) {
@@ -64,7 +69,8 @@ QString truncate(const QString &text, int maxUnits) {
     return cut ? text.left(*cut) + ellipsis : text;
 }
 
-StyledText handleText(const QString &handle) {
+StyledText handleText(const QString &handle)
+{
     if (handle.startsWith(u'@')) {
         StyledText text{{QStringLiteral("@"), DS::green()}};
         if (handle.size() > 1)
@@ -74,7 +80,8 @@ StyledText handleText(const QString &handle) {
     return {{handle, DS::fg()}};
 }
 
-StyledText compactLine(const NotchItem &item, int unitBudget) {
+StyledText compactLine(const NotchItem &item, int unitBudget)
+{
     const QString title = truncate(item.title, 14);
     const int rest = unitBudget - units(title) - 2;
     StyledText line = handleText(title);
@@ -82,27 +89,32 @@ StyledText compactLine(const NotchItem &item, int unitBudget) {
     return line;
 }
 
-QString queuedBadgeText(int queued) {
+QString queuedBadgeText(int queued)
+{
     if (queued < 1)
         return {};
     return queued >= 100 ? QStringLiteral("+99") : u'+' + QString::number(queued);
 }
 
-QString queuedBadgeAccessibleName(int queued) {
+QString queuedBadgeAccessibleName(int queued)
+{
     return QStringLiteral("还有 ") + QString::number(queued) + QStringLiteral(" 条排队");
 }
 
-QString unreadBadgeText(int unread) {
+QString unreadBadgeText(int unread)
+{
     if (unread <= 0)
         return {};
     return unread >= 100 ? QStringLiteral("99+") : QString::number(unread);
 }
 
-QString unreadBadgeAccessibleName(int unread) {
+QString unreadBadgeAccessibleName(int unread)
+{
     return QStringLiteral("未读 ") + QString::number(unread) + QStringLiteral(" 条");
 }
 
-QString compactAccessibleName(const NotchItem &item, int unread, int queued) {
+QString compactAccessibleName(const NotchItem &item, int unread, int queued)
+{
     QString label = QStringLiteral("Quillmote 新消息，") + item.title + QStringLiteral("：") + item.body +
                     QStringLiteral("，未读 ") + QString::number(unread) + QStringLiteral(" 条");
     if (queued >= 1)
@@ -110,11 +122,13 @@ QString compactAccessibleName(const NotchItem &item, int unread, int queued) {
     return label;
 }
 
-QString compactAccessibleHint() {
+QString compactAccessibleHint()
+{
     return QStringLiteral("移入展开查看快捷操作");
 }
 
-QString avatarInitial(const QString &handle) {
+QString avatarInitial(const QString &handle)
+{
     return Text::firstGrapheme(handle).toUpper();
 }
 

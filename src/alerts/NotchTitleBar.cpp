@@ -18,21 +18,24 @@ constexpr double paddingX = 12;
 constexpr double paddingY = 6;
 constexpr double trailingBlock = 36;
 
-QFont titleFont() {
+QFont titleFont()
+{
     return Fonts::monospace(10);
 }
 
 } // namespace
 
 NotchCloseDot::NotchCloseDot(QWidget *parent)
-    : QAbstractButton(parent) {
+    : QAbstractButton(parent)
+{
     setToolTip(QStringLiteral("关闭"));
     setAccessibleName(QStringLiteral("关闭通知"));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
-void NotchCloseDot::paintEvent(QPaintEvent *) {
+void NotchCloseDot::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -47,13 +50,15 @@ void NotchCloseDot::paintEvent(QPaintEvent *) {
     }
 }
 
-void NotchCloseDot::enterEvent(QEnterEvent *event) {
+void NotchCloseDot::enterEvent(QEnterEvent *event)
+{
     m_hovering = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void NotchCloseDot::leaveEvent(QEvent *event) {
+void NotchCloseDot::leaveEvent(QEvent *event)
+{
     m_hovering = false;
     update();
     QAbstractButton::leaveEvent(event);
@@ -61,36 +66,43 @@ void NotchCloseDot::leaveEvent(QEvent *event) {
 
 NotchTitleBar::NotchTitleBar(QWidget *parent)
     : QWidget(parent)
-    , m_close(new NotchCloseDot(this)) {
+    , m_close(new NotchCloseDot(this))
+{
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void NotchTitleBar::setTitle(const QString &title) {
+void NotchTitleBar::setTitle(const QString &title)
+{
     m_title = title;
     update();
 }
 
-QString NotchTitleBar::text() const {
+QString NotchTitleBar::text() const
+{
     return m_title + QStringLiteral(" · quillmote");
 }
 
-void NotchTitleBar::setTopRadius(double radius) {
+void NotchTitleBar::setTopRadius(double radius)
+{
     m_topRadius = radius;
     update();
 }
 
-QSize NotchTitleBar::sizeHint() const {
+QSize NotchTitleBar::sizeHint() const
+{
     const double height = paddingY * 2 + std::max(dot, QFontMetricsF(titleFont()).height());
     return {400, static_cast<int>(std::ceil(height))};
 }
 
-void NotchTitleBar::resizeEvent(QResizeEvent *event) {
-    m_close->setGeometry(static_cast<int>(paddingX), (height() - static_cast<int>(dot)) / 2,
-                         static_cast<int>(dot), static_cast<int>(dot));
+void NotchTitleBar::resizeEvent(QResizeEvent *event)
+{
+    m_close->setGeometry(static_cast<int>(paddingX), (height() - static_cast<int>(dot)) / 2, static_cast<int>(dot),
+                         static_cast<int>(dot));
     QWidget::resizeEvent(event);
 }
 
-void NotchTitleBar::paintEvent(QPaintEvent *) {
+void NotchTitleBar::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(0, 0, 0, height());

@@ -7,7 +7,8 @@ NotchTween::NotchTween(double value, QObject *parent)
     , m_value(value)
     , m_from(value)
     , m_to(value)
-    , m_clock(new QVariantAnimation(this)) {
+    , m_clock(new QVariantAnimation(this))
+{
     m_clock->setStartValue(0.0);
     m_clock->setEndValue(1.0);
     connect(m_clock, &QVariantAnimation::valueChanged, this,
@@ -15,11 +16,13 @@ NotchTween::NotchTween(double value, QObject *parent)
     connect(m_clock, &QVariantAnimation::finished, this, [this] { step(m_clock->duration() / 1000.0); });
 }
 
-bool NotchTween::isRunning() const {
+bool NotchTween::isRunning() const
+{
     return m_clock->state() == QAbstractAnimation::Running;
 }
 
-void NotchTween::animateTo(double target, const NotchAnimation &animation) {
+void NotchTween::animateTo(double target, const NotchAnimation &animation)
+{
     m_clock->stop();
     m_from = m_value;
     m_to = target;
@@ -37,7 +40,8 @@ void NotchTween::animateTo(double target, const NotchAnimation &animation) {
     m_clock->start();
 }
 
-void NotchTween::step(double seconds) {
+void NotchTween::step(double seconds)
+{
     const bool done = seconds * 1000.0 >= m_clock->duration();
     m_value = done ? m_to : m_from + (m_to - m_from) * m_animation.progress(seconds);
     Q_EMIT valueChanged();

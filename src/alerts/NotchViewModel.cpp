@@ -3,7 +3,8 @@
 namespace {
 
 template<typename T, typename Signal>
-void assign(NotchViewModel *model, T &field, const T &value, Signal changed) {
+void assign(NotchViewModel *model, T &field, const T &value, Signal changed)
+{
     if (field == value)
         return;
     field = value;
@@ -13,53 +14,67 @@ void assign(NotchViewModel *model, T &field, const T &value, Signal changed) {
 } // namespace
 
 NotchViewModel::NotchViewModel(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{
+}
 
-void NotchViewModel::setItem(const std::optional<NotchItem> &item) {
+void NotchViewModel::setItem(const std::optional<NotchItem> &item)
+{
     assign(this, m_item, item, &NotchViewModel::itemChanged);
 }
 
-void NotchViewModel::setState(NotchState state) {
+void NotchViewModel::setState(NotchState state)
+{
     assign(this, m_state, state, &NotchViewModel::stateChanged);
 }
 
-void NotchViewModel::setUnread(int unread) {
+void NotchViewModel::setUnread(int unread)
+{
     assign(this, m_unread, unread, &NotchViewModel::unreadChanged);
 }
 
-void NotchViewModel::setQueued(int queued) {
+void NotchViewModel::setQueued(int queued)
+{
     assign(this, m_queued, queued, &NotchViewModel::queuedChanged);
 }
 
-void NotchViewModel::setIsPulse(bool isPulse) {
+void NotchViewModel::setIsPulse(bool isPulse)
+{
     assign(this, m_isPulse, isPulse, &NotchViewModel::isPulseChanged);
 }
 
-void NotchViewModel::setHasNotch(bool hasNotch) {
+void NotchViewModel::setHasNotch(bool hasNotch)
+{
     assign(this, m_hasNotch, hasNotch, &NotchViewModel::hasNotchChanged);
 }
 
-void NotchViewModel::setNotchWidth(double width) {
+void NotchViewModel::setNotchWidth(double width)
+{
     assign(this, m_notchWidth, width, &NotchViewModel::notchWidthChanged);
 }
 
-void NotchViewModel::setNotchHeight(double height) {
+void NotchViewModel::setNotchHeight(double height)
+{
     assign(this, m_notchHeight, height, &NotchViewModel::notchHeightChanged);
 }
 
-void NotchViewModel::setReplyText(const QString &text) {
+void NotchViewModel::setReplyText(const QString &text)
+{
     assign(this, m_replyText, text, &NotchViewModel::replyTextChanged);
 }
 
-void NotchViewModel::setReplyVisible(bool visible) {
+void NotchViewModel::setReplyVisible(bool visible)
+{
     assign(this, m_replyVisible, visible, &NotchViewModel::replyVisibleChanged);
 }
 
-void NotchViewModel::setFeedback(const std::optional<QString> &feedback) {
+void NotchViewModel::setFeedback(const std::optional<QString> &feedback)
+{
     assign(this, m_feedback, feedback, &NotchViewModel::feedbackChanged);
 }
 
-void NotchViewModel::animate(const NotchAnimation &animation, const std::function<void()> &changes) {
+void NotchViewModel::animate(const NotchAnimation &animation, const std::function<void()> &changes)
+{
     const NotchAnimation outer = m_animation;
     m_animation = animation;
     changes();

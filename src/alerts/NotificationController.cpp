@@ -33,12 +33,10 @@ NotificationController::NotificationController(std::unique_ptr<NotificationServi
     : QObject(parent)
     , m_service(std::move(service))
 {
-    connect(m_service.get(), &NotificationService::actionInvoked, this,
-            &NotificationController::handleAction);
+    connect(m_service.get(), &NotificationService::actionInvoked, this, &NotificationController::handleAction);
     connect(m_service.get(), &NotificationService::replied, this, &NotificationController::handleReplied);
     connect(m_service.get(), &NotificationService::closed, this, &NotificationController::handleClosed);
-    connect(m_service.get(), &NotificationService::ownerChanged, this,
-            &NotificationController::handleOwnerChanged);
+    connect(m_service.get(), &NotificationService::ownerChanged, this, &NotificationController::handleOwnerChanged);
 }
 
 NotificationController::~NotificationController()
@@ -66,9 +64,9 @@ void NotificationController::askServer()
         if (answer.ok()) {
             m_owner = answer.owner;
             m_capabilities = answer.capabilities;
-            Log::notify().debug(QStringLiteral("notifications: server ") + answer.name + u' ' + answer.version
-                                + QStringLiteral(" (") + answer.vendor + QStringLiteral("), capabilities: ")
-                                + answer.capabilities.join(QStringLiteral(", ")));
+            Log::notify().debug(QStringLiteral("notifications: server ") + answer.name + u' ' + answer.version +
+                                QStringLiteral(" (") + answer.vendor + QStringLiteral("), capabilities: ") +
+                                answer.capabilities.join(QStringLiteral(", ")));
             log(QStringLiteral("notifications: authorization granted"));
         } else {
             m_capabilities.clear();
@@ -174,26 +172,20 @@ void NotificationController::postNextWithIdentifier(const QString &msgId)
 NotificationRequest NotificationController::requestFor(const NotifyFrame &frame) const
 {
     const bool inlineReply = m_capabilities.contains(QStringLiteral("inline-reply"));
-    const bool passive =
-        SettingsStore::flag(SettingsStore::Key::urgencyMapping, true) && frame.focused.value_or(false);
+    const bool passive = SettingsStore::flag(SettingsStore::Key::urgencyMapping, true) && frame.focused.value_or(false);
 
     NotificationRequest request;
     request.appName = QStringLiteral("Quillmote");
     request.appIcon = desktopEntry;
     request.summary = frame.displayTitle();
-    request.body =
-        m_capabilities.contains(QStringLiteral("body-markup")) ? escapeMarkup(frame.body) : frame.body;
-    request.actions = {defaultAction,
-                       QStringLiteral("打开"),
-                       inlineReply ? inlineReplyAction : replyAction,
-                       QStringLiteral("回复"),
-                       openAction,
-                       QStringLiteral("打开")};
+    request.body = m_capabilities.contains(QStringLiteral("body-markup")) ? escapeMarkup(frame.body) : frame.body;
+    request.actions = {
+        defaultAction, QStringLiteral("打开"), inlineReply ? inlineReplyAction : replyAction, QStringLiteral("回复"),
+        openAction,    QStringLiteral("打开")};
     request.hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
     // The arrival sound belongs to the capsule; a banner never plays one of its own.
     request.hints.insert(QStringLiteral("suppress-sound"), true);
-    request.hints.insert(QStringLiteral("urgency"),
-                         QVariant::fromValue(uchar{passive ? uchar{0} : uchar{1}}));
+    request.hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar{passive ? uchar{0} : uchar{1}}));
     request.hints.insert(QStringLiteral("x-quillmote-thread"), frame.sender);
     if (inlineReply) {
         request.hints.insert(QStringLiteral("x-kde-reply-placeholder-text"), QStringLiteral("输入回复…"));
@@ -271,9 +263,7 @@ void NotificationController::openReplyWindow(const Banner &banner)
             m_replyWindows.remove(requestId);
     });
     connect(window, &BannerReplyWindow::submitted, this,
-            [this, sender = banner.sender, msgId = banner.msgId](const QString &text) {
-                reply(sender, msgId, text);
-            });
+            [this, sender = banner.sender, msgId = banner.msgId](const QString &text) { reply(sender, msgId, text); });
     window->show();
     window->raise();
     window->activateWindow();

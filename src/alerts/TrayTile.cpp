@@ -40,7 +40,10 @@ QImage render(int size, qreal devicePixelRatio, const std::function<void(QPainte
 
 class TileEngine final : public QIconEngine {
 public:
-    explicit TileEngine(TrayTile tile) : m_tile(std::move(tile)) {}
+    explicit TileEngine(TrayTile tile)
+        : m_tile(std::move(tile))
+    {
+    }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
@@ -61,9 +64,8 @@ public:
     {
         const qreal ratio = scale > 0 ? scale : 1.0;
         const int side = qRound(qMin(size.width(), size.height()) / ratio);
-        return QPixmap::fromImage(render(side, ratio, [this](QPainter &painter, qreal at) {
-            m_tile.paintAsIcon(painter, at);
-        }));
+        return QPixmap::fromImage(
+            render(side, ratio, [this](QPainter &painter, qreal at) { m_tile.paintAsIcon(painter, at); }));
     }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
@@ -127,9 +129,8 @@ void TrayTile::paint(QPainter &painter, qreal size) const
         painter.setPen(Qt::NoPen);
         painter.setBrush(badgeRed);
         painter.drawRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
-        painter.setFont(
-            fontOfPixelSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 0.66 * badge.height(),
-                            painter.device()));
+        painter.setFont(fontOfPixelSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont), 0.66 * badge.height(),
+                                        painter.device()));
         painter.setPen(Qt::white);
         painter.drawText(badge, Qt::AlignCenter, text);
     }
@@ -151,4 +152,7 @@ QImage TrayTile::image(int size, qreal devicePixelRatio) const
     return render(size, devicePixelRatio, [this](QPainter &painter, qreal at) { paint(painter, at); });
 }
 
-QIcon TrayTile::icon() const { return QIcon(new TileEngine(*this)); }
+QIcon TrayTile::icon() const
+{
+    return QIcon(new TileEngine(*this));
+}

@@ -31,9 +31,9 @@ namespace {
 // The reply lines are logged also when the controller is gone and nothing was sent.
 void logReply(const QString &road, const ReplyFrame &frame, bool delivered)
 {
-    Log::reply().info(road + QStringLiteral(" → CLI: @") + frame.sender + QStringLiteral(" \"") + Log::privateValue()
-                      + QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>"))
-                      + QStringLiteral(" delivered=") + Text::boolText(delivered));
+    Log::reply().info(road + QStringLiteral(" → CLI: @") + frame.sender + QStringLiteral(" \"") + Log::privateValue() +
+                      QStringLiteral("\" msgId=") + frame.msgId.value_or(QStringLiteral("<none>")) +
+                      QStringLiteral(" delivered=") + Text::boolText(delivered));
 }
 
 void logBannerReply(const ReplyFrame &frame, bool delivered)
@@ -56,9 +56,9 @@ void openSenderLink(const std::function<void(const QUrl &)> &openUrl, const QStr
 
 void logFill(const FillFrame &frame, bool delivered)
 {
-    Log::fill().info(QStringLiteral("fill → CLI (user-initiated): %1 chars msgId=").arg(Text::graphemeCount(frame.text))
-                     + frame.msgId.value_or(QStringLiteral("<none>")) + QStringLiteral(" delivered=")
-                     + Text::boolText(delivered));
+    Log::fill().info(
+        QStringLiteral("fill → CLI (user-initiated): %1 chars msgId=").arg(Text::graphemeCount(frame.text)) +
+        frame.msgId.value_or(QStringLiteral("<none>")) + QStringLiteral(" delivered=") + Text::boolText(delivered));
 }
 
 NotchController::Platform notchPlatform(AppController::Platform &platform)
@@ -93,8 +93,9 @@ AppController::AppController(Platform platform)
     , m_notch(std::make_unique<NotchController>(notchPlatform(platform)))
     , m_socket(SocketServer::make(platform.socketPath.isEmpty() ? IPCPath::socketPath() : platform.socketPath))
     , m_ownerAuthority(std::move(platform.ownerAuthority))
-    , m_openUrl(platform.openUrl ? std::move(platform.openUrl)
-                                 : std::function<void(const QUrl &)>([](const QUrl &url) { QDesktopServices::openUrl(url); }))
+    , m_openUrl(platform.openUrl ? std::move(platform.openUrl) : std::function<void(const QUrl &)>([](const QUrl &url) {
+        QDesktopServices::openUrl(url);
+    }))
     , m_executablePath(platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
                                                          : platform.executablePath)
     , m_installedExecutablePath(platform.installedExecutablePath.isEmpty() ? LoginItem::installedExecutable()
@@ -113,8 +114,8 @@ AppController::~AppController()
 void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
 {
     ActivationPolicy::set(ActivationPolicy::Policy::accessory);
-    m_appMenu = std::make_unique<AppMenu>(AppMenu::Commands{
-        [this] { openMainWindow(); }, [this] { openPreferences(); }, [] { QCoreApplication::quit(); }});
+    m_appMenu = std::make_unique<AppMenu>(AppMenu::Commands{[this] { openMainWindow(); }, [this] { openPreferences(); },
+                                                            [] { QCoreApplication::quit(); }});
     registerLoginItem();
 
     const QPointer<AppController> self(this);
@@ -195,11 +196,15 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
 
     // Links given on this instance's own command line arrive like links from the bus, after launch.
     for (const QString &url : launchUrls) {
-        QMetaObject::invokeMethod(this, [this, url] { handleURLEvent(url); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, url] { handleURLEvent(url); }, Qt::QueuedConnection);
     }
 }
 
-void AppController::applicationWillTerminate() { m_socket->stop(); }
+void AppController::applicationWillTerminate()
+{
+    m_socket->stop();
+}
 
 void AppController::registerLoginItem()
 {
@@ -208,15 +213,15 @@ void AppController::registerLoginItem()
     case LoginItem::Plan::keep:
         return;
     case LoginItem::Plan::keepSwitchedOff:
-        Log::lifecycle().info(QStringLiteral("login-item: switched off in ") + LoginItem::autostartFile()
-                              + QStringLiteral(" — left as the user chose"));
+        Log::lifecycle().info(QStringLiteral("login-item: switched off in ") + LoginItem::autostartFile() +
+                              QStringLiteral(" — left as the user chose"));
         return;
     case LoginItem::Plan::write:
         break;
     }
     if (entry)
-        Log::lifecycle().info(QStringLiteral("login-item: replacing the autostart entry for ")
-                              + (entry->program.isEmpty() ? QStringLiteral("<none>") : entry->program));
+        Log::lifecycle().info(QStringLiteral("login-item: replacing the autostart entry for ") +
+                              (entry->program.isEmpty() ? QStringLiteral("<none>") : entry->program));
     const LoginItem::RegisterResult result = LoginItem::registerApp(m_executablePath);
     if (result.ok)
         Log::lifecycle().info(QStringLiteral("login-item: registered via XDG autostart"));
@@ -245,14 +250,16 @@ void AppController::onNotify(const NotifyFrame &frame)
 {
     const QString title = frame.displayTitle();
     m_menuBar->addMessage(frame.sender, title, frame.body);
-    Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>"))
-                       + QStringLiteral(" from ") + title);
-    const bool quiet = SettingsStore::flag(SettingsStore::Key::quietWhenFocused, false) && frame.focused.value_or(false);
+    Log::notify().info(QStringLiteral("socket: onNotify ") + frame.msgId.value_or(QStringLiteral("<no-id>")) +
+                       QStringLiteral(" from ") + title);
+    const bool quiet =
+        SettingsStore::flag(SettingsStore::Key::quietWhenFocused, false) && frame.focused.value_or(false);
     // The capsule's badge includes this message: the count is read after it was added.
     const int unread = static_cast<int>(m_menuBar->unread());
     if (quiet) {
         m_notch->present(frame, unread, true);
-        Log::notify().info(QStringLiteral("focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)"));
+        Log::notify().info(
+            QStringLiteral("focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)"));
         return;
     }
     m_notch->present(frame, unread, false);
@@ -346,8 +353,8 @@ void AppController::handleDeepLink(const QString &urlText)
         AppState::shared().setSelection(DetailSelection::conversation(open->handle));
         Log::lifecycle().info(QStringLiteral("url-scheme: deep-link → opened + selected @") + open->handle);
     } else if (const auto *legacy = std::get_if<DeepLink::LegacySender>(&target)) {
-        Log::lifecycle().info(QStringLiteral("url-scheme: open?sender=@") + legacy->handle
-                              + QStringLiteral(" — legacy wakeup, no-op on receive"));
+        Log::lifecycle().info(QStringLiteral("url-scheme: open?sender=@") + legacy->handle +
+                              QStringLiteral(" — legacy wakeup, no-op on receive"));
     } else if (const auto *none = std::get_if<DeepLink::NoTarget>(&target)) {
         Log::lifecycle().error(QStringLiteral("url-scheme: no conversation target in ") + none->absoluteString);
     }

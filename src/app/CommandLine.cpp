@@ -9,8 +9,9 @@ namespace {
 
 // The options QGuiApplication and QApplication document; Qt takes them with one dash or two.
 constexpr std::array<std::string_view, 12> qtOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "geometry", "style", "stylesheet"};
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "style",         "stylesheet"};
 constexpr std::array<std::string_view, 3> qtFlags = {"reverse", "widgetcount", "qmljsdebugger"};
 
 template<std::size_t N>
@@ -71,41 +72,43 @@ Request parse(const QStringList &arguments)
 
 QString helpText()
 {
-    return QStringLiteral(
-        "用法：quillmote-notifier [选项] [链接 …]\n"
-        "      quillmote-notifier action list\n"
-        "      quillmote-notifier action run <类型> [name=value …]\n"
-        "\n"
-        "启动 Quillmote Notifier。已有实例在运行时，把链接交给它；没有链接时打开它的对话窗口。\n"
-        "\n"
-        "选项：\n"
-        "      --open-window  打开对话窗口\n"
-        "      --preferences  打开设置窗口\n"
-        "  -h, --help         显示本帮助并退出\n"
-        "      --version      显示版本并退出\n"
-        "  Qt 的通用选项（如 -platform、-display、-style）照常交给 Qt。\n"
-        "\n"
-        "链接：\n"
-        "  quillmote://conversation/<handle>  打开与 <handle> 的对话\n"
-        "\n"
-        "动作（由正在运行的实例执行）：\n"
-        "  action list                        每个动作一行：类型、标题、参数\n"
-        "  action run <类型> [name=value …]   运行一个动作；参数写法见 action run --help\n"
-        "\n"
-        "启动时的环境变量（值为 1 时生效）：\n"
-        "  QUILLMOTE_OPEN_WINDOW=1   启动后打开对话窗口\n"
-        "  QUILLMOTE_OPEN_PROFILE=1  启动后打开对话窗口并显示个人资料\n"
-        "  QUILLMOTE_PREVIEW=1       启动后打开预览窗口\n"
-        "\n"
-        "退出状态：0 成功，1 失败，2 参数无效或没有实例在运行（action）。\n");
+    return QStringLiteral("用法：quillmote-notifier [选项] [链接 …]\n"
+                          "      quillmote-notifier action list\n"
+                          "      quillmote-notifier action run <类型> [name=value …]\n"
+                          "\n"
+                          "启动 Quillmote Notifier。已有实例在运行时，把链接交给它；没有链接时打开它的对话窗口。\n"
+                          "\n"
+                          "选项：\n"
+                          "      --open-window  打开对话窗口\n"
+                          "      --preferences  打开设置窗口\n"
+                          "  -h, --help         显示本帮助并退出\n"
+                          "      --version      显示版本并退出\n"
+                          "  Qt 的通用选项（如 -platform、-display、-style）照常交给 Qt。\n"
+                          "\n"
+                          "链接：\n"
+                          "  quillmote://conversation/<handle>  打开与 <handle> 的对话\n"
+                          "\n"
+                          "动作（由正在运行的实例执行）：\n"
+                          "  action list                        每个动作一行：类型、标题、参数\n"
+                          "  action run <类型> [name=value …]   运行一个动作；参数写法见 action run --help\n"
+                          "\n"
+                          "启动时的环境变量（值为 1 时生效）：\n"
+                          "  QUILLMOTE_OPEN_WINDOW=1   启动后打开对话窗口\n"
+                          "  QUILLMOTE_OPEN_PROFILE=1  启动后打开对话窗口并显示个人资料\n"
+                          "  QUILLMOTE_PREVIEW=1       启动后打开预览窗口\n"
+                          "\n"
+                          "退出状态：0 成功，1 失败，2 参数无效或没有实例在运行（action）。\n");
 }
 
-QString versionText() { return QStringLiteral("quillmote-notifier " QUILLMOTE_VERSION "\n"); }
+QString versionText()
+{
+    return QStringLiteral("quillmote-notifier " QUILLMOTE_VERSION "\n");
+}
 
 QString unknownOptionText(const QString &option)
 {
-    return QStringLiteral("quillmote-notifier：未知的选项 ") + option
-           + QStringLiteral("（用法见 quillmote-notifier --help）\n");
+    return QStringLiteral("quillmote-notifier：未知的选项 ") + option +
+           QStringLiteral("（用法见 quillmote-notifier --help）\n");
 }
 
 int answer(const Request &request)

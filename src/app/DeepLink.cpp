@@ -23,7 +23,10 @@ QString rawScheme(const QString &text)
     return text.left(colon);
 }
 
-QString decoded(const QString &encoded) { return QUrl::fromPercentEncoding(encoded.toUtf8()); }
+QString decoded(const QString &encoded)
+{
+    return QUrl::fromPercentEncoding(encoded.toUtf8());
+}
 
 struct QueryItem {
     QString name;
@@ -77,7 +80,8 @@ Target resolve(const QString &text)
     }
     if (host == QLatin1String("open")) {
         const QList<QueryItem> items = queryItems(url);
-        if (const auto conversation = firstValue(items, QStringLiteral("conversation")); conversation && !conversation->isEmpty())
+        if (const auto conversation = firstValue(items, QStringLiteral("conversation"));
+            conversation && !conversation->isEmpty())
             return OpenConversation{*conversation};
         if (const auto sender = firstValue(items, QStringLiteral("sender")); sender && !sender->isEmpty())
             return LegacySender{*sender};

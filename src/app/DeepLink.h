@@ -7,15 +7,15 @@
 // What a quillmote:// link asks for, decided from the link's raw text.
 namespace DeepLink {
 
-struct NoURL {};               // empty or not a URL at all
-struct ForeignScheme {};       // no scheme, or not exactly "quillmote"
-struct OpenConversation {      // conversation/<handle> or open?conversation=<handle>
+struct NoURL {};          // empty or not a URL at all
+struct ForeignScheme {};  // no scheme, or not exactly "quillmote"
+struct OpenConversation { // conversation/<handle> or open?conversation=<handle>
     QString handle;
 };
-struct LegacySender {          // open?sender=<handle>: only logged
+struct LegacySender { // open?sender=<handle>: only logged
     QString handle;
 };
-struct NoTarget {              // a quillmote link without a usable handle
+struct NoTarget { // a quillmote link without a usable handle
     QString absoluteString;
 };
 

@@ -3,10 +3,11 @@
 namespace DS {
 
 // QColor::fromRgb gives an RGB colour, which Qt renders as sRGB; each token is made on first use.
-#define QUILLMOTE_DS_TOKEN(name, r, g, b)                                                                    \
-    const QColor &name() {                                                                                   \
-        static const QColor color = QColor::fromRgb(r, g, b);                                                \
-        return color;                                                                                        \
+#define QUILLMOTE_DS_TOKEN(name, r, g, b)                                                                              \
+    const QColor &name()                                                                                               \
+    {                                                                                                                  \
+        static const QColor color = QColor::fromRgb(r, g, b);                                                          \
+        return color;                                                                                                  \
     }
 
 QUILLMOTE_DS_TOKEN(fg, 242, 242, 242)

@@ -29,10 +29,22 @@ QString bounded(const QString &message)
 
 } // namespace
 
-void Logger::debug(const QString &message) const { write(LogLevel::Debug, message); }
-void Logger::info(const QString &message) const { write(LogLevel::Info, message); }
-void Logger::warning(const QString &message) const { write(LogLevel::Warning, message); }
-void Logger::error(const QString &message) const { write(LogLevel::Error, message); }
+void Logger::debug(const QString &message) const
+{
+    write(LogLevel::Debug, message);
+}
+void Logger::info(const QString &message) const
+{
+    write(LogLevel::Info, message);
+}
+void Logger::warning(const QString &message) const
+{
+    write(LogLevel::Warning, message);
+}
+void Logger::error(const QString &message) const
+{
+    write(LogLevel::Error, message);
+}
 
 void Logger::write(LogLevel level, const QString &message) const
 {
@@ -41,11 +53,11 @@ void Logger::write(LogLevel level, const QString &message) const
 
 namespace Log {
 
-#define QUILLMOTE_LOGGER(function, name)                                                                        \
-    const Logger &function()                                                                                   \
-    {                                                                                                          \
-        static constexpr Logger logger(name);                                                                  \
-        return logger;                                                                                         \
+#define QUILLMOTE_LOGGER(function, name)                                                                               \
+    const Logger &function()                                                                                           \
+    {                                                                                                                  \
+        static constexpr Logger logger(name);                                                                          \
+        return logger;                                                                                                 \
     }
 QUILLMOTE_LOGGER(lifecycle, "lifecycle")
 QUILLMOTE_LOGGER(socket, "socket")
@@ -63,8 +75,8 @@ QUILLMOTE_LOGGER(nativePreview, "native-preview")
 LogLevel levelFor(const QString &message)
 {
     static const std::array<QString, 6> errorWords = {
-        QStringLiteral("failed"),   QStringLiteral("error"),    QStringLiteral("denied"),
-        QStringLiteral("cannot"),   QStringLiteral("disabled"), QStringLiteral("dropped"),
+        QStringLiteral("failed"), QStringLiteral("error"),    QStringLiteral("denied"),
+        QStringLiteral("cannot"), QStringLiteral("disabled"), QStringLiteral("dropped"),
     };
     const QString lowered = message.toLower();
     for (const QString &word : errorWords) {
@@ -74,7 +86,10 @@ LogLevel levelFor(const QString &message)
     return LogLevel::Info;
 }
 
-void emit(const Logger &logger, const QString &message) { logger.write(levelFor(message), message); }
+void emit(const Logger &logger, const QString &message)
+{
+    logger.write(levelFor(message), message);
+}
 
 void setSink(std::shared_ptr<LogSink> sink)
 {

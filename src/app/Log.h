@@ -23,7 +23,10 @@ public:
 // One channel of the application's log, under the subsystem "com.quillmote.notifier".
 class Logger {
 public:
-    explicit constexpr Logger(const char *category) : m_category(category) {}
+    explicit constexpr Logger(const char *category)
+        : m_category(category)
+    {
+    }
     QString category() const { return QString::fromLatin1(m_category); }
 
     void debug(const QString &message) const;
@@ -61,7 +64,10 @@ void emit(const Logger &logger, const QString &message);
 LogLevel levelFor(const QString &message);
 
 // The text that stands for a private value in every sink.
-inline QString privateValue() { return QStringLiteral("<private>"); }
+inline QString privateValue()
+{
+    return QStringLiteral("<private>");
+}
 
 // Replaces the process's sink; nullptr restores the default one.
 void setSink(std::shared_ptr<LogSink> sink);

@@ -56,7 +56,10 @@ bool flag(Key key, bool defaultValue)
     return defaults.value(storageKey).toBool();
 }
 
-bool set(Key key, bool value) { return UserDefaults::standard().setValue(rawValue(key), value); }
+bool set(Key key, bool value)
+{
+    return UserDefaults::standard().setValue(rawValue(key), value);
+}
 
 bool toggle(Key key, bool defaultValue)
 {

@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     controller.applicationDidFinishLaunching(urls);
     // A launcher action given on this instance's own command line runs once launching has finished.
     if (!launch->action.isEmpty())
-        QMetaObject::invokeMethod(&app, [&service, action = launch->action] { service.onAction(action); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [&service, action = launch->action] { service.onAction(action); }, Qt::QueuedConnection);
     return QApplication::exec();
 }

@@ -27,7 +27,10 @@ CLIError CLIError::nonZeroExit(qint32 code, const QString &standardError)
     return CLIError(Kind::NonZeroExit, {}, code, standardError);
 }
 
-CLIError CLIError::malformedOutput(const QString &raw) { return CLIError(Kind::MalformedOutput, {}, 0, raw); }
+CLIError CLIError::malformedOutput(const QString &raw)
+{
+    return CLIError(Kind::MalformedOutput, {}, 0, raw);
+}
 
 CLIError CLIError::spawnFailed(const QString &underlying)
 {
@@ -38,8 +41,8 @@ QString CLIError::description() const
 {
     switch (m_kind) {
     case Kind::BinaryNotFound:
-        return QStringLiteral("找不到 quillmote CLI（已尝试：") + m_triedPaths.join(QStringLiteral(", "))
-               + QStringLiteral("）。请确认已安装或设置 QUILLMOTE_BIN。");
+        return QStringLiteral("找不到 quillmote CLI（已尝试：") + m_triedPaths.join(QStringLiteral(", ")) +
+               QStringLiteral("）。请确认已安装或设置 QUILLMOTE_BIN。");
     case Kind::NonZeroExit: {
         const QString trimmed = Text::trimWhitespaceAndNewlines(m_text);
         if (!trimmed.isEmpty())
@@ -47,7 +50,8 @@ QString CLIError::description() const
         return QStringLiteral("quillmote 退出码 ") + QString::number(m_code) + QStringLiteral("。");
     }
     case Kind::MalformedOutput:
-        return QStringLiteral("无法解析 quillmote 输出：") + Text::graphemePrefix(m_text, malformedOutputShownCharacters);
+        return QStringLiteral("无法解析 quillmote 输出：") +
+               Text::graphemePrefix(m_text, malformedOutputShownCharacters);
     case Kind::SpawnFailed:
         return QStringLiteral("无法启动 quillmote：") + m_text;
     }

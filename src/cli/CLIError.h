@@ -35,8 +35,7 @@ public:
 
     friend bool operator==(const CLIError &a, const CLIError &b)
     {
-        return a.m_kind == b.m_kind && a.m_triedPaths == b.m_triedPaths && a.m_code == b.m_code
-               && a.m_text == b.m_text;
+        return a.m_kind == b.m_kind && a.m_triedPaths == b.m_triedPaths && a.m_code == b.m_code && a.m_text == b.m_text;
     }
 
 private:

@@ -43,8 +43,8 @@ bool isExecutableFile(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
-    return !native.isEmpty() && ::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode)
-           && ::access(native.constData(), X_OK) == 0;
+    return !native.isEmpty() && ::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(native.constData(), X_OK) == 0;
 }
 
 std::optional<QString> firstExecutable(const QString &name)
@@ -194,8 +194,8 @@ QCoro::Task<CLIResult> CLIRunner::run(QStringList args) const
 
 QStringList CLIRunner::searchDirectories()
 {
-    const QString path = qEnvironmentVariableIsSet("PATH") ? qEnvironmentVariable("PATH")
-                                                           : QString::fromLatin1(defaultSearchPath);
+    const QString path =
+        qEnvironmentVariableIsSet("PATH") ? qEnvironmentVariable("PATH") : QString::fromLatin1(defaultSearchPath);
     return path.split(u':', Qt::SkipEmptyParts);
 }
 
@@ -245,12 +245,15 @@ void CLIRunner::requireSuccess(const QStringList &args, const CLIResult &result)
     if (result.exitCode == 0)
         return;
     const QString subcommand = args.isEmpty() ? QStringLiteral("?") : args.first();
-    Log::intents().error(QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit ")
-                         + QString::number(result.exitCode));
+    Log::intents().error(QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit ") +
+                         QString::number(result.exitCode));
     throw CLIError::nonZeroExit(result.exitCode, result.standardError);
 }
 
-QByteArray CLIRunner::wholeAnswer(const QString &output) { return Text::trimWhitespaceAndNewlines(output).toUtf8(); }
+QByteArray CLIRunner::wholeAnswer(const QString &output)
+{
+    return Text::trimWhitespaceAndNewlines(output).toUtf8();
+}
 
 QByteArrayList CLIRunner::answerLinesFromLast(const QString &output)
 {

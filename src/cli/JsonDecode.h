@@ -15,13 +15,19 @@ template<typename T>
 struct JsonDecode;
 
 template<typename T>
-concept HasFromJson = requires(const nlohmann::json &json) {
-    { T::fromJson(json) } -> std::same_as<std::optional<T>>;
+concept HasFromJson = requires(const nlohmann::json &json)
+{
+    {
+        T::fromJson(json)
+        } -> std::same_as<std::optional<T>>;
 };
 
 template<typename T>
-concept JsonDecodable = requires(const nlohmann::json &json) {
-    { JsonDecode<T>::decode(json) } -> std::same_as<std::optional<T>>;
+concept JsonDecodable = requires(const nlohmann::json &json)
+{
+    {
+        JsonDecode<T>::decode(json)
+        } -> std::same_as<std::optional<T>>;
 };
 
 template<HasFromJson T>

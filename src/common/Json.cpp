@@ -25,8 +25,8 @@ std::optional<nlohmann::json> parse(const QByteArray &bytes)
     bool tooDeep = false;
     const nlohmann::json::parser_callback_t refuseDeep = [&tooDeep](int depth, nlohmann::json::parse_event_t event,
                                                                     nlohmann::json &) {
-        const bool opens = event == nlohmann::json::parse_event_t::object_start
-                           || event == nlohmann::json::parse_event_t::array_start;
+        const bool opens =
+            event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
         if (opens && depth >= maximumDepth)
             tooDeep = true;
         return !tooDeep;

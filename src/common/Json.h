@@ -19,7 +19,13 @@ inline constexpr int maximumDepth = 512;
 // and anything but white space after the value included) or that nests deeper than `maximumDepth`.
 std::optional<nlohmann::json> parse(const QByteArray &bytes);
 
-inline std::string toStd(const QString &text) { return text.toStdString(); }
-inline QString toQt(const std::string &text) { return QString::fromStdString(text); }
+inline std::string toStd(const QString &text)
+{
+    return text.toStdString();
+}
+inline QString toQt(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace Json

@@ -10,7 +10,10 @@
 template<typename Key, typename Value>
 class LruCache {
 public:
-    explicit LruCache(std::size_t capacity) : m_capacity(capacity) {}
+    explicit LruCache(std::size_t capacity)
+        : m_capacity(capacity)
+    {
+    }
 
     // The value kept for `key`, now the most recently used; nullptr when there is none.
     const Value *find(const Key &key)

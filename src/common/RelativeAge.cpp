@@ -22,7 +22,8 @@ struct Formatter::Icu {
     std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
 };
 
-Formatter::Formatter(const QLocale &locale) : m_icu(std::make_unique<Icu>())
+Formatter::Formatter(const QLocale &locale)
+    : m_icu(std::make_unique<Icu>())
 {
     const icu::Locale where = icuLocale(locale);
     UErrorCode status = U_ZERO_ERROR;
@@ -55,9 +56,9 @@ QString Formatter::format(const QDateTime &date, const QDateTime &relativeTo) co
         URelativeDateTimeUnit unit;
     };
     static constexpr Unit units[] = {
-        {UCAL_YEAR, UDAT_REL_UNIT_YEAR},       {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
+        {UCAL_YEAR, UDAT_REL_UNIT_YEAR},         {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
         {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK}, {UCAL_DAY_OF_MONTH, UDAT_REL_UNIT_DAY},
-        {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR}, {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
+        {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},  {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
         {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
     };
     int32_t count = 0;

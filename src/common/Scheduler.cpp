@@ -20,7 +20,10 @@ Scheduler &Scheduler::main()
     return realTime;
 }
 
-void Scheduler::setMain(Scheduler *scheduler) { g_installed.store(scheduler); }
+void Scheduler::setMain(Scheduler *scheduler)
+{
+    g_installed.store(scheduler);
+}
 
 struct QtScheduler::Timers {
     QElapsedTimer clock;
@@ -28,7 +31,11 @@ struct QtScheduler::Timers {
     std::unordered_map<JobId, QPointer<QTimer>> live;
 };
 
-QtScheduler::QtScheduler() : m_timers(std::make_unique<Timers>()) { m_timers->clock.start(); }
+QtScheduler::QtScheduler()
+    : m_timers(std::make_unique<Timers>())
+{
+    m_timers->clock.start();
+}
 
 QtScheduler::~QtScheduler()
 {
@@ -67,4 +74,7 @@ void QtScheduler::cancel(JobId id)
     m_timers->live.erase(it);
 }
 
-Scheduler::Duration QtScheduler::now() const { return Duration(m_timers->clock.elapsed()); }
+Scheduler::Duration QtScheduler::now() const
+{
+    return Duration(m_timers->clock.elapsed());
+}

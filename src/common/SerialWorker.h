@@ -26,7 +26,8 @@ public:
     SerialWorker &operator=(const SerialWorker &) = delete;
 
     // Throws std::system_error when no thread can be started.
-    template<typename Job, typename T = std::invoke_result_t<Job>> QCoro::Task<T> run(Job job)
+    template<typename Job, typename T = std::invoke_result_t<Job>>
+    QCoro::Task<T> run(Job job)
     {
         auto promise = std::make_shared<QPromise<T>>();
         QFuture<T> future = promise->future();

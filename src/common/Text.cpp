@@ -44,7 +44,10 @@ QString graphemePrefix(const QString &text, qsizetype count)
     return text;
 }
 
-QString firstGrapheme(const QString &text) { return graphemePrefix(text, 1); }
+QString firstGrapheme(const QString &text)
+{
+    return graphemePrefix(text, 1);
+}
 
 bool isWhitespaceOrNewline(char32_t c)
 {
@@ -54,7 +57,10 @@ bool isWhitespaceOrNewline(char32_t c)
     return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
 }
 
-bool isWhitespace(char32_t c) { return c == 0x09 || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+bool isWhitespace(char32_t c)
+{
+    return c == 0x09 || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
 
 namespace {
 
@@ -75,9 +81,15 @@ QString trimWhere(const QString &text, Predicate inSet)
 
 } // namespace
 
-QString trimWhitespaceAndNewlines(const QString &text) { return trimWhere(text, isWhitespaceOrNewline); }
+QString trimWhitespaceAndNewlines(const QString &text)
+{
+    return trimWhere(text, isWhitespaceOrNewline);
+}
 
-QString trimWhitespace(const QString &text) { return trimWhere(text, isWhitespace); }
+QString trimWhitespace(const QString &text)
+{
+    return trimWhere(text, isWhitespace);
+}
 
 QString trimCharacters(const QString &text, const QString &set)
 {
@@ -104,7 +116,10 @@ bool canonicallyEqual(const QString &a, const QString &b)
     return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
-QString canonicalForm(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
+QString canonicalForm(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
 
 QString leadingCodeUnits(const QString &text, qsizetype maximumLength)
 {
@@ -116,6 +131,9 @@ QString leadingCodeUnits(const QString &text, qsizetype maximumLength)
     return text.first(cut);
 }
 
-QString fromUtf8Lossy(const QByteArray &bytes) { return QString::fromUtf8(bytes); }
+QString fromUtf8Lossy(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
 
 } // namespace Text

@@ -40,7 +40,10 @@ inline constexpr QChar ellipsis = u'\u2026';
 QString leadingCodeUnits(const QString &text, qsizetype maximumLength);
 
 // "true" or "false", as the log lines write a Boolean.
-inline QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+inline QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // Decodes UTF-8, replacing every ill-formed sequence with U+FFFD.
 QString fromUtf8Lossy(const QByteArray &bytes);

@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 
-
 ActionDeclaration AcceptStrangersIntent::declaration()
 {
     return {
@@ -23,8 +22,10 @@ QCoro::Task<IntentResult> AcceptStrangersIntent::perform(IntentRun run)
 
     co_await run.confirmFirst(enabled ? QStringLiteral("确认开启「接收陌生人消息」？非好友可发 1 条破冰消息。")
                                       : QStringLiteral("确认关闭「接收陌生人消息」？只有好友能给你发消息。"));
-    const QStringList arguments = {QStringLiteral("settings"), QStringLiteral("accept-strangers"), state, QStringLiteral("--json")};
+    const QStringList arguments = {QStringLiteral("settings"), QStringLiteral("accept-strangers"), state,
+                                   QStringLiteral("--json")};
     co_await run.run(arguments);
     Log::intents().info(QStringLiteral("AcceptStrangersIntent: set ") + state);
-    co_return IntentResult::result(enabled ? QStringLiteral("已开启接收陌生人消息。") : QStringLiteral("已关闭接收陌生人消息。"));
+    co_return IntentResult::result(enabled ? QStringLiteral("已开启接收陌生人消息。")
+                                           : QStringLiteral("已关闭接收陌生人消息。"));
 }

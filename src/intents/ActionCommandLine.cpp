@@ -62,8 +62,8 @@ bool meansNoInstance(const QString &errorName)
 // The errors that mean the instance went away before it answered.
 bool meansInstanceGone(const QString &errorName)
 {
-    return errorName == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-           || errorName == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+    return errorName == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           errorName == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
 }
 
 // Calls the host and answers its JSON text, or writes the failure and sets `status`.

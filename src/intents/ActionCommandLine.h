@@ -22,8 +22,8 @@ enum ExitStatus { succeeded = 0, failed = 1, invalid = 2 };
 // `arguments` are those after "action". Talks to the session bus and writes to standard output and error.
 int run(const QStringList &arguments);
 
-// The line `action list` prints for one declaration (an element of the actions ListActions gives): its type, its title and
-// its parameters as name:type, an optional one in brackets, separated by spaces.
+// The line `action list` prints for one declaration (an element of the actions ListActions gives): its type, its title
+// and its parameters as name:type, an optional one in brackets, separated by spaces.
 QString listLine(const nlohmann::json &declaration);
 
 // The parameters object of `action run`: each value is the text after the first "=", read by the type

@@ -22,7 +22,8 @@ struct InvalidArguments {
     QString text;
 };
 
-template<typename Entity> QByteArray encodeEntities(const QList<Entity> &entities)
+template<typename Entity>
+QByteArray encodeEntities(const QList<Entity> &entities)
 {
     nlohmann::json array = nlohmann::json::array();
     for (const Entity &entity : entities)
@@ -30,17 +31,20 @@ template<typename Entity> QByteArray encodeEntities(const QList<Entity> &entitie
     return Json::encode(array);
 }
 
-template<typename Query> QCoro::Task<QByteArray> suggested(Query query)
+template<typename Query>
+QCoro::Task<QByteArray> suggested(Query query)
 {
     co_return encodeEntities(co_await query.suggestedEntities());
 }
 
-template<typename Query> QCoro::Task<QByteArray> resolved(Query query, QStringList ids)
+template<typename Query>
+QCoro::Task<QByteArray> resolved(Query query, QStringList ids)
 {
     co_return encodeEntities(co_await query.entities(std::move(ids)));
 }
 
-template<typename Query> QCoro::Task<QByteArray> searched(Query query, QString text)
+template<typename Query>
+QCoro::Task<QByteArray> searched(Query query, QString text)
 {
     co_return encodeEntities(co_await query.entitiesMatching(std::move(text)));
 }
@@ -155,8 +159,8 @@ public:
         connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { m_gone.request_stop(); });
         // The bus answers after it has taken the watch: a caller gone before that shows here.
         const auto hasOwner = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+                                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
                               << caller;
         auto *check = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(hasOwner), this);
         connect(check, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
@@ -175,7 +179,8 @@ private:
 };
 
 // Answers `request` on `bus` with the JSON text that `work` makes, or with the error it throws.
-template<typename Work> QCoro::Task<void> answer(QDBusConnection bus, QDBusMessage request, Work work)
+template<typename Work>
+QCoro::Task<void> answer(QDBusConnection bus, QDBusMessage request, Work work)
 {
     QDBusMessage reply;
     try {
@@ -214,7 +219,8 @@ QCoro::Task<IntentResult> ActionHost::perform(const ActionDeclaration &declarati
     return declaration.perform(IntentRun(declaration, std::move(values), m_environment));
 }
 
-template<typename Work> void ActionHost::answerLater(Work work)
+template<typename Work>
+void ActionHost::answerLater(Work work)
 {
     setDelayedReply(true);
     // The coroutine owns copies of what it needs and ends by itself once it has answered.

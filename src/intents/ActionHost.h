@@ -47,7 +47,8 @@ public Q_SLOTS:
     QString Run(const QString &type, const QString &parameters);
 
 private:
-    template<typename Work> void answerLater(Work work);
+    template<typename Work>
+    void answerLater(Work work);
 
     IntentEnvironment m_environment;
 };

@@ -12,7 +12,8 @@ namespace ActionSupport {
 QString typedHandle(const QString &text);
 
 // The entities as the action host hands out a list value: an array of their JSON forms, in order.
-template<typename Entity> nlohmann::json entityArray(const QList<Entity> &entities)
+template<typename Entity>
+nlohmann::json entityArray(const QList<Entity> &entities)
 {
     nlohmann::json array = nlohmann::json::array();
     for (const Entity &entity : entities)

@@ -78,8 +78,8 @@ namespace ShareIntent {
 std::optional<ShareResponse> ShareResponse::fromJson(const json &value)
 {
     JsonRecordReader read(value);
-    return read.finish(ShareResponse{read.required<QString>("id"), read.required<QString>("code"),
-                                     read.required<QString>("url")});
+    return read.finish(
+        ShareResponse{read.required<QString>("id"), read.required<QString>("code"), read.required<QString>("url")});
 }
 } // namespace ShareIntent
 
@@ -88,8 +88,7 @@ std::optional<WhoisResponse> WhoisResponse::fromJson(const json &value)
 {
     JsonRecordReader read(value);
     return read.finish(WhoisResponse{read.required<QString>("handle"), read.optional<QString>("kind"),
-                                     read.optional<QString>("verification"),
-                                     read.optional<QString>("keyFingerprint")});
+                                     read.optional<QString>("verification"), read.optional<QString>("keyFingerprint")});
 }
 } // namespace WhoisIntent
 

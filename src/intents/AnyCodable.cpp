@@ -18,7 +18,10 @@ AnyCodable number(double value)
 
 } // namespace
 
-std::optional<AnyCodable> AnyCodable::fromJson(const nlohmann::json &json) { return fromJson(json, 0); }
+std::optional<AnyCodable> AnyCodable::fromJson(const nlohmann::json &json)
+{
+    return fromJson(json, 0);
+}
 
 std::optional<AnyCodable> AnyCodable::fromJson(const nlohmann::json &json, int depth)
 {

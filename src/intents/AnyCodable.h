@@ -22,7 +22,10 @@ public:
     using Value = std::variant<Null, bool, qint64, double, QString, Array, Object>;
 
     AnyCodable() = default;
-    AnyCodable(Value value) : m_value(std::move(value)) {}
+    AnyCodable(Value value)
+        : m_value(std::move(value))
+    {
+    }
 
     const Value &value() const { return m_value; }
     bool isNull() const { return std::holds_alternative<Null>(m_value); }

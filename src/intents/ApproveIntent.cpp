@@ -3,7 +3,6 @@
 #include "app/Log.h"
 #include "intents/ActionSupport.h"
 
-
 ActionDeclaration ApproveIntent::declaration()
 {
     return {
@@ -22,7 +21,8 @@ QCoro::Task<IntentResult> ApproveIntent::perform(IntentRun run)
 {
     const QString peer = ActionSupport::typedHandle(run.parameters().string(QStringLiteral("peer")));
 
-    co_await run.confirmFirst(QStringLiteral("确认通过 @") + peer + QStringLiteral(" 的好友申请？通过后对方可以给你发消息。"));
+    co_await run.confirmFirst(QStringLiteral("确认通过 @") + peer +
+                              QStringLiteral(" 的好友申请？通过后对方可以给你发消息。"));
     if (!co_await run.requireOwner())
         co_return IntentResult::gateDenied();
     const QStringList arguments = {QStringLiteral("accept"), peer, QStringLiteral("--json"), QStringLiteral("--yes")};

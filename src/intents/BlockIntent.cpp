@@ -3,7 +3,6 @@
 #include "app/Log.h"
 #include "intents/ActionSupport.h"
 
-
 ActionDeclaration BlockIntent::declaration()
 {
     return {

@@ -4,7 +4,6 @@
 #include "common/Text.h"
 #include "intents/AnswerRecords.h"
 
-
 ActionDeclaration ClaimIntent::declaration()
 {
     return {

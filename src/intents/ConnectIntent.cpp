@@ -5,7 +5,6 @@
 #include "intents/ActionSupport.h"
 #include "intents/AnswerRecords.h"
 
-
 ActionDeclaration ConnectIntent::declaration()
 {
     return {
@@ -29,7 +28,9 @@ QCoro::Task<IntentResult> ConnectIntent::perform(IntentRun run)
     const QStringList arguments = {QStringLiteral("connect"), peer, QStringLiteral("--json"), QStringLiteral("--yes")};
     // An answer with ok false is the tool's own "no", a normal result; `state` plays no part.
     const auto answer = co_await run.runJSON<AnswerRecords::ConnectIntent::ConnectResponse>(arguments);
-    Log::intents().info(QStringLiteral("ConnectIntent: connect @") + peer + QStringLiteral(" ok=") + Text::boolText(answer.ok));
-    co_return IntentResult::result(answer.ok ? QStringLiteral("已向 @") + peer + QStringLiteral(" 发起好友申请，等待对方通过。")
+    Log::intents().info(QStringLiteral("ConnectIntent: connect @") + peer + QStringLiteral(" ok=") +
+                        Text::boolText(answer.ok));
+    co_return IntentResult::result(answer.ok ? QStringLiteral("已向 @") + peer +
+                                                   QStringLiteral(" 发起好友申请，等待对方通过。")
                                              : QStringLiteral("未能向 @") + peer + QStringLiteral(" 发起好友申请。"));
 }

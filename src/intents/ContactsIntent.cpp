@@ -5,7 +5,6 @@
 #include "intents/AnswerRecords.h"
 #include "intents/FriendEntity.h"
 
-
 ActionDeclaration ContactsIntent::declaration()
 {
     return {

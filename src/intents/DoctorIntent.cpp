@@ -25,6 +25,7 @@ QCoro::Task<IntentResult> DoctorIntent::perform(IntentRun run)
     const DoctorReport report = co_await run.runJSON<DoctorReport>(arguments);
 
     Log::intents().info(QStringLiteral("DoctorIntent: ok=") + Text::boolText(report.ok));
-    co_return IntentResult::result(report.ok ? QStringLiteral("体检通过：连通性 / 身份 / 监听都正常。")
-                                             : QStringLiteral("体检发现问题，建议在终端跑 quillmote doctor 查看详情。"));
+    co_return IntentResult::result(report.ok
+                                       ? QStringLiteral("体检通过：连通性 / 身份 / 监听都正常。")
+                                       : QStringLiteral("体检发现问题，建议在终端跑 quillmote doctor 查看详情。"));
 }

@@ -3,7 +3,6 @@
 #include "app/Log.h"
 #include "common/Text.h"
 
-
 ActionDeclaration ForwardIntent::declaration()
 {
     return {
@@ -23,7 +22,8 @@ QCoro::Task<IntentResult> ForwardIntent::perform(IntentRun run)
     const QString id = Text::trimWhitespaceAndNewlines(run.parameters().string(QStringLiteral("messageId")));
     const QString label = Text::trimWhitespaceAndNewlines(run.parameters().string(QStringLiteral("label")));
 
-    co_await run.confirmFirst(QStringLiteral("确认把消息 ") + id + QStringLiteral(" 转发到设备「") + label + QStringLiteral("」？"));
+    co_await run.confirmFirst(QStringLiteral("确认把消息 ") + id + QStringLiteral(" 转发到设备「") + label +
+                              QStringLiteral("」？"));
     const QStringList arguments = {QStringLiteral("forward"), id, label, QStringLiteral("--json")};
     co_await run.run(arguments);
     Log::intents().info(QStringLiteral("ForwardIntent: forwarded ") + id + QStringLiteral(" → ") + label);

@@ -18,7 +18,8 @@
 //
 // `Source` gives `Entity`, `Response` (the answer record), `arguments()`, `handles(response)` and
 // `failureLine()`, the start of the error line.
-template<typename Source> class HandleQuery {
+template<typename Source>
+class HandleQuery {
 public:
     using Entity = typename Source::Entity;
 

@@ -38,8 +38,8 @@ IntentRun::IntentRun(const ActionDeclaration &declaration, ParameterValues param
 QCoro::Task<void> IntentRun::confirmFirst(QString dialog) const
 {
     const ConfirmationActionName kind = m_declaration->confirmation.value_or(ConfirmationActionName::continue_);
-    const bool confirmed =
-        m_environment.confirmer && co_await m_environment.confirmer->confirm(kind, std::move(dialog), m_environment.callerGone);
+    const bool confirmed = m_environment.confirmer &&
+                           co_await m_environment.confirmer->confirm(kind, std::move(dialog), m_environment.callerGone);
     if (!confirmed)
         throw ConfirmationDeclined();
 }

@@ -53,7 +53,8 @@ public:
     FriendEntity friendEntity(const QString &name) const { return get<FriendEntity>(name).value_or(FriendEntity{}); }
 
 private:
-    template<typename T> std::optional<T> get(const QString &name) const
+    template<typename T>
+    std::optional<T> get(const QString &name) const
     {
         const auto it = m_values.constFind(name);
         if (it == m_values.cend() || !std::holds_alternative<T>(*it))
@@ -106,7 +107,8 @@ public:
     QCoro::Task<void> run(QStringList args) const;
 
     // Runs the tool and decodes its answer as T (CLIRunner::runJSON), with the same error mapping.
-    template<JsonDecodable T> QCoro::Task<T> runJSON(QStringList args) const;
+    template<JsonDecodable T>
+    QCoro::Task<T> runJSON(QStringList args) const;
 
 private:
     const ActionDeclaration *m_declaration;
@@ -133,7 +135,8 @@ struct ActionDeclaration {
 
 // Replaces a CLIError thrown by `task` with AppIntentError::Unrecoverable carrying its description; other
 // errors pass unchanged.
-template<typename T> QCoro::Task<T> unrecoverableOnCLIError(QCoro::Task<T> task)
+template<typename T>
+QCoro::Task<T> unrecoverableOnCLIError(QCoro::Task<T> task)
 {
     try {
         co_return co_await std::move(task);
@@ -142,7 +145,8 @@ template<typename T> QCoro::Task<T> unrecoverableOnCLIError(QCoro::Task<T> task)
     }
 }
 
-template<JsonDecodable T> QCoro::Task<T> IntentRun::runJSON(QStringList args) const
+template<JsonDecodable T>
+QCoro::Task<T> IntentRun::runJSON(QStringList args) const
 {
     co_return co_await unrecoverableOnCLIError(m_environment.cli.runJSON<T>(std::move(args)));
 }

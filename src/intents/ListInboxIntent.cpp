@@ -7,7 +7,6 @@
 #include <QStringDecoder>
 #include <QUuid>
 
-
 namespace {
 
 constexpr qsizetype structuredBodyLength = 120;
@@ -64,5 +63,6 @@ QCoro::Task<IntentResult> ListInboxIntent::perform(IntentRun run)
     const qsizetype count = entities.size();
     Log::intents().info(QStringLiteral("ListInboxIntent: %1 message(s)").arg(count));
     co_return IntentResult::result(ActionSupport::entityArray(entities),
-                                   count > 0 ? QStringLiteral("收件箱有 %1 条消息。").arg(count) : QStringLiteral("收件箱为空。"));
+                                   count > 0 ? QStringLiteral("收件箱有 %1 条消息。").arg(count)
+                                             : QStringLiteral("收件箱为空。"));
 }

@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 
-
 ActionDeclaration PublishCapabilitiesIntent::declaration()
 {
     return {
@@ -27,9 +26,11 @@ QCoro::Task<IntentResult> PublishCapabilitiesIntent::perform(IntentRun run)
     const QString description = run.parameters().string(QStringLiteral("description"));
     const bool requiresConfirmation = run.parameters().boolean(QStringLiteral("requiresConfirmation"));
 
-    co_await run.confirmFirst(QStringLiteral("确认发布能力信息？接受类型「") + accepts + QStringLiteral("」会对其他 agent 公开可见。"));
-    QStringList arguments = {QStringLiteral("settings"), QStringLiteral("capabilities"),  QStringLiteral("--accepts"),
-                             accepts,       QStringLiteral("--description"), description};
+    co_await run.confirmFirst(QStringLiteral("确认发布能力信息？接受类型「") + accepts +
+                              QStringLiteral("」会对其他 agent 公开可见。"));
+    QStringList arguments = {QStringLiteral("settings"),      QStringLiteral("capabilities"),
+                             QStringLiteral("--accepts"),     accepts,
+                             QStringLiteral("--description"), description};
     if (requiresConfirmation)
         arguments.append(QStringLiteral("--requires-confirmation"));
     arguments.append(QStringLiteral("--json"));

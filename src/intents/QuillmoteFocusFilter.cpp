@@ -5,7 +5,6 @@
 #include "common/Text.h"
 #include "platform/UserDefaults.h"
 
-
 QString QuillmoteFocusFilter::allowBreakthroughKey()
 {
     return QStringLiteral("quillmote.focusFilter.allowBreakthrough");
@@ -22,7 +21,8 @@ ActionDeclaration QuillmoteFocusFilter::declaration()
         .type = QStringLiteral("QuillmoteFocusFilter"),
         .title = QStringLiteral("Quillmote 消息过滤"),
         // Optional for the host because the switch has a default: off until the user sets it.
-        .parameters = {{QStringLiteral("allowBreakthrough"), ParameterType::boolean, QStringLiteral("允许 Quillmote 消息破限"), true}},
+        .parameters = {{QStringLiteral("allowBreakthrough"), ParameterType::boolean,
+                        QStringLiteral("允许 Quillmote 消息破限"), true}},
         .summary = QStringLiteral("在此专注模式下，允许 Quillmote 消息破限：${allowBreakthrough}"),
         .confirmation = std::nullopt,
         .gateReason = std::nullopt,

@@ -4,7 +4,6 @@
 
 #include <optional>
 
-
 QString QuillmoteShortcuts::applicationName()
 {
     return QStringLiteral("Quillmote");
@@ -26,15 +25,18 @@ QList<AppShortcut> QuillmoteShortcuts::appShortcuts()
          QStringLiteral("回复好友"),
          QStringLiteral("mail-reply-sender")},
         {QStringLiteral("ConnectIntent"),
-         {QStringLiteral("用 ${applicationName} 发起好友申请"), QStringLiteral("Send a friend request with ${applicationName}")},
+         {QStringLiteral("用 ${applicationName} 发起好友申请"),
+          QStringLiteral("Send a friend request with ${applicationName}")},
          QStringLiteral("发起好友申请"),
          QStringLiteral("contact-new")},
         {QStringLiteral("RequestsIntent"),
-         {QStringLiteral("看 ${applicationName} 好友申请"), QStringLiteral("Show friend requests in ${applicationName}")},
+         {QStringLiteral("看 ${applicationName} 好友申请"),
+          QStringLiteral("Show friend requests in ${applicationName}")},
          QStringLiteral("查看好友申请"),
          QStringLiteral("dialog-question")},
         {QStringLiteral("ApproveIntent"),
-         {QStringLiteral("用 ${applicationName} 通过好友申请"), QStringLiteral("Approve a friend request in ${applicationName}")},
+         {QStringLiteral("用 ${applicationName} 通过好友申请"),
+          QStringLiteral("Approve a friend request in ${applicationName}")},
          QStringLiteral("通过好友申请"),
          QStringLiteral("list-add-user")},
         {QStringLiteral("FriendsIntent"),

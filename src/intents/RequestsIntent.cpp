@@ -5,7 +5,6 @@
 #include "intents/AnswerRecords.h"
 #include "intents/FriendRequestEntity.h"
 
-
 ActionDeclaration RequestsIntent::declaration()
 {
     return {
@@ -30,5 +29,6 @@ QCoro::Task<IntentResult> RequestsIntent::perform(IntentRun run)
     const qsizetype count = entities.size();
     Log::intents().info(QStringLiteral("RequestsIntent: %1 pending request(s)").arg(count));
     co_return IntentResult::result(ActionSupport::entityArray(entities),
-                                   count > 0 ? QStringLiteral("有 %1 条待处理好友申请。").arg(count) : QStringLiteral("没有待处理的好友申请。"));
+                                   count > 0 ? QStringLiteral("有 %1 条待处理好友申请。").arg(count)
+                                             : QStringLiteral("没有待处理的好友申请。"));
 }

@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 
-
 ActionDeclaration SendMessageIntent::declaration()
 {
     return {

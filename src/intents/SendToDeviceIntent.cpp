@@ -3,7 +3,6 @@
 #include "app/Log.h"
 #include "common/Text.h"
 
-
 ActionDeclaration SendToDeviceIntent::declaration()
 {
     return {

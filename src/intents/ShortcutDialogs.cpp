@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-
 namespace {
 
 // Asked from a launcher, the window must not hide behind other windows.

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-
 QDBusArgument &operator<<(QDBusArgument &argument, const RemoteMatch &match)
 {
     argument.beginStructure();
@@ -60,7 +59,8 @@ QCoro::Task<void> runShortcut(QPointer<const ActionHost> host, const ActionDecla
         std::optional<ParameterValue> value =
             co_await prompter->askParameter(declaration->title, parameter, suggestions);
         if (!value) {
-            Log::intents().info(QStringLiteral("shortcuts: ") + declaration->type + QStringLiteral(" cancelled at ") + parameter.name);
+            Log::intents().info(QStringLiteral("shortcuts: ") + declaration->type + QStringLiteral(" cancelled at ") +
+                                parameter.name);
             co_return;
         }
         values.set(parameter.name, std::move(*value));
@@ -101,13 +101,14 @@ RemoteMatches ShortcutRunner::Match(const QString &query)
 {
     RemoteMatches matches;
     for (const ShortcutMatch &found : QuillmoteShortcuts::match(query)) {
-        matches.append({.id = found.shortcut.actionType,
-                        .text = found.shortcut.shortTitle,
-                        .iconName = found.shortcut.iconName,
-                        .type = found.relevance >= 1.0 ? exactMatchType : possibleMatchType,
-                        .relevance = found.relevance,
-                        // No extra action buttons beside the match.
-                        .properties = {{QStringLiteral("subtext"), found.phrase}, {QStringLiteral("actions"), QStringList()}}});
+        matches.append(
+            {.id = found.shortcut.actionType,
+             .text = found.shortcut.shortTitle,
+             .iconName = found.shortcut.iconName,
+             .type = found.relevance >= 1.0 ? exactMatchType : possibleMatchType,
+             .relevance = found.relevance,
+             // No extra action buttons beside the match.
+             .properties = {{QStringLiteral("subtext"), found.phrase}, {QStringLiteral("actions"), QStringList()}}});
     }
     return matches;
 }

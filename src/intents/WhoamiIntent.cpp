@@ -25,5 +25,6 @@ QCoro::Task<IntentResult> WhoamiIntent::perform(IntentRun run)
     const WhoamiResponse answer = co_await run.runJSON<WhoamiResponse>(arguments);
 
     Log::intents().info(QStringLiteral("WhoamiIntent: @") + answer.handle);
-    co_return IntentResult::result(nlohmann::json(Json::toStd(answer.handle)), QStringLiteral("你是 @") + answer.handle + QStringLiteral("。"));
+    co_return IntentResult::result(nlohmann::json(Json::toStd(answer.handle)),
+                                   QStringLiteral("你是 @") + answer.handle + QStringLiteral("。"));
 }

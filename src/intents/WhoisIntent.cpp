@@ -4,7 +4,6 @@
 #include "intents/ActionSupport.h"
 #include "intents/AnswerRecords.h"
 
-
 ActionDeclaration WhoisIntent::declaration()
 {
     return {
@@ -32,6 +31,7 @@ QCoro::Task<IntentResult> WhoisIntent::perform(IntentRun run)
         dialog += QStringLiteral(" · ") + *answer.verification;
     if (answer.keyFingerprint)
         dialog += QStringLiteral("\n指纹 ") + *answer.keyFingerprint;
-    Log::intents().info(QStringLiteral("WhoisIntent: @") + answer.handle + QStringLiteral(" kind=") + answer.kind.value_or(QStringLiteral("?")));
+    Log::intents().info(QStringLiteral("WhoisIntent: @") + answer.handle + QStringLiteral(" kind=") +
+                        answer.kind.value_or(QStringLiteral("?")));
     co_return IntentResult::result(dialog);
 }

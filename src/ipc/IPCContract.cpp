@@ -90,24 +90,25 @@ std::optional<NotifyFrame> NotifyFrame::decode(const QByteArray &bytes)
         return std::nullopt;
     const json &object = *parsed;
     NotifyFrame frame;
-    const bool ok = readRequired(object, "type", frame.type) && readRequired(object, "sender", frame.sender)
-                    && readOptionalString(object, "title", frame.title) && readRequired(object, "body", frame.body)
-                    && readOptionalString(object, "msgId", frame.msgId)
-                    && readOptionalBool(object, "focused", frame.focused)
-                    && readOptionalBool(object, "hasCode", frame.hasCode)
-                    && readOptionalString(object, "codeText", frame.codeText);
+    const bool ok =
+        readRequired(object, "type", frame.type) && readRequired(object, "sender", frame.sender) &&
+        readOptionalString(object, "title", frame.title) && readRequired(object, "body", frame.body) &&
+        readOptionalString(object, "msgId", frame.msgId) && readOptionalBool(object, "focused", frame.focused) &&
+        readOptionalBool(object, "hasCode", frame.hasCode) && readOptionalString(object, "codeText", frame.codeText);
     if (!ok)
         return std::nullopt;
     return frame;
 }
 
-QString NotifyFrame::displayTitle() const { return title.value_or(QStringLiteral("@") + sender); }
+QString NotifyFrame::displayTitle() const
+{
+    return title.value_or(QStringLiteral("@") + sender);
+}
 
 QByteArray ReplyFrame::encode() const
 {
-    return Json::encode(withMsgId({{"type", Json::toStd(type)}, {"sender", Json::toStd(sender)},
-                                   {"text", Json::toStd(text)}},
-                                  msgId));
+    return Json::encode(
+        withMsgId({{"type", Json::toStd(type)}, {"sender", Json::toStd(sender)}, {"text", Json::toStd(text)}}, msgId));
 }
 
 QByteArray FillFrame::encode() const

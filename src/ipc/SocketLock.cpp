@@ -59,7 +59,10 @@ std::optional<SocketLock> SocketLock::acquire(const QString &socketPath, Refusal
     return SocketLock(fd);
 }
 
-SocketLock::SocketLock(SocketLock &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+SocketLock::SocketLock(SocketLock &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
 
 SocketLock &SocketLock::operator=(SocketLock &&other) noexcept
 {

@@ -30,6 +30,9 @@ public:
     ~SocketLock();
 
 private:
-    explicit SocketLock(int fd) : m_fd(fd) {}
+    explicit SocketLock(int fd)
+        : m_fd(fd)
+    {
+    }
     int m_fd = -1;
 };

@@ -35,7 +35,10 @@ void onMainThread(const std::weak_ptr<SocketServer> &weak, std::function<void(So
         Qt::QueuedConnection);
 }
 
-QString errnoText(int error) { return QString::number(error); }
+QString errnoText(int error)
+{
+    return QString::number(error);
+}
 
 // Creates `directory` for the owner alone (0700), its missing parents as the umask says; true when it
 // exists afterwards. errno tells why not.
@@ -72,7 +75,10 @@ std::shared_ptr<SocketServer> SocketServer::make(const QString &path)
     return server;
 }
 
-SocketServer::SocketServer(const QString &path) : m_path(path) {}
+SocketServer::SocketServer(const QString &path)
+    : m_path(path)
+{
+}
 
 SocketServer::~SocketServer()
 {
@@ -116,25 +122,25 @@ void SocketServer::bindAndListen()
 {
     const QString directory = QFileInfo(m_path).path();
     if (!makePrivateDirectory(directory)) {
-        log(QStringLiteral("socket: cannot create dir ") + directory + QStringLiteral(": ")
-            + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" — IPC disabled, app still runs"));
+        log(QStringLiteral("socket: cannot create dir ") + directory + QStringLiteral(": ") +
+            QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" — IPC disabled, app still runs"));
         return;
     }
     if (const QString fault = directoryFault(directory); !fault.isEmpty()) {
-        log(QStringLiteral("socket: refusing dir ") + directory + QStringLiteral(" (") + fault
-            + QStringLiteral(") — IPC disabled, app still runs"));
+        log(QStringLiteral("socket: refusing dir ") + directory + QStringLiteral(" (") + fault +
+            QStringLiteral(") — IPC disabled, app still runs"));
         return;
     }
     SocketLock::Refusal refusal;
     std::optional<SocketLock> claim = SocketLock::acquire(m_path, &refusal);
     if (!claim) {
         if (refusal.error != 0)
-            log(QStringLiteral("socket: cannot lock ") + SocketLock::lockPath(m_path) + QStringLiteral(" (errno ")
-                + errnoText(refusal.error) + QStringLiteral(") — IPC disabled, app still runs"));
+            log(QStringLiteral("socket: cannot lock ") + SocketLock::lockPath(m_path) + QStringLiteral(" (errno ") +
+                errnoText(refusal.error) + QStringLiteral(") — IPC disabled, app still runs"));
         else
-            log(QStringLiteral("socket: another instance (pid ")
-                + (refusal.holder ? QString::number(*refusal.holder) : QStringLiteral("unknown"))
-                + QStringLiteral(") holds ") + m_path + QStringLiteral(" — IPC disabled, app still runs"));
+            log(QStringLiteral("socket: another instance (pid ") +
+                (refusal.holder ? QString::number(*refusal.holder) : QStringLiteral("unknown")) +
+                QStringLiteral(") holds ") + m_path + QStringLiteral(" — IPC disabled, app still runs"));
         return;
     }
     const QByteArray pathBytes = m_path.toUtf8();
@@ -142,24 +148,24 @@ void SocketServer::bindAndListen()
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        log(QStringLiteral("socket: socket() failed (errno ") + errnoText(errno)
-            + QStringLiteral(") — IPC disabled, app still runs"));
+        log(QStringLiteral("socket: socket() failed (errno ") + errnoText(errno) +
+            QStringLiteral(") — IPC disabled, app still runs"));
         return;
     }
 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (pathBytes.size() > maxPathBytes) {
-        log(QStringLiteral("socket: path too long (") + QString::number(pathBytes.size()) + QStringLiteral(" > ")
-            + QString::number(maxPathBytes) + QStringLiteral(") — IPC disabled"));
+        log(QStringLiteral("socket: path too long (") + QString::number(pathBytes.size()) + QStringLiteral(" > ") +
+            QString::number(maxPathBytes) + QStringLiteral(") — IPC disabled"));
         ::close(fd);
         return;
     }
     std::memcpy(address.sun_path, pathBytes.constData(), static_cast<size_t>(pathBytes.size()));
 
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
-        log(QStringLiteral("socket: bind() failed at ") + m_path + QStringLiteral(" (errno ") + errnoText(errno)
-            + QStringLiteral(") — IPC disabled, app still runs"));
+        log(QStringLiteral("socket: bind() failed at ") + m_path + QStringLiteral(" (errno ") + errnoText(errno) +
+            QStringLiteral(") — IPC disabled, app still runs"));
         ::close(fd);
         return;
     }
@@ -386,8 +392,8 @@ void SocketServer::handleLine(const QByteArray &line, Read &read) const
 {
     auto frame = NotifyFrame::decode(line);
     if (!frame) {
-        read.deliveries.emplace_back(QStringLiteral("socket: ignored unparseable frame (") + QString::number(line.size())
-                                     + QStringLiteral(" bytes)"));
+        read.deliveries.emplace_back(QStringLiteral("socket: ignored unparseable frame (") +
+                                     QString::number(line.size()) + QStringLiteral(" bytes)"));
         return;
     }
     if (frame->type == QLatin1String("notify"))

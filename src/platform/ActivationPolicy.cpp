@@ -8,7 +8,10 @@ namespace {
 Policy g_policy = Policy::accessory;
 }
 
-Policy current() { return g_policy; }
+Policy current()
+{
+    return g_policy;
+}
 
 void set(Policy policy)
 {

@@ -4,7 +4,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
-ApplicationService::ApplicationService(QObject *parent) : QObject(parent) {}
+ApplicationService::ApplicationService(QObject *parent)
+    : QObject(parent)
+{
+}
 
 ApplicationService::Claim ApplicationService::claim(const QStringList &urls, const QString &action)
 {
@@ -12,9 +15,9 @@ ApplicationService::Claim ApplicationService::claim(const QStringList &urls, con
     if (!bus.isConnected())
         return Claim::noBus;
     bus.registerObject(QLatin1String(objectPath), this, QDBusConnection::ExportAllSlots);
-    const auto reply = bus.interface()->registerService(QLatin1String(serviceName),
-                                                        QDBusConnectionInterface::DontQueueService,
-                                                        QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply =
+        bus.interface()->registerService(QLatin1String(serviceName), QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
         return Claim::primary;
     bus.unregisterObject(QLatin1String(objectPath));

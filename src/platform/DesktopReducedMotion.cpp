@@ -17,13 +17,15 @@ const QString gnomeGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString gnomeKey = QStringLiteral("enable-animations");
 
 // The portal's Read answers a variant that may hold the value inside one more variant.
-QVariant unwrap(QVariant value) {
+QVariant unwrap(QVariant value)
+{
     while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     return value;
 }
 
-QStringList kdeglobalsCascade() {
+QStringList kdeglobalsCascade()
+{
     QStringList files;
     for (const QString &folder : ConfigFolders::all())
         files << folder + QStringLiteral("/kdeglobals");
@@ -33,7 +35,8 @@ QStringList kdeglobalsCascade() {
 } // namespace
 
 DesktopReducedMotion::DesktopReducedMotion(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
@@ -54,13 +57,15 @@ DesktopReducedMotion::DesktopReducedMotion(QObject *parent)
     });
 }
 
-bool DesktopReducedMotion::isEnabled() const {
+bool DesktopReducedMotion::isEnabled() const
+{
     if (m_gnomeAnimations == false)
         return true;
     return kdeReducesMotion();
 }
 
-bool DesktopReducedMotion::kdeReducesMotion() {
+bool DesktopReducedMotion::kdeReducesMotion()
+{
     for (const QString &path : kdeglobalsCascade()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -71,7 +76,8 @@ bool DesktopReducedMotion::kdeReducesMotion() {
     return false;
 }
 
-std::optional<double> DesktopReducedMotion::animationDurationFactor(const QString &kdeglobals) {
+std::optional<double> DesktopReducedMotion::animationDurationFactor(const QString &kdeglobals)
+{
     bool inKdeGroup = false;
     for (const QString &rawLine : kdeglobals.split(u'\n')) {
         const QString line = rawLine.trimmed();
@@ -98,13 +104,14 @@ std::optional<double> DesktopReducedMotion::animationDurationFactor(const QStrin
     return std::nullopt;
 }
 
-void DesktopReducedMotion::settingChanged(const QString &group, const QString &key,
-                                          const QDBusVariant &value) {
+void DesktopReducedMotion::settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+{
     if (group == gnomeGroup && key == gnomeKey)
         setGnomeAnimations(value.variant());
 }
 
-void DesktopReducedMotion::setGnomeAnimations(const QVariant &value) {
+void DesktopReducedMotion::setGnomeAnimations(const QVariant &value)
+{
     const QVariant plain = unwrap(value);
     if (plain.typeId() == QMetaType::Bool)
         m_gnomeAnimations = plain.toBool();

@@ -43,8 +43,8 @@ QDBusArgument &operator<<(QDBusArgument &argument, const NotificationImage &imag
 const QDBusArgument &operator>>(const QDBusArgument &argument, NotificationImage &image)
 {
     argument.beginStructure();
-    argument >> image.width >> image.height >> image.rowStride >> image.hasAlpha >> image.bitsPerSample
-        >> image.channels >> image.data;
+    argument >> image.width >> image.height >> image.rowStride >> image.hasAlpha >> image.bitsPerSample >>
+        image.channels >> image.data;
     argument.endStructure();
     return argument;
 }
@@ -72,9 +72,8 @@ FreedesktopNotificationService::FreedesktopNotificationService(const QDBusConnec
                   SLOT(handleNotificationReplied(uint, QString)));
     m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
                   SLOT(handleNotificationClosed(uint, uint)));
-    connect(
-        &m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-        [this](const QString &, const QString &, const QString &newOwner) { Q_EMIT ownerChanged(newOwner); });
+    connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) { Q_EMIT ownerChanged(newOwner); });
     m_postThread.setObjectName(QStringLiteral("notification posts"));
     m_postContext = std::make_unique<QObject>();
     m_postContext->moveToThread(&m_postThread);
@@ -105,39 +104,36 @@ void FreedesktopNotificationService::queryServer(const QObject *context, ServerC
             pending->done(pending->answer);
     };
 
-    const auto capabilities = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
-                                                             QStringLiteral("GetCapabilities"));
-    whenFinished(this, m_bus.asyncCall(capabilities), context,
-                 [pending, finishOne](QDBusPendingCallWatcher &watcher) {
-                     const QDBusPendingReply<QStringList> reply = watcher;
-                     if (reply.isValid())
-                         pending->answer.capabilities = reply.value();
-                     finishOne(watcher);
-                 });
+    const auto capabilities =
+        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("GetCapabilities"));
+    whenFinished(this, m_bus.asyncCall(capabilities), context, [pending, finishOne](QDBusPendingCallWatcher &watcher) {
+        const QDBusPendingReply<QStringList> reply = watcher;
+        if (reply.isValid())
+            pending->answer.capabilities = reply.value();
+        finishOne(watcher);
+    });
 
-    const auto information = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
-                                                            QStringLiteral("GetServerInformation"));
-    whenFinished(this, m_bus.asyncCall(information), context,
-                 [pending, finishOne](QDBusPendingCallWatcher &watcher) {
-                     const QDBusPendingReply<QString, QString, QString, QString> reply = watcher;
-                     if (reply.isValid()) {
-                         pending->answer.name = reply.argumentAt<0>();
-                         pending->answer.vendor = reply.argumentAt<1>();
-                         pending->answer.version = reply.argumentAt<2>();
-                         pending->answer.specVersion = reply.argumentAt<3>();
-                     }
-                     finishOne(watcher);
-                 });
+    const auto information =
+        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("GetServerInformation"));
+    whenFinished(this, m_bus.asyncCall(information), context, [pending, finishOne](QDBusPendingCallWatcher &watcher) {
+        const QDBusPendingReply<QString, QString, QString, QString> reply = watcher;
+        if (reply.isValid()) {
+            pending->answer.name = reply.argumentAt<0>();
+            pending->answer.vendor = reply.argumentAt<1>();
+            pending->answer.version = reply.argumentAt<2>();
+            pending->answer.specVersion = reply.argumentAt<3>();
+        }
+        finishOne(watcher);
+    });
 }
 
-void FreedesktopNotificationService::post(const NotificationRequest &request, const QObject *context,
-                                          PostCallback done)
+void FreedesktopNotificationService::post(const NotificationRequest &request, const QObject *context, PostCallback done)
 {
     QMetaObject::invokeMethod(
         m_postContext.get(),
         [this, request, context = QPointer<const QObject>(context), done = std::move(done)] {
-            auto call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
-                                                       QStringLiteral("Notify"));
+            auto call =
+                QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
             call << request.appName << QVariant::fromValue(uint{request.replacesId}) << request.appIcon
                  << request.summary << request.body << request.actions << request.hints
                  << QVariant::fromValue(int{request.expireTimeout});

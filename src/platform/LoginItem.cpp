@@ -70,7 +70,10 @@ bool isInBuildTree(const QString &path)
 
 namespace LoginItem {
 
-QString installedExecutable() { return QStringLiteral(QUILLMOTE_INSTALLED_EXECUTABLE); }
+QString installedExecutable()
+{
+    return QStringLiteral(QUILLMOTE_INSTALLED_EXECUTABLE);
+}
 
 std::optional<AutostartEntry> readAutostartEntry()
 {
@@ -121,7 +124,10 @@ QString autostartFile()
     return ConfigFolders::user() + QStringLiteral("/autostart/com.quillmote.Notifier.desktop");
 }
 
-Status status() { return QFileInfo::exists(autostartFile()) ? Status::registered : Status::notRegistered; }
+Status status()
+{
+    return QFileInfo::exists(autostartFile()) ? Status::registered : Status::notRegistered;
+}
 
 QString execValue(const QString &executable)
 {

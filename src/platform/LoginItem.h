@@ -35,9 +35,9 @@ struct AutostartEntry {
 std::optional<AutostartEntry> readAutostartEntry();
 
 enum class Plan {
-    write,            // no entry, or one that starts a missing program or one this install replaces
-    keep,             // an entry that starts this program or another working one
-    keepSwitchedOff,  // the user turned the entry off: that choice stands
+    write,           // no entry, or one that starts a missing program or one this install replaces
+    keep,            // an entry that starts this program or another working one
+    keepSwitchedOff, // the user turned the entry off: that choice stands
 };
 // What the program at `executable` does with the autostart entry. A build-tree program (not at
 // `installed`) replaces only an entry whose program is missing; the installed one also replaces an

@@ -32,7 +32,7 @@ struct PlatformServices {
     // Whether the desktop asks for less motion, installed process-wide while the controller lives; empty:
     // motion as designed.
     std::unique_ptr<ReducedMotion> reducedMotion;
-    QString socketPath;                       // empty: IPCPath::socketPath()
+    QString socketPath;                        // empty: IPCPath::socketPath()
     std::function<void(const QUrl &)> openUrl; // empty: QDesktopServices::openUrl
     QString executablePath;                    // empty: the running executable
     QString installedExecutablePath;           // empty: where this build installs it

@@ -110,11 +110,12 @@ PolkitSubject thisProcess()
 // policy where the administrator can copy it from.
 QString unknownActionHint(const QDBusMessage &reply)
 {
-    if (reply.errorName() != QLatin1String("org.freedesktop.PolicyKit1.Error.Failed")
-        || !reply.errorMessage().endsWith(QLatin1String(" is not registered")))
+    if (reply.errorName() != QLatin1String("org.freedesktop.PolicyKit1.Error.Failed") ||
+        !reply.errorMessage().endsWith(QLatin1String(" is not registered")))
         return {};
-    return QStringLiteral(" — polkit reads its actions only from /usr/share/polkit-1/actions: install "
-                          QUILLMOTE_INSTALLED_POLICY " there");
+    return QStringLiteral(
+        " — polkit reads its actions only from /usr/share/polkit-1/actions: install " QUILLMOTE_INSTALLED_POLICY
+        " there");
 }
 
 QString errorText(const QDBusMessage &reply)

@@ -5,7 +5,8 @@
 
 #include <utility>
 
-QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent)
+QtTrayIcon::QtTrayIcon(QObject *parent)
+    : TrayIcon(parent)
 {
     // The host shows the menu on a right click by itself; a left click only reports activation.
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -28,7 +29,10 @@ void QtTrayIcon::applyPendingIcon()
         m_icon.setIcon(*std::exchange(m_pendingIcon, std::nullopt));
 }
 
-void QtTrayIcon::setToolTip(const QString &toolTip) { m_icon.setToolTip(toolTip); }
+void QtTrayIcon::setToolTip(const QString &toolTip)
+{
+    m_icon.setToolTip(toolTip);
+}
 
 void QtTrayIcon::setMenu(QMenu *menu)
 {
@@ -43,7 +47,10 @@ void QtTrayIcon::show()
     m_icon.show();
 }
 
-bool QtTrayIcon::hostAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtTrayIcon::hostAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void QtTrayIcon::popUpMenu()
 {

@@ -42,7 +42,10 @@ int priority(LogLevel level)
     return 6;
 }
 
-bool envIsOne(const char *name) { return qEnvironmentVariable(name) == QLatin1String("1"); }
+bool envIsOne(const char *name)
+{
+    return qEnvironmentVariable(name) == QLatin1String("1");
+}
 
 } // namespace
 
@@ -54,7 +57,10 @@ std::shared_ptr<LogSink> defaultSink()
     return std::make_shared<StderrSink>(envIsOne("QUILLMOTE_LOG_DEBUG"));
 }
 
-StderrSink::StderrSink(bool includeDebug) : m_includeDebug(includeDebug) {}
+StderrSink::StderrSink(bool includeDebug)
+    : m_includeDebug(includeDebug)
+{
+}
 
 void StderrSink::write(const LogEntry &entry)
 {

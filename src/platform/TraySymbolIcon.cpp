@@ -17,7 +17,11 @@ namespace {
 
 class SymbolEngine final : public QIconEngine {
 public:
-    SymbolEngine(QString path, std::optional<QColor> colour) : m_path(std::move(path)), m_colour(colour) {}
+    SymbolEngine(QString path, std::optional<QColor> colour)
+        : m_path(std::move(path))
+        , m_colour(colour)
+    {
+    }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -99,7 +103,10 @@ private:
     QHash<Rendering, QImage> m_renderings;
 };
 
-QString resourcePath(const QString &name) { return QStringLiteral(":/icons/") + name + QStringLiteral(".svg"); }
+QString resourcePath(const QString &name)
+{
+    return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
+}
 
 // One icon, and so one engine with its drawings, per symbol and colour.
 QIcon shared(const QString &name, std::optional<QColor> colour)
@@ -113,8 +120,14 @@ QIcon shared(const QString &name, std::optional<QColor> colour)
 
 } // namespace
 
-QIcon make(const QString &name) { return shared(name, std::nullopt); }
+QIcon make(const QString &name)
+{
+    return shared(name, std::nullopt);
+}
 
-QIcon make(const QString &name, const QColor &colour) { return shared(name, colour); }
+QIcon make(const QString &name, const QColor &colour)
+{
+    return shared(name, colour);
+}
 
 } // namespace TraySymbolIcon

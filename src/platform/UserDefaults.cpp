@@ -20,7 +20,10 @@ UserDefaults &UserDefaults::standard()
     return defaults;
 }
 
-UserDefaults::UserDefaults() { reopen(); }
+UserDefaults::UserDefaults()
+{
+    reopen();
+}
 
 void UserDefaults::reopen(const QString &file)
 {
@@ -89,8 +92,8 @@ bool UserDefaults::commit(const QString &key, const std::optional<QVariant> &sto
         return true;
     // The file keeps its old content (QSettings replaces it whole or not at all), but QSettings keeps the
     // change in memory and would show it until the next start: put the stored value back.
-    Log::lifecycle().error(QStringLiteral("settings: cannot write ") + m_settings->fileName()
-                           + QStringLiteral(" — the change is not kept"));
+    Log::lifecycle().error(QStringLiteral("settings: cannot write ") + m_settings->fileName() +
+                           QStringLiteral(" — the change is not kept"));
     if (stored)
         m_settings->setValue(key, *stored);
     else

@@ -16,9 +16,11 @@ namespace X11 {
 
 namespace {
 
-template<typename Reply> using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+template<typename Reply>
+using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
-template<typename Reply> XcbReply<Reply> own(Reply *reply)
+template<typename Reply>
+XcbReply<Reply> own(Reply *reply)
 {
     return XcbReply<Reply>(reply, &std::free);
 }

@@ -68,11 +68,12 @@ QString AboutPane::versionLine()
 
 QString AboutPane::versionLine(const std::optional<QString> &shortVersion, const std::optional<QString> &build)
 {
-    return QStringLiteral("版本 ") + shortVersion.value_or(QStringLiteral("0.1.0")) + QStringLiteral(" (")
-           + build.value_or(QStringLiteral("1")) + QStringLiteral(")");
+    return QStringLiteral("版本 ") + shortVersion.value_or(QStringLiteral("0.1.0")) + QStringLiteral(" (") +
+           build.value_or(QStringLiteral("1")) + QStringLiteral(")");
 }
 
-AboutPane::AboutPane(QWidget *parent) : QScrollArea(parent)
+AboutPane::AboutPane(QWidget *parent)
+    : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -93,10 +94,9 @@ AboutPane::AboutPane(QWidget *parent) : QScrollArea(parent)
     titles->addWidget(name);
     titles->addWidget(version);
 
-    QLabel *description = secondaryLabel(
-        QStringLiteral("如同人们天天在用的聊天应用连接人与人，Quillmote 连接 Agent。"
-                       "把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。"),
-        0.95, content);
+    QLabel *description = secondaryLabel(QStringLiteral("如同人们天天在用的聊天应用连接人与人，Quillmote 连接 Agent。"
+                                                        "把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。"),
+                                         0.95, content);
     description->setObjectName(QStringLiteral("description"));
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);

@@ -34,7 +34,10 @@ int lineCount(const QString &text, const QFont &font, qreal width)
 } // namespace
 
 CommandRow::CommandRow(const QString &label, const QString &command, QWidget *parent)
-    : QWidget(parent), m_label(label), m_command(command), m_text(new QPlainTextEdit(this))
+    : QWidget(parent)
+    , m_label(label)
+    , m_command(command)
+    , m_text(new QPlainTextEdit(this))
 {
     auto *caption = new QLabel(label, this);
     caption->setTextFormat(Qt::PlainText);
@@ -77,7 +80,10 @@ CommandRow::CommandRow(const QString &label, const QString &command, QWidget *pa
     fitCommand();
 }
 
-QString CommandRow::shownCommand() const { return m_text->toPlainText(); }
+QString CommandRow::shownCommand() const
+{
+    return m_text->toPlainText();
+}
 
 void CommandRow::resizeEvent(QResizeEvent *event)
 {

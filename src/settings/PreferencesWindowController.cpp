@@ -10,16 +10,20 @@
 
 namespace {
 
-QString frameKey() { return QLatin1String(PreferencesWindowController::frameName) + QStringLiteral("/geometry"); }
+QString frameKey()
+{
+    return QLatin1String(PreferencesWindowController::frameName) + QStringLiteral("/geometry");
+}
 
 } // namespace
 
 PreferencesWindowController::PreferencesWindowController(QObject *parent)
-    : QObject(parent), m_window(std::make_unique<QWidget>())
+    : QObject(parent)
+    , m_window(std::make_unique<QWidget>())
 {
     QWidget &window = *m_window;
-    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window.setWindowTitle(QStringLiteral("Quillmote 偏好设置"));
     window.setFixedSize(contentSize);
     auto *layout = new QVBoxLayout(&window);

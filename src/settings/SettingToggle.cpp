@@ -10,8 +10,11 @@
 
 SettingToggle::SettingToggle(SettingsStore::Key key, const QString &title, const QString &description, bool isOn,
                              QWidget *parent)
-    : QWidget(parent), m_key(key), m_title(new QLabel(title, this)), m_description(new QLabel(description, this)),
-      m_switch(new ToggleSwitch(this))
+    : QWidget(parent)
+    , m_key(key)
+    , m_title(new QLabel(title, this))
+    , m_description(new QLabel(description, this))
+    , m_switch(new ToggleSwitch(this))
 {
     m_title->setTextFormat(Qt::PlainText);
     m_description->setTextFormat(Qt::PlainText);
@@ -46,11 +49,20 @@ SettingToggle::SettingToggle(SettingsStore::Key key, const QString &title, const
     });
 }
 
-QString SettingToggle::title() const { return m_title->text(); }
+QString SettingToggle::title() const
+{
+    return m_title->text();
+}
 
-QString SettingToggle::description() const { return m_description->text(); }
+QString SettingToggle::description() const
+{
+    return m_description->text();
+}
 
-bool SettingToggle::isOn() const { return m_switch->isChecked(); }
+bool SettingToggle::isOn() const
+{
+    return m_switch->isChecked();
+}
 
 void SettingToggle::showEvent(QShowEvent *event)
 {

@@ -24,7 +24,9 @@ QLabel *caption(const QString &text, QWidget *parent)
 } // namespace
 
 SettingsSection::SettingsSection(const QString &header, const QString &footer, QWidget *parent)
-    : QWidget(parent), m_card(new QFrame(this)), m_rows(new QVBoxLayout(m_card))
+    : QWidget(parent)
+    , m_card(new QFrame(this))
+    , m_rows(new QVBoxLayout(m_card))
 {
     m_card->setObjectName(QStringLiteral("settingsCard"));
     m_card->setStyleSheet(QStringLiteral("#settingsCard { background-color: palette(base); border: 1px solid %1;"

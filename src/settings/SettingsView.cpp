@@ -8,7 +8,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-SettingsView::SettingsView(QWidget *parent) : QWidget(parent), m_tabs(new QTabWidget(this))
+SettingsView::SettingsView(QWidget *parent)
+    : QWidget(parent)
+    , m_tabs(new QTabWidget(this))
 {
     m_tabs->setDocumentMode(true);
     m_tabs->setFixedSize(tabsSize);
@@ -16,8 +18,7 @@ SettingsView::SettingsView(QWidget *parent) : QWidget(parent), m_tabs(new QTabWi
                    QStringLiteral("通知"));
     m_tabs->addTab(new PrivacyPane, TraySymbolIcon::make(QStringLiteral("settings-lock-shield")),
                    QStringLiteral("隐私与安全"));
-    m_tabs->addTab(new AboutPane, TraySymbolIcon::make(QStringLiteral("settings-info-circle")),
-                   QStringLiteral("关于"));
+    m_tabs->addTab(new AboutPane, TraySymbolIcon::make(QStringLiteral("settings-info-circle")), QStringLiteral("关于"));
     m_tabs->setCurrentIndex(0);
 
     auto *layout = new QVBoxLayout(this);

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QStyle>
 
-ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
+ToggleSwitch::ToggleSwitch(QWidget *parent)
+    : QAbstractButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -13,7 +14,10 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize ToggleSwitch::sizeHint() const { return QSize(38, 22); }
+QSize ToggleSwitch::sizeHint() const
+{
+    return QSize(38, 22);
+}
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
 {

@@ -83,8 +83,7 @@ std::optional<ContentPart> partFrom(const JSONValue &value)
         return FilePart{asString(value, u"name").value_or(QStringLiteral("file")), asString(value, u"mime"),
                         byteCount(value), asString(value, u"data")};
     if (kind == u"image")
-        return ImagePart{asString(value, u"mime"), byteCount(value), asString(value, u"data"),
-                         asString(value, u"alt")};
+        return ImagePart{asString(value, u"mime"), byteCount(value), asString(value, u"data"), asString(value, u"alt")};
     if (kind == u"data")
         return DataPart{anyValue(value, u"json").value_or(JSONValue()), asString(value, u"mime")};
     if (kind == u"tool_call")
@@ -152,8 +151,7 @@ std::optional<QString> partPreview(const ContentPart &part)
                 return QStringLiteral("\u2699 ") + (p.name.isEmpty() ? QStringLiteral("tool call") : p.name);
             },
             [](const ToolResultPart &p) -> std::optional<QString> {
-                return (p.ok ? QStringLiteral("\u2713 ") : QStringLiteral("\u2715 ")) +
-                       QStringLiteral("tool result");
+                return (p.ok ? QStringLiteral("\u2713 ") : QStringLiteral("\u2715 ")) + QStringLiteral("tool result");
             },
             [](const UnknownPart &) -> std::optional<QString> { return std::nullopt; },
         },
@@ -252,11 +250,10 @@ QString preview(const QString &type, const JSONValue &content)
             return QStringLiteral("\u2611 ") +
                    firstNonEmpty(content, {u"name", u"task", u"title"}).value_or(QStringLiteral("Task"));
         case MessageTypeFamily::Artifact:
-            return QStringLiteral("\u25A3 ") + firstNonEmpty(content, {u"name", u"filename", u"file"})
-                                                   .value_or(QStringLiteral("Artifact"));
+            return QStringLiteral("\u25A3 ") +
+                   firstNonEmpty(content, {u"name", u"filename", u"file"}).value_or(QStringLiteral("Artifact"));
         case MessageTypeFamily::Discussion:
-            return firstNonEmpty(content, {u"text", u"message", u"content"})
-                .value_or(QStringLiteral("Discussion"));
+            return firstNonEmpty(content, {u"text", u"message", u"content"}).value_or(QStringLiteral("Discussion"));
         }
     }
     std::optional<QString> shown;

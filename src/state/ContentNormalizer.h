@@ -50,8 +50,8 @@ struct UnknownPart {
     QString kind;
     JSONValue raw;
 };
-using ContentPart = std::variant<TextPart, CodePart, FilePart, ImagePart, DataPart, ToolCallPart,
-                                 ToolResultPart, UnknownPart>;
+using ContentPart =
+    std::variant<TextPart, CodePart, FilePart, ImagePart, DataPart, ToolCallPart, ToolResultPart, UnknownPart>;
 
 // The four kinds of message whose type changes the preview and adds a header to the bubble.
 namespace MessageTypeFamily {

@@ -125,9 +125,10 @@ int ConversationIndex::countNewerThan(const QString &peer, double millis) const
 {
     // The thread is in time order: the later messages are its end.
     const std::vector<qsizetype> &thread = threadOf(peer);
-    const auto firstNewer = std::upper_bound(thread.cbegin(), thread.cend(), millis, [this](double time, qsizetype message) {
-        return time < m_times[static_cast<std::size_t>(message)];
-    });
+    const auto firstNewer =
+        std::upper_bound(thread.cbegin(), thread.cend(), millis, [this](double time, qsizetype message) {
+            return time < m_times[static_cast<std::size_t>(message)];
+        });
     return static_cast<int>(thread.cend() - firstNewer);
 }
 
@@ -177,7 +178,8 @@ std::optional<Contact> ConversationIndex::contactFor(const QString &handleKey) c
     return contact != m_contacts.cend() ? std::optional(contact->second) : std::nullopt;
 }
 
-template<typename Keep> QList<Session> ConversationIndex::keep(const QString &searchText, Keep matches) const
+template<typename Keep>
+QList<Session> ConversationIndex::keep(const QString &searchText, Keep matches) const
 {
     const QString q = query(searchText);
     if (q.isEmpty())

@@ -59,7 +59,8 @@ private:
     std::optional<Contact> contactFor(const QString &handleKey) const;
     // The peer's messages, oldest first; none for an unknown peer.
     const std::vector<qsizetype> &threadOf(const QString &peer) const;
-    template<typename Keep> QList<Session> keep(const QString &searchText, Keep matches) const;
+    template<typename Keep>
+    QList<Session> keep(const QString &searchText, Keep matches) const;
     const QString &searchTextOf(qsizetype message) const;
 
     QList<Message> m_messages;

@@ -4,8 +4,8 @@
 #include <QHash>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 namespace {
 

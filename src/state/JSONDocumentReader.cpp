@@ -107,8 +107,8 @@ private:
     }
 
     std::vector<Frame> m_frames;
-    std::vector<JSONValue::Member> m_members;     // of every open object, in order; a key waits here for its value
-    std::vector<JSONValue> m_elements; // of every open array, in order
+    std::vector<JSONValue::Member> m_members; // of every open object, in order; a key waits here for its value
+    std::vector<JSONValue> m_elements;        // of every open array, in order
     std::unordered_map<std::string, QString> m_keyCache;
     std::optional<JSONValue> m_root;
 };

@@ -96,8 +96,7 @@ public:
         const simdjson::dom::object object = m_element.get_object().value_unsafe();
         for (const simdjson::dom::key_value_pair member : object) {
             const std::string_view key = keyText(member.key);
-            const auto name =
-                std::ranges::find_if(names, [key](std::u16string_view n) { return isName(key, n); });
+            const auto name = std::ranges::find_if(names, [key](std::u16string_view n) { return isName(key, n); });
             if (name != names.end())
                 found[static_cast<std::size_t>(name - names.begin())].emplace(*m_reader, member.value);
         }
@@ -132,8 +131,8 @@ private:
     // code unit.
     static bool isName(std::string_view key, std::u16string_view name)
     {
-        return std::ranges::equal(
-            key, name, [](char byte, char16_t unit) { return static_cast<unsigned char>(byte) == unit; });
+        return std::ranges::equal(key, name,
+                                  [](char byte, char16_t unit) { return static_cast<unsigned char>(byte) == unit; });
     }
 
     JSONDocumentReader *m_reader;

@@ -103,8 +103,7 @@ public:
             return QStringLiteral("nan");
         if (std::isinf(number))
             return number > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-        if (std::trunc(number) == number && number >= -9223372036854775808.0 &&
-            number < 9223372036854775808.0)
+        if (std::trunc(number) == number && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
             return QString::number(static_cast<qint64>(number));
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
@@ -305,9 +304,8 @@ std::span<const JSONValue> JSONValue::toArray() const
 const JSONValue *JSONValue::find(QStringView key) const
 {
     const std::span<const Member> members = toObject();
-    const auto it =
-        std::lower_bound(members.begin(), members.end(), key,
-                         [](const Member &member, QStringView k) { return keyLess(member.first, k); });
+    const auto it = std::lower_bound(members.begin(), members.end(), key,
+                                     [](const Member &member, QStringView k) { return keyLess(member.first, k); });
     if (it == members.end() || it->first != key)
         return nullptr;
     return &it->second;

@@ -26,7 +26,10 @@ public:
 
     // Null. Written out: clang does not count a defaulted constructor whose member has a default
     // initializer as usable by `Member`, which holds a JSONValue, so `Member` would not be default-constructible.
-    JSONValue() noexcept : m_value(std::monostate{}) {}
+    JSONValue() noexcept
+        : m_value(std::monostate{})
+    {
+    }
     JSONValue(const JSONValue &) = default;
     JSONValue(JSONValue &&) noexcept = default;
     // Copies first, so assigning a value that lives inside this one's own tree is safe.

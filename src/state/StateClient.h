@@ -111,8 +111,7 @@ private:
 
     // `timeout` bounds the silence between bytes, `deadline` the whole answer; an answer past
     // maximumBodyBytes fails too.
-    QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout,
-                            std::chrono::milliseconds deadline);
+    QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout, std::chrono::milliseconds deadline);
     // A decoded answer and its index, or none when a later answer came while this one waited for the
     // worker.
     struct Decoded {

@@ -115,8 +115,7 @@ std::optional<PanelState> readState(const Value &document)
 {
     if (!document.isObject())
         return std::nullopt;
-    static constexpr std::array<std::u16string_view, 5> names{u"self", u"handle", u"contacts", u"messages",
-                                                              u"pending"};
+    static constexpr std::array<std::u16string_view, 5> names{u"self", u"handle", u"contacts", u"messages", u"pending"};
     const auto [self, handle, contacts, messages, pending] = document.members(names);
     PanelState state;
     if (self && !self->isNull() && !readAccount(*self, state.selfInfo.emplace()))

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QHashFunctions>
 #include <QList>
 #include <QMargins>
 #include <QString>
-#include <QHashFunctions>
 
 #include <functional>
 #include <vector>

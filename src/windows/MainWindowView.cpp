@@ -20,7 +20,6 @@
 
 #include <cmath>
 
-
 namespace {
 
 constexpr int textWidth = 420;
@@ -46,7 +45,8 @@ public:
     {
         const QString before = QStringLiteral("这个窗口读取本机 CLI 的 ");
         const QString command = QStringLiteral("quillmote web");
-        m_text = before + command + QStringLiteral(" 服务（") + baseURL + QStringLiteral("）。\n请在终端运行它，或点下面的按钮替你启动。");
+        m_text = before + command + QStringLiteral(" 服务（") + baseURL +
+                 QStringLiteral("）。\n请在终端运行它，或点下面的按钮替你启动。");
         m_accentStart = static_cast<int>(before.size());
         m_accentLength = static_cast<int>(command.size());
         setFont(Palette::font(Palette::TextStyle::callout));
@@ -193,7 +193,8 @@ public:
     explicit CommandBox(QWidget *parent = nullptr)
         : QWidget(parent)
     {
-        auto *text = new SelectableText(QStringLiteral("quillmote web"), Palette::monospaced(Palette::TextStyle::callout));
+        auto *text =
+            new SelectableText(QStringLiteral("quillmote web"), Palette::monospaced(Palette::TextStyle::callout));
         text->setSelectable(true);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 6, 10, 6);
@@ -223,11 +224,12 @@ ServerOfflineView::ServerOfflineView(AppState &app, QWidget *parent)
     column->setSpacing(16);
     column->addStretch();
     column->addWidget(new AgentAvatar(QStringLiteral("Q"), 64), 0, Qt::AlignHCenter);
-    column->addWidget(new HandleLabel(handleText(QStringLiteral("Quillmote"), QFont::Bold), Fonts::system(20, QFont::Bold)), 0,
-                      Qt::AlignHCenter);
     column->addWidget(
-        plainLabel(QStringLiteral("还没连接到监督服务"), Palette::font(Palette::TextStyle::headline), Palette::primary(palette())),
-        0, Qt::AlignHCenter);
+        new HandleLabel(handleText(QStringLiteral("Quillmote"), QFont::Bold), Fonts::system(20, QFont::Bold)), 0,
+        Qt::AlignHCenter);
+    column->addWidget(plainLabel(QStringLiteral("还没连接到监督服务"), Palette::font(Palette::TextStyle::headline),
+                                 Palette::primary(palette())),
+                      0, Qt::AlignHCenter);
     column->addWidget(m_explanation, 0, Qt::AlignHCenter);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);

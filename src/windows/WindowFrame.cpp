@@ -9,7 +9,10 @@
 namespace WindowFrame {
 
 namespace {
-QString keyFor(const QString &autosaveName) { return autosaveName + QStringLiteral("/geometry"); }
+QString keyFor(const QString &autosaveName)
+{
+    return autosaveName + QStringLiteral("/geometry");
+}
 } // namespace
 
 void centre(QWidget &window)

@@ -33,9 +33,8 @@ QJsonArray NotificationServerControl::calls() const
     const QString server = target();
     if (server.isEmpty())
         return {};
-    auto call = QDBusMessage::createMethodCall(server, QStringLiteral("/control"),
-                                               QStringLiteral("com.quillmote.FakeNotifications"),
-                                               QStringLiteral("Calls"));
+    auto call = QDBusMessage::createMethodCall(
+        server, QStringLiteral("/control"), QStringLiteral("com.quillmote.FakeNotifications"), QStringLiteral("Calls"));
     const QDBusMessage answer = m_bus.call(call);
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
         return {};
@@ -74,8 +73,7 @@ bool NotificationServerFixture::start(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(TestSupport::fixture(QStringLiteral("notification-server")), arguments);
-    if (!m_process.waitForStarted() || !m_process.waitForReadyRead(5000)
-        || m_process.readLine().trimmed() != "ready")
+    if (!m_process.waitForStarted() || !m_process.waitForReadyRead(5000) || m_process.readLine().trimmed() != "ready")
         return false;
     m_uniqueName = currentOwner();
     return !m_uniqueName.isEmpty();

@@ -22,10 +22,10 @@ void BannerEndToEndTest::notifyFrameBecomesBannerAndReplyComesBack_data()
     QTest::addColumn<QString>("msgId");
     QTest::addColumn<QString>("summary");
     QTest::newRow("with msgId") << QByteArray(
-        R"({"type":"notify","sender":"bob","title":"Bob","body":"hi","msgId":"m1"})")
+                                       R"({"type":"notify","sender":"bob","title":"Bob","body":"hi","msgId":"m1"})")
                                 << QStringLiteral("m1") << QStringLiteral("Bob");
-    QTest::newRow("without msgId: empty key") << QByteArray(R"({"type":"notify","sender":"bob","body":"hi"})")
-                                              << QString() << QStringLiteral("@bob");
+    QTest::newRow("without msgId: empty key")
+        << QByteArray(R"({"type":"notify","sender":"bob","body":"hi"})") << QString() << QStringLiteral("@bob");
 }
 
 void BannerEndToEndTest::notifyFrameBecomesBannerAndReplyComesBack()

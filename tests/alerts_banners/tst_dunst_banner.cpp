@@ -54,10 +54,10 @@ void DunstBannerTest::bannerIsShownAndItsDefaultActionOpens()
     frame.title = QStringLiteral("Alice");
     frame.body = QStringLiteral("<b>not bold</b> & fine");
     controller.present(frame);
-    QTRY_COMPARE_WITH_TIMEOUT(runDunstctl({QStringLiteral("count"), QStringLiteral("displayed")}),
-                              QStringLiteral("1"), 10000);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(TestSupport::artifactsDir()
-                                                         + QStringLiteral("/dunst-banner.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(runDunstctl({QStringLiteral("count"), QStringLiteral("displayed")}), QStringLiteral("1"),
+                              10000);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(TestSupport::artifactsDir() +
+                                                         QStringLiteral("/dunst-banner.png"));
 
     runDunstctl({QStringLiteral("action"), QStringLiteral("0")});
     QTRY_VERIFY_WITH_TIMEOUT(!opens.isEmpty(), 10000);

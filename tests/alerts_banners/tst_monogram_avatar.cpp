@@ -22,11 +22,15 @@ const QStringList showsImages = {QStringLiteral("icon-static")};
 NotificationImage monogramOf(const QString &sender)
 {
     const auto enriched = CommunicationNotification::enrich(NotificationRequest{}, sender, showsImages);
-    return enriched ? enriched->hints.value(QStringLiteral("image-data")).value<NotificationImage>() : NotificationImage{};
+    return enriched ? enriched->hints.value(QStringLiteral("image-data")).value<NotificationImage>()
+                    : NotificationImage{};
 }
 
 // A handle of its own initials for each number.
-QString otherSender(int number) { return QStringLiteral("%1.%2").arg(QChar(u'a' + number / 26)).arg(QChar(u'a' + number % 26)); }
+QString otherSender(int number)
+{
+    return QStringLiteral("%1.%2").arg(QChar(u'a' + number / 26)).arg(QChar(u'a' + number % 26));
+}
 
 } // namespace
 
@@ -48,9 +52,8 @@ void MonogramAvatarTest::initials_data()
     QTest::newRow("Chinese pieces") << QStringLiteral("王.芳") << QStringLiteral("王芳");
     QTest::newRow("combining mark stays with its letter")
         << QStringLiteral("e\u0301mile") << QStringLiteral("E\u0301M");
-    QTest::newRow("emoji cluster is one character")
-        << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467.x")
-        << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467X");
+    QTest::newRow("emoji cluster is one character") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467.x")
+                                                    << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467X");
     QTest::newRow("full upper-casing") << QStringLiteral("ßa") << QStringLiteral("SSA");
 }
 
@@ -99,10 +102,9 @@ void MonogramAvatarTest::pngIsAGreenDiscWithWhiteLetters()
             white += image.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
     }
     QVERIFY2(white > 40, qPrintable(QString::number(white)));
-    image.save(QStringLiteral(QUILLMOTE_ARTIFACTS_DIR "/monogram-")
-               + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+    image.save(QStringLiteral(QUILLMOTE_ARTIFACTS_DIR "/monogram-") + QString::fromLatin1(QTest::currentDataTag()) +
+               QStringLiteral(".png"));
 }
-
 
 void MonogramAvatarTest::bannersOfOneSenderShareOneDrawing()
 {

@@ -118,8 +118,7 @@ void NotificationControllerTest::mapping_data()
     QTest::addColumn<QStringList>("hints");
 
     const QStringList plain = {QStringLiteral("actions"), QStringLiteral("body")};
-    const QStringList images = {QStringLiteral("actions"), QStringLiteral("body"),
-                                QStringLiteral("icon-static")};
+    const QStringList images = {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("icon-static")};
     const QStringList windowActions = {QStringLiteral("default"),         QStringLiteral("打开"),
                                        QStringLiteral("QUILLMOTE_REPLY"), QStringLiteral("回复"),
                                        QStringLiteral("QUILLMOTE_OPEN"),  QStringLiteral("打开")};
@@ -129,31 +128,29 @@ void NotificationControllerTest::mapping_data()
     const QStringList base = {QStringLiteral("desktop-entry"), QStringLiteral("suppress-sound"),
                               QStringLiteral("urgency"), QStringLiteral("x-quillmote-thread")};
     const QStringList enriched = base + QStringList{QStringLiteral("category"), QStringLiteral("image-data")};
-    const QStringList kdeReply = base
-                                 + QStringList{QStringLiteral("x-kde-reply-placeholder-text"),
-                                               QStringLiteral("x-kde-reply-submit-button-text")};
+    const QStringList kdeReply = base + QStringList{QStringLiteral("x-kde-reply-placeholder-text"),
+                                                    QStringLiteral("x-kde-reply-submit-button-text")};
 
-    QTest::newRow("no title: @sender")
-        << QByteArray(R"({"type":"notify","sender":"alice","body":"hi"})") << plain << false << true
-        << QStringLiteral("@alice") << QStringLiteral("hi") << 1 << windowActions << base;
+    QTest::newRow("no title: @sender") << QByteArray(R"({"type":"notify","sender":"alice","body":"hi"})") << plain
+                                       << false << true << QStringLiteral("@alice") << QStringLiteral("hi") << 1
+                                       << windowActions << base;
     QTest::newRow("empty title stays empty")
-        << QByteArray(R"({"type":"notify","sender":"alice","title":"","body":"hi"})") << plain << false
-        << true << QString() << QStringLiteral("hi") << 1 << windowActions << base;
+        << QByteArray(R"({"type":"notify","sender":"alice","title":"","body":"hi"})") << plain << false << true
+        << QString() << QStringLiteral("hi") << 1 << windowActions << base;
     QTest::newRow("focused, mapping on: passive")
-        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain
-        << false << true << QStringLiteral("T") << QStringLiteral("b") << 0 << windowActions << base;
+        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain << false
+        << true << QStringLiteral("T") << QStringLiteral("b") << 0 << windowActions << base;
     QTest::newRow("focused, mapping off: active")
-        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain
-        << false << false << QStringLiteral("T") << QStringLiteral("b") << 1 << windowActions << base;
+        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":true})") << plain << false
+        << false << QStringLiteral("T") << QStringLiteral("b") << 1 << windowActions << base;
     QTest::newRow("not focused: active")
-        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":false})") << plain
-        << false << true << QStringLiteral("T") << QStringLiteral("b") << 1 << windowActions << base;
+        << QByteArray(R"({"type":"notify","sender":"a","title":"T","body":"b","focused":false})") << plain << false
+        << true << QStringLiteral("T") << QStringLiteral("b") << 1 << windowActions << base;
     QTest::newRow("markup server: body escaped")
         << QByteArray(R"({"type":"notify","sender":"a","body":"<b>x</b> & <a href=\"u\">y</a>"})")
         << QStringList{QStringLiteral("actions"), QStringLiteral("body-markup")} << false << true
-        << QStringLiteral("@a")
-        << QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &lt;a href=\"u\"&gt;y&lt;/a&gt;") << 1 << windowActions
-        << base;
+        << QStringLiteral("@a") << QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &lt;a href=\"u\"&gt;y&lt;/a&gt;") << 1
+        << windowActions << base;
     QTest::newRow("plain server: body as it is")
         << QByteArray(R"({"type":"notify","sender":"a","body":"<b>x</b> &"})") << plain << false << true
         << QStringLiteral("@a") << QStringLiteral("<b>x</b> &") << 1 << windowActions << base;
@@ -162,14 +159,14 @@ void NotificationControllerTest::mapping_data()
         << QStringList{QStringLiteral("actions"), QStringLiteral("inline-reply")} << false << true
         << QStringLiteral("@a") << QStringLiteral("b") << 1 << inlineActions << kdeReply;
     QTest::newRow("communication on, server shows images: enriched")
-        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << images << true << true
-        << QStringLiteral("@a") << QStringLiteral("b") << 1 << windowActions << enriched;
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << images << true << true << QStringLiteral("@a")
+        << QStringLiteral("b") << 1 << windowActions << enriched;
     QTest::newRow("communication on, server shows no images: plain")
-        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << plain << true << true
-        << QStringLiteral("@a") << QStringLiteral("b") << 1 << windowActions << base;
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << plain << true << true << QStringLiteral("@a")
+        << QStringLiteral("b") << 1 << windowActions << base;
     QTest::newRow("communication off: plain")
-        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << images << false << true
-        << QStringLiteral("@a") << QStringLiteral("b") << 1 << windowActions << base;
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << images << false << true << QStringLiteral("@a")
+        << QStringLiteral("b") << 1 << windowActions << base;
 }
 
 void NotificationControllerTest::mapping()
@@ -211,8 +208,7 @@ void NotificationControllerTest::mapping()
     QTEST(hint("urgency").value(QStringLiteral("value")).toInt(), "urgency");
     QCOMPARE(hint("suppress-sound").value(QStringLiteral("signature")).toString(), QStringLiteral("b"));
     QCOMPARE(hint("suppress-sound").value(QStringLiteral("value")).toBool(), true);
-    QCOMPARE(hint("desktop-entry").value(QStringLiteral("value")).toString(),
-             QStringLiteral("com.quillmote.Notifier"));
+    QCOMPARE(hint("desktop-entry").value(QStringLiteral("value")).toString(), QStringLiteral("com.quillmote.Notifier"));
     QCOMPARE(hint("x-quillmote-thread").value(QStringLiteral("value")).toString(), notify.sender);
     if (hints.contains(QStringLiteral("x-kde-reply-placeholder-text"))) {
         QCOMPARE(hint("x-kde-reply-placeholder-text").value(QStringLiteral("value")).toString(),
@@ -227,8 +223,7 @@ void NotificationControllerTest::mapping()
         "comms-notif: updating(from:) unavailable (the notification server shows no images) — plain banner");
     if (hints.contains(QStringLiteral("category"))) {
         QCOMPARE(hint("category").value(QStringLiteral("value")).toString(), QStringLiteral("im.received"));
-        QCOMPARE(hint("image-data").value(QStringLiteral("signature")).toString(),
-                 QStringLiteral("(iiibiiay)"));
+        QCOMPARE(hint("image-data").value(QStringLiteral("signature")).toString(), QStringLiteral("(iiibiiay)"));
         QVERIFY(capture->contains(QStringLiteral("notify"), LogLevel::Info, enrichedLine));
         QVERIFY(!notifyLines.contains(unavailableLine));
     } else if (commNotifications) {
@@ -287,8 +282,8 @@ void NotificationControllerTest::openRoad_data()
                                          << QStringLiteral("default") << QStringLiteral("bob");
     QTest::newRow("open button") << QByteArray(R"({"type":"notify","sender":"bob","body":"b"})")
                                  << QStringLiteral("QUILLMOTE_OPEN") << QStringLiteral("bob");
-    QTest::newRow("empty sender is passed on") << QByteArray(R"({"type":"notify","sender":"","body":"b"})")
-                                               << QStringLiteral("default") << QString();
+    QTest::newRow("empty sender is passed on")
+        << QByteArray(R"({"type":"notify","sender":"","body":"b"})") << QStringLiteral("default") << QString();
 }
 
 void NotificationControllerTest::openRoad()
@@ -303,8 +298,8 @@ void NotificationControllerTest::openRoad()
     QTRY_COMPARE(server.calls().size(), 1);
     QVERIFY(wired.answered());
 
-    server.invokeAction(
-        static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt()), actionKey);
+    server.invokeAction(static_cast<uint>(server.calls().at(0).toObject().value(QStringLiteral("id")).toInt()),
+                        actionKey);
     QTRY_VERIFY(!wired.opens.isEmpty());
     QFETCH(QString, sender);
     QCOMPARE(wired.opens, QStringList{sender});
@@ -350,10 +345,10 @@ void NotificationControllerTest::replyRoad_data()
             << inlineReply << withoutId << QStringLiteral("yes") << QString();
         QTest::addRow("%s: white space only", road) << inlineReply << withId << QStringLiteral(" \u3000 ")
                                                     << QStringLiteral("reply: empty text from bob — ignored");
-        QTest::addRow("%s: empty", road)
-            << inlineReply << withId << QString() << QStringLiteral("reply: empty text from bob — ignored");
-        QTest::addRow("%s: no sender", road) << inlineReply << noSender << QStringLiteral("yes")
-                                             << QStringLiteral("reply: missing sender — dropped");
+        QTest::addRow("%s: empty", road) << inlineReply << withId << QString()
+                                         << QStringLiteral("reply: empty text from bob — ignored");
+        QTest::addRow("%s: no sender", road)
+            << inlineReply << noSender << QStringLiteral("yes") << QStringLiteral("reply: missing sender — dropped");
     }
 }
 
@@ -451,8 +446,8 @@ void NotificationControllerTest::repeatedMessageIdReplacesItsBanner()
     QCOMPARE(byBody[QStringLiteral("two")].value(QStringLiteral("replacesId")).toInt(), first);
     QCOMPARE(byBody[QStringLiteral("x")].value(QStringLiteral("replacesId")).toInt(), 0);
     QCOMPARE(byBody[QStringLiteral("y")].value(QStringLiteral("replacesId")).toInt(), 0);
-    QVERIFY(byBody[QStringLiteral("x")].value(QStringLiteral("id"))
-            != byBody[QStringLiteral("y")].value(QStringLiteral("id")));
+    QVERIFY(byBody[QStringLiteral("x")].value(QStringLiteral("id")) !=
+            byBody[QStringLiteral("y")].value(QStringLiteral("id")));
 
     // The replacing banner answers with the later frame's values.
     server.reply(static_cast<uint>(first), QStringLiteral("ok"));
@@ -477,9 +472,8 @@ void NotificationControllerTest::closedBannerIsForgotten()
     wired.controller.present(frame(R"({"type":"notify","sender":"zoe","body":"barrier"})"));
     QTRY_COMPARE(server.calls().size(), 2);
     QVERIFY(wired.answered());
-    server.invokeAction(
-        static_cast<uint>(server.calls().at(1).toObject().value(QStringLiteral("id")).toInt()),
-        QStringLiteral("default"));
+    server.invokeAction(static_cast<uint>(server.calls().at(1).toObject().value(QStringLiteral("id")).toInt()),
+                        QStringLiteral("default"));
     QTRY_VERIFY(!wired.opens.isEmpty());
     QCOMPARE(wired.opens, QStringList{QStringLiteral("zoe")});
 
@@ -500,10 +494,7 @@ void NotificationControllerTest::framesWaitForTheServersAnswer()
     QVERIFY(wired.answered());
     const QJsonObject call = server.calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("body")).toString(), QStringLiteral("a&lt;b"));
-    QVERIFY(call.value(QStringLiteral("actions"))
-                .toVariant()
-                .toStringList()
-                .contains(QStringLiteral("inline-reply")));
+    QVERIFY(call.value(QStringLiteral("actions")).toVariant().toStringList().contains(QStringLiteral("inline-reply")));
 }
 
 // A user can answer a banner before its server's answer to Notify has come back: the answer, which names
@@ -556,12 +547,8 @@ void NotificationControllerTest::restartedServerIsAskedAgain()
     QVERIFY(wired.answered());
     const QJsonObject call = server->calls().at(0).toObject();
     QCOMPARE(call.value(QStringLiteral("replacesId")).toInt(), 0);
-    QVERIFY(call.value(QStringLiteral("actions"))
-                .toVariant()
-                .toStringList()
-                .contains(QStringLiteral("inline-reply")));
-    server->invokeAction(static_cast<uint>(call.value(QStringLiteral("id")).toInt()),
-                         QStringLiteral("default"));
+    QVERIFY(call.value(QStringLiteral("actions")).toVariant().toStringList().contains(QStringLiteral("inline-reply")));
+    server->invokeAction(static_cast<uint>(call.value(QStringLiteral("id")).toInt()), QStringLiteral("default"));
     QTRY_VERIFY(!wired.opens.isEmpty());
     QCOMPARE(wired.opens, QStringList{QStringLiteral("new")});
 }
@@ -605,8 +592,8 @@ void NotificationControllerTest::unansweredBannersAreBoundedAndKeepTheirOrder()
     const auto repeats = [](int i) { return i % 5 == 4; };
     for (int i = 0; i < burst; ++i) {
         const int idOf = repeats(i) ? i - 1 : i;
-        wired.controller.present(
-            frame(QStringLiteral(R"({"type":"notify","sender":"s","body":"%1","msgId":"m%2"})").arg(i).arg(idOf).toUtf8()));
+        wired.controller.present(frame(
+            QStringLiteral(R"({"type":"notify","sender":"s","body":"%1","msgId":"m%2"})").arg(i).arg(idOf).toUtf8()));
     }
     // A slow server is handed no more than this many at a time; the rest wait.
     QCOMPARE(fake.posted.size(), limit);
@@ -655,10 +642,7 @@ void NotificationControllerTest::serverStartedByTheNextBanner()
     QTRY_COMPARE(started.calls().size(), 1);
     QVERIFY(wired.answered());
     const QJsonObject call = started.calls().at(0).toObject();
-    QVERIFY(call.value(QStringLiteral("actions"))
-                .toVariant()
-                .toStringList()
-                .contains(QStringLiteral("inline-reply")));
+    QVERIFY(call.value(QStringLiteral("actions")).toVariant().toStringList().contains(QStringLiteral("inline-reply")));
 
     const auto id = static_cast<uint>(call.value(QStringLiteral("id")).toInt());
     started.invokeAction(id, QStringLiteral("default"));

@@ -20,4 +20,7 @@ inline std::unique_ptr<NotchController> realPanelCapsule()
 }
 
 // Bob's message of a finished build, with three unread.
-inline void presentBobsMessage(NotchController &notch) { notch.present(bobsFinishedBuild(), 3, false); }
+inline void presentBobsMessage(NotchController &notch)
+{
+    notch.present(bobsFinishedBuild(), 3, false);
+}

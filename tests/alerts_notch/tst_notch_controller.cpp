@@ -197,7 +197,8 @@ void NotchControllerTest::soundOnceAndTheWaitingBadge()
     QCOMPARE(f.sound->plays, soundOn ? 1 : 0);
     QCOMPARE(f.shownId(), QStringLiteral("m1"));
     QCOMPARE(f.model().queued(), 1);
-    QCOMPARE(f.events, (QStringList{QStringLiteral("notch: show m1 from @alice"), QStringLiteral("notch: queued (1 waiting) m2 from @bob")}));
+    QCOMPARE(f.events, (QStringList{QStringLiteral("notch: show m1 from @alice"),
+                                    QStringLiteral("notch: queued (1 waiting) m2 from @bob")}));
 
     // The first message keeps its full life; the second follows 0.32 s after it closed, with its own badge.
     QVERIFY(f.closesAfter(300s - 500ms));
@@ -325,8 +326,8 @@ void NotchControllerTest::targetScreen_data()
     QTest::newRow("nothing known: the first") << three << -1 << -1 << -1 << 960;
     // A notched screen goes before the user's work.
     QTest::newRow("notch before the active window")
-        << QList<ScreenInfo>{FakeScreens::desktop(), FakeScreens::notched(32, 600, 600, QRect(1920, 0, 1512, 982))}
-        << 0 << 0 << 0 << 2676;
+        << QList<ScreenInfo>{FakeScreens::desktop(), FakeScreens::notched(32, 600, 600, QRect(1920, 0, 1512, 982))} << 0
+        << 0 << 0 << 2676;
 }
 
 void NotchControllerTest::targetScreen()
@@ -473,9 +474,10 @@ void NotchControllerTest::debugMode()
         QCOMPARE(f.model().queued(), 1);
         return;
     }
-    const QString debugLine = QStringLiteral("notch: DEBUG forced expanded, auto-dismiss off (QUILLMOTE_NOTCH_DEBUG=1)");
-    QCOMPARE(f.events,
-             (QStringList{debugLine, QStringLiteral("notch: show m1 from @alice"), debugLine, QStringLiteral("notch: show m2 from @bob")}));
+    const QString debugLine =
+        QStringLiteral("notch: DEBUG forced expanded, auto-dismiss off (QUILLMOTE_NOTCH_DEBUG=1)");
+    QCOMPARE(f.events, (QStringList{debugLine, QStringLiteral("notch: show m1 from @alice"), debugLine,
+                                    QStringLiteral("notch: show m2 from @bob")}));
     QCOMPARE(f.state(), NotchState::expanded);
     QCOMPARE(f.shownId(), QStringLiteral("m2"));
     QCOMPARE(f.model().queued(), 0);
@@ -673,18 +675,22 @@ void NotchControllerTest::fill_data()
     QTest::addColumn<Duration>("closesAfter");
     QTest::addColumn<QString>("line");
     const std::optional<QString> none;
-    QTest::newRow("code text") << QStringLiteral("see below") << std::optional(QStringLiteral("git push")) << true << QStringLiteral("git push")
-                               << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
+    QTest::newRow("code text") << QStringLiteral("see below") << std::optional(QStringLiteral("git push")) << true
+                               << QStringLiteral("git push") << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
                                << QStringLiteral("notch: fill (user-initiated, 8 chars, delivered=true) m1");
     QTest::newRow("no code: the body, untrimmed")
-        << QStringLiteral(" 你好👍🏽 ") << none << true << QStringLiteral(" 你好👍🏽 ") << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
+        << QStringLiteral(" 你好👍🏽 ") << none << true << QStringLiteral(" 你好👍🏽 ")
+        << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
         << QStringLiteral("notch: fill (user-initiated, 5 chars, delivered=true) m1");
     QTest::newRow("empty code text: the body")
-        << QStringLiteral("body") << std::optional(QString()) << true << QStringLiteral("body") << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
+        << QStringLiteral("body") << std::optional(QString()) << true << QStringLiteral("body")
+        << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
         << QStringLiteral("notch: fill (user-initiated, 4 chars, delivered=true) m1");
-    QTest::newRow("empty body") << QString() << none << true << QString() << QStringLiteral("已发送到终端 ⤵") << Duration(1600ms)
+    QTest::newRow("empty body") << QString() << none << true << QString() << QStringLiteral("已发送到终端 ⤵")
+                                << Duration(1600ms)
                                 << QStringLiteral("notch: fill (user-initiated, 0 chars, delivered=true) m1");
-    QTest::newRow("not delivered") << QStringLiteral("body") << none << false << QStringLiteral("body") << QStringLiteral("终端未连接") << Duration(3s)
+    QTest::newRow("not delivered") << QStringLiteral("body") << none << false << QStringLiteral("body")
+                                   << QStringLiteral("终端未连接") << Duration(3s)
                                    << QStringLiteral("notch: fill (user-initiated, 4 chars, delivered=false) m1");
 }
 
@@ -762,14 +768,16 @@ void NotchControllerTest::resultAfterTheCapsuleIsGoneIsIgnored()
 void NotchControllerTest::copies()
 {
     Fixture f;
-    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1"), QStringLiteral("the body"), QStringLiteral("make test")));
+    f.arrive(
+        frame(QStringLiteral("alice"), QStringLiteral("m1"), QStringLiteral("the body"), QStringLiteral("make test")));
     f.act(NotchAction::Kind::copyBody);
     QCOMPARE(f.model().feedback(), std::optional(QStringLiteral("已复制")));
     f.advance(1s);
     f.act(NotchAction::Kind::copyCode);
     QCOMPARE(f.clipboard->copies, (QStringList{QStringLiteral("the body"), QStringLiteral("make test")}));
     QCOMPARE(f.model().feedback(), std::optional(QStringLiteral("代码已复制")));
-    QCOMPARE(f.events.mid(1), (QStringList{QStringLiteral("notch: copy body m1"), QStringLiteral("notch: copy code (9 chars) m1")}));
+    QCOMPARE(f.events.mid(1),
+             (QStringList{QStringLiteral("notch: copy body m1"), QStringLiteral("notch: copy code (9 chars) m1")}));
     // The newer text gets its own full 1.5 s; copying leaves the close timer alone.
     f.advance(1499ms);
     QCOMPARE(f.model().feedback(), std::optional(QStringLiteral("代码已复制")));

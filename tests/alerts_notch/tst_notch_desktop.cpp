@@ -35,7 +35,8 @@ protected:
 // One property of a window (or of the root window with an empty id), as xprop prints it.
 QString xprop(const QString &window, const QString &property)
 {
-    QStringList arguments = window.isEmpty() ? QStringList{QStringLiteral("-root")} : QStringList{QStringLiteral("-id"), window};
+    QStringList arguments =
+        window.isEmpty() ? QStringList{QStringLiteral("-root")} : QStringList{QStringLiteral("-id"), window};
     arguments.append(property);
     return DesktopProbe::run(QStringLiteral("xprop"), arguments).join(u' ');
 }
@@ -49,7 +50,8 @@ WId activeWindow()
 
 void pointerTo(QPoint point)
 {
-    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+    DesktopProbe::run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
 }
 
 // A process of the desktop, ended with the test.
@@ -97,7 +99,8 @@ void NotchDesktopTest::aGoodCitizen()
         DesktopProbe::run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), stale});
     DesktopProcess manager;
     QVERIFY(manager.start(windowManager, arguments));
-    QTRY_VERIFY_WITH_TIMEOUT(!xprop({}, QStringLiteral("_NET_SUPPORTING_WM_CHECK")).contains(QStringLiteral("not found")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !xprop({}, QStringLiteral("_NET_SUPPORTING_WM_CHECK")).contains(QStringLiteral("not found")), 10000);
     // The manager announces itself before it has taken over the screen; its work area comes after.
     QTRY_VERIFY_WITH_TIMEOUT(!xprop({}, QStringLiteral("_NET_WORKAREA")).contains(QStringLiteral("not found")), 10000);
     DesktopProcess compositing;
@@ -135,19 +138,23 @@ void NotchDesktopTest::aGoodCitizen()
     auto *view = panel->findChild<NotchOverlayView *>();
     QVERIFY(view);
     const auto pill = [&] { return QRect(view->capsule()->mapToGlobal(QPoint()), view->capsule()->size()); };
-    QTRY_VERIFY(DesktopProbe::geometry(QString::number(panel->winId())).value(QStringLiteral("WIDTH")).toInt() == view->width() &&
+    QTRY_VERIFY(DesktopProbe::geometry(QString::number(panel->winId())).value(QStringLiteral("WIDTH")).toInt() ==
+                    view->width() &&
                 pill().width() > 100 && view->capsule()->y() == 0 && view->capsuleOpacity() == 1);
 
     // Listed in no task list, pager or switcher; the keyboard stays where it was.
     const QString panelId = QString::number(panel->winId());
     const QString states = xprop(panelId, QStringLiteral("_NET_WM_STATE"));
-    QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) && states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")),
+    QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) &&
+                 states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")),
              qPrintable(states));
     const QString types = xprop(panelId, QStringLiteral("_NET_WM_WINDOW_TYPE"));
-    QVERIFY2(types.startsWith(QStringLiteral("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION")), qPrintable(types));
+    QVERIFY2(types.startsWith(QStringLiteral("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION")),
+             qPrintable(types));
     QCOMPARE(activeWindow(), work.winId());
     // On every virtual desktop.
-    QTRY_COMPARE(xprop(panelId, QStringLiteral("_NET_WM_DESKTOP")), QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"));
+    QTRY_COMPARE(xprop(panelId, QStringLiteral("_NET_WM_DESKTOP")),
+                 QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"));
 
     // A click 10 px below the visible pill, inside the panel's margin, reaches the window below.
     const QRect shown = pill();
@@ -170,7 +177,8 @@ void NotchDesktopTest::aGoodCitizen()
     QVERIFY(QGuiApplication::primaryScreen()
                 ->grabWindow(0, 0, 0, 1920, 200)
                 .save(TestSupport::artifactsDir() + QStringLiteral("/notch-desktop-") +
-                      QString::fromLatin1(QTest::currentDataTag()).replace(QStringLiteral(", "), QStringLiteral("-")) + QStringLiteral(".png")));
+                      QString::fromLatin1(QTest::currentDataTag()).replace(QStringLiteral(", "), QStringLiteral("-")) +
+                      QStringLiteral(".png")));
 
     // One motion onto the visible pill opens the card.
     pointerTo(shown.center());

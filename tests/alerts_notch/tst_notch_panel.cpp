@@ -22,13 +22,14 @@ namespace {
 QRect serverFrame(const QWidget &window)
 {
     const QVariantMap frame = DesktopProbe::geometry(QString::number(window.winId()));
-    return QRect(frame.value(QStringLiteral("X")).toInt(), frame.value(QStringLiteral("Y")).toInt(), frame.value(QStringLiteral("WIDTH")).toInt(),
-                 frame.value(QStringLiteral("HEIGHT")).toInt());
+    return QRect(frame.value(QStringLiteral("X")).toInt(), frame.value(QStringLiteral("Y")).toInt(),
+                 frame.value(QStringLiteral("WIDTH")).toInt(), frame.value(QStringLiteral("HEIGHT")).toInt());
 }
 
 void movePointer(QPoint to)
 {
-    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+    DesktopProbe::run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
 }
 
 QImage grab(const QRect &frame)
@@ -79,10 +80,10 @@ void NotchPanelTest::messageAtTopCentreExpandsUnderThePointer()
     };
     const int compactWidth = static_cast<int>(view->contentSize().width());
     QVERIFY(compactWidth > 2 * NotchOverlayView::margin);
-    QTRY_VERIFY2(
-        settledAs(compactWidth),
-        qPrintable(
-            DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(panel->winId())}).join(u' ')));
+    QTRY_VERIFY2(settledAs(compactWidth),
+                 qPrintable(DesktopProbe::run(QStringLiteral("xdotool"),
+                                              {QStringLiteral("getwindowgeometry"), QString::number(panel->winId())})
+                                .join(u' ')));
     QRect compact = serverFrame(*panel);
     QCOMPARE(compact.top(), 4);
     QVERIFY(std::abs(compact.center().x() + 0.5 - 960) <= 1);

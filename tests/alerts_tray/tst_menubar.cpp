@@ -66,7 +66,10 @@ bool showsTile(const QIcon &icon)
     return corner.alpha() == 255 && corner.green() > corner.red() + 15 && corner.green() > corner.blue() + 8;
 }
 
-bool isRed(const QColor &colour) { return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110; }
+bool isRed(const QColor &colour)
+{
+    return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110;
+}
 
 } // namespace
 
@@ -112,7 +115,10 @@ void MenuBarTest::init()
     UserDefaults::standard().reopen();
 }
 
-void MenuBarTest::cleanup() { m_tray = nullptr; }
+void MenuBarTest::cleanup()
+{
+    m_tray = nullptr;
+}
 
 std::unique_ptr<MenuBarController> MenuBarTest::makeController()
 {
@@ -137,11 +143,11 @@ void MenuBarTest::menuHoldsEveryEntryInOrder()
 {
     const auto controller = makeController();
     const QMenu *menu = controller->menu();
-    QCOMPARE(texts(menu), (QStringList{QStringLiteral("打开 Quillmote"), QStringLiteral("---"),
-                                       QStringLiteral("最近消息"), QStringLiteral("暂无新消息"),
-                                       QStringLiteral("---"), QStringLiteral("清除全部"), QStringLiteral("快捷开关"),
-                                       QStringLiteral("偏好设置…"), QStringLiteral("---"),
-                                       QStringLiteral("退出 Quillmote")}));
+    QCOMPARE(texts(menu),
+             (QStringList{QStringLiteral("打开 Quillmote"), QStringLiteral("---"), QStringLiteral("最近消息"),
+                          QStringLiteral("暂无新消息"), QStringLiteral("---"), QStringLiteral("清除全部"),
+                          QStringLiteral("快捷开关"), QStringLiteral("偏好设置…"), QStringLiteral("---"),
+                          QStringLiteral("退出 Quillmote")}));
     const QList<QAction *> actions = menu->actions();
     QCOMPARE(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
     QCOMPARE(actions[7]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -158,10 +164,10 @@ void MenuBarTest::menuHoldsEveryEntryInOrder()
 
     const QMenu *switches = quickSwitches(menu);
     QVERIFY(switches);
-    QCOMPARE(texts(switches),
-             (QStringList{QStringLiteral("通知"), QStringLiteral("聚焦终端时安静"), QStringLiteral("好友身份通知 + 头像"),
-                          QStringLiteral("紧迫度自适应"), QStringLiteral("权限与高级（默认关）"),
-                          QStringLiteral("按好友配专注打断"), QStringLiteral("敏感操作需 Touch ID")}));
+    QCOMPARE(texts(switches), (QStringList{QStringLiteral("通知"), QStringLiteral("聚焦终端时安静"),
+                                           QStringLiteral("好友身份通知 + 头像"), QStringLiteral("紧迫度自适应"),
+                                           QStringLiteral("权限与高级（默认关）"), QStringLiteral("按好友配专注打断"),
+                                           QStringLiteral("敏感操作需 Touch ID")}));
     const QList<QAction *> items = switches->actions();
     for (const int index : {0, 4}) {
         QVERIFY(!items[index]->isEnabled());
@@ -226,7 +232,8 @@ void MenuBarTest::markReadMarksNewestUnreadOfSender()
     controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("first"));
     controller->addMessage(QStringLiteral("bob"), QStringLiteral("@bob"), QStringLiteral("hi"));
     controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("second"));
-    QVERIFY(capture->contains(QStringLiteral("menubar"), LogLevel::Debug, QStringLiteral("menubar: add @alice unread=3")));
+    QVERIFY(
+        capture->contains(QStringLiteral("menubar"), LogLevel::Debug, QStringLiteral("menubar: add @alice unread=3")));
 
     controller->markRead(QStringLiteral("alice"));
     QCOMPARE(controller->unread(), 2);
@@ -298,7 +305,8 @@ void MenuBarTest::clearAllEmptiesAndDisablesClear()
     QVERIFY(!find(controller->menu(), QStringLiteral("暂无新消息"))->isEnabled());
     QVERIFY(!find(controller->menu(), QStringLiteral("清除全部"))->isEnabled());
     QCOMPARE(controller->menu()->actions().at(2)->text(), QStringLiteral("最近消息"));
-    QVERIFY(capture->contains(QStringLiteral("menubar"), LogLevel::Info, QStringLiteral("menubar: clear (unread reset)")));
+    QVERIFY(
+        capture->contains(QStringLiteral("menubar"), LogLevel::Info, QStringLiteral("menubar: clear (unread reset)")));
 }
 
 void MenuBarTest::rowShowsMarkTitleAgeAndBody()
@@ -379,8 +387,8 @@ void MenuBarTest::quickSwitchWritesItsKey_data()
     QTest::addColumn<QString>("storageKey");
     QTest::addColumn<bool>("byDefault");
     QTest::newRow("quiet") << QStringLiteral("聚焦终端时安静") << QStringLiteral("quietWhenTerminalFocused") << false;
-    QTest::newRow("comm") << QStringLiteral("好友身份通知 + 头像") << QStringLiteral("quillmote.commNotificationsEnabled")
-                          << true;
+    QTest::newRow("comm") << QStringLiteral("好友身份通知 + 头像")
+                          << QStringLiteral("quillmote.commNotificationsEnabled") << true;
     QTest::newRow("urgency") << QStringLiteral("紧迫度自适应") << QStringLiteral("quillmote.urgencyMappingEnabled")
                              << true;
     QTest::newRow("focus") << QStringLiteral("按好友配专注打断") << QStringLiteral("quillmote.focusFilterEnabled")
@@ -467,7 +475,8 @@ void MenuBarTest::burstUpdatesTheMenuOncePerPass()
     QSignalSpy headerChanges(header, &QAction::changed);
 
     for (int i = 0; i < 500; ++i)
-        controller->addMessage(QStringLiteral("s%1").arg(i), QStringLiteral("@s%1").arg(i), QStringLiteral("b%1").arg(i));
+        controller->addMessage(QStringLiteral("s%1").arg(i), QStringLiteral("@s%1").arg(i),
+                               QStringLiteral("b%1").arg(i));
     QCOMPARE(headerChanges.size(), 0);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -584,11 +593,14 @@ void MenuBarTest::bounceAndBlinkFollowUnread()
 void MenuBarTest::screenshotOfOpenMenu()
 {
     const auto controller = makeController();
-    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("部署完成：3 个服务已上线"));
-    controller->addMessage(QStringLiteral("build-bot"), QStringLiteral("构建机器人"),
-                           QStringLiteral("CI 失败：tests/alerts_tray 有 2 个用例未通过，请查看日志后重试。这一行足够长，"
-                                          "会在第八十一个字符处被截断，以免菜单变得太宽而难以阅读和点击。"));
-    controller->addMessage(QStringLiteral("bob_42"), QStringLiteral("@bob_42"), QStringLiteral("<b>明天</b> & 下午三点见？"));
+    controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"),
+                           QStringLiteral("部署完成：3 个服务已上线"));
+    controller->addMessage(
+        QStringLiteral("build-bot"), QStringLiteral("构建机器人"),
+        QStringLiteral("CI 失败：tests/alerts_tray 有 2 个用例未通过，请查看日志后重试。这一行足够长，"
+                       "会在第八十一个字符处被截断，以免菜单变得太宽而难以阅读和点击。"));
+    controller->addMessage(QStringLiteral("bob_42"), QStringLiteral("@bob_42"),
+                           QStringLiteral("<b>明天</b> & 下午三点见？"));
     controller->markRead(QStringLiteral("alice"));
     QMenu *menu = controller->menu();
     menu->popup(QPoint(40, 40));

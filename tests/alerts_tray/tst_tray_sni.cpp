@@ -54,8 +54,8 @@ private:
 void TraySniTest::initTestCase()
 {
     // Installed in hicolor, the symbol goes to the panel by its name.
-    const QString icons = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                          + QStringLiteral("/icons/hicolor/symbolic/apps");
+    const QString icons = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/icons/hicolor/symbolic/apps");
     QVERIFY(QDir().mkpath(icons));
     QVERIFY(QFile::copy(TestSupport::sourceDir() + QStringLiteral("/data/icons/com.quillmote.Notifier-symbolic.svg"),
                         icons + QStringLiteral("/com.quillmote.Notifier-symbolic.svg")));
@@ -78,7 +78,8 @@ void TraySniTest::initTestCase()
     m_service = item.section(u'/', 0, 0);
     if (item.contains(u'/'))
         m_itemPath = u'/' + item.section(u'/', 1);
-    m_menuPath = busProperty(m_service, m_itemPath, itemInterface, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    m_menuPath =
+        busProperty(m_service, m_itemPath, itemInterface, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     QVERIFY(!m_menuPath.isEmpty());
     const QString socket = m_notifier.socketPath();
     QVERIFY(QTest::qWaitFor([&] { return m_tool.connectTo(socket); }, 10000));
@@ -127,9 +128,12 @@ void TraySniTest::itemRegistersWithThemedSymbol()
 
 void TraySniTest::layoutAfterAboutToShowHoldsEntries()
 {
-    QVERIFY(m_tool.send(R"({"type":"notify","sender":"alice","title":"Alice","body":"first"})" "\n"));
-    QVERIFY(m_tool.send(R"({"type":"notify","sender":"build_bot","body":"CI: a_b & c"})" "\n"));
-    QVERIFY(m_tool.send(R"({"type":"notify","sender":"carol","title":"Carol","body":"third"})" "\n"));
+    QVERIFY(m_tool.send(R"({"type":"notify","sender":"alice","title":"Alice","body":"first"})"
+                        "\n"));
+    QVERIFY(m_tool.send(R"({"type":"notify","sender":"build_bot","body":"CI: a_b & c"})"
+                        "\n"));
+    QVERIFY(m_tool.send(R"({"type":"notify","sender":"carol","title":"Carol","body":"third"})"
+                        "\n"));
 
     MenuNode root;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -190,24 +194,25 @@ void TraySniTest::clickedQuickSwitchWritesSetting()
     const MenuNode root = layout();
     const MenuNode *urgency = find(root.children, QStringLiteral("紧迫度自适应"));
     QVERIFY(urgency);
-    const QDBusMessage reply = call(m_service, m_menuPath, menuInterface, QStringLiteral("Event"),
-                                    {urgency->id, QStringLiteral("clicked"),
-                                     QVariant::fromValue(QDBusVariant(QVariant(0))), 0u});
+    const QDBusMessage reply =
+        call(m_service, m_menuPath, menuInterface, QStringLiteral("Event"),
+             {urgency->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QVariant(0))), 0u});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
 
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + QStringLiteral("/quillmote/notifier.conf");
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/quillmote/notifier.conf");
     QTRY_VERIFY([&file] {
         const QSettings stored(file, QSettings::IniFormat);
-        return stored.contains(QStringLiteral("quillmote.urgencyMappingEnabled"))
-               && !stored.value(QStringLiteral("quillmote.urgencyMappingEnabled")).toBool();
+        return stored.contains(QStringLiteral("quillmote.urgencyMappingEnabled")) &&
+               !stored.value(QStringLiteral("quillmote.urgencyMappingEnabled")).toBool();
     }());
     const QSettings stored(file, QSettings::IniFormat);
     QVERIFY(!stored.contains(QStringLiteral("quillmote.commNotificationsEnabled")));
 
     const MenuNode after = layout();
-    QCOMPARE(find(after.children, QStringLiteral("紧迫度自适应"))->properties.value(QStringLiteral("toggle-state")).toInt(),
-             0);
+    QCOMPARE(
+        find(after.children, QStringLiteral("紧迫度自适应"))->properties.value(QStringLiteral("toggle-state")).toInt(),
+        0);
 }
 
 void TraySniTest::activateOpensTheSameMenu()
@@ -255,7 +260,8 @@ void TraySniTest::preferencesItemOpensSettingsWindow()
 void TraySniTest::burstReachesThePanelAsFewUpdates()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QVERIFY(bus.connect(m_service, m_itemPath, itemInterface, QStringLiteral("NewIcon"), this, SLOT(countIconUpdate())));
+    QVERIFY(
+        bus.connect(m_service, m_itemPath, itemInterface, QStringLiteral("NewIcon"), this, SLOT(countIconUpdate())));
     QVERIFY(bus.connect(m_service, m_menuPath, menuInterface, QStringLiteral("LayoutUpdated"), this,
                         SLOT(countLayoutUpdate(uint, int))));
     constexpr int burst = 300;

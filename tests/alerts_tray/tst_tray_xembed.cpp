@@ -24,8 +24,8 @@ private:
 
 void TrayXEmbedTest::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("trayer and xdotool are needed");
     m_trayer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_trayer.start(QStringLiteral("trayer"),
@@ -60,7 +60,8 @@ void TrayXEmbedTest::iconDocksAndClickOpensMenu()
         15000);
     const QString icon = windows.first();
     // Docked: the icon's window lives inside the tray, not on the root window.
-    const QStringList tree = DesktopProbe::run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), icon});
+    const QStringList tree =
+        DesktopProbe::run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), icon});
     QString parent;
     for (const QString &line : tree) {
         if (line.contains(QStringLiteral("Parent window id:")))
@@ -75,7 +76,8 @@ void TrayXEmbedTest::iconDocksAndClickOpensMenu()
     // A message turns the docked icon into the sender's tile with its badge.
     TestSupport::UnixClient tool;
     QVERIFY(QTest::qWaitFor([&] { return tool.connectTo(m_notifier.socketPath()); }));
-    QVERIFY(tool.send(R"({"type":"notify","sender":"quill","title":"Quill","body":"docked and shown"})" "\n"));
+    QVERIFY(tool.send(R"({"type":"notify","sender":"quill","title":"Quill","body":"docked and shown"})"
+                      "\n"));
     QTest::qWait(500);
     const QPixmap panel = QGuiApplication::primaryScreen()->grabWindow(0).copy(
         QRect(frame.value(QStringLiteral("X")).toInt() - 120, 0, 140, 40));
@@ -83,9 +85,9 @@ void TrayXEmbedTest::iconDocksAndClickOpensMenu()
 
     // The menu is the window the click maps: the capsule of the message above is visible too.
     const QStringList shownBeforeClick = DesktopProbe::visibleWindows();
-    DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                  QString::number(x), QString::number(y), QStringLiteral("click"),
-                                                  QStringLiteral("1")});
+    DesktopProbe::run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y),
+                       QStringLiteral("click"), QStringLiteral("1")});
     QString menu;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -102,9 +104,9 @@ void TrayXEmbedTest::iconDocksAndClickOpensMenu()
     // The panel with the docked icon and the open menu, as the screen shows them.
     QTest::qWait(300);
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-    const QRect area(menuFrame.value(QStringLiteral("X")).toInt() - 40, 0,
-                     1920 - menuFrame.value(QStringLiteral("X")).toInt() + 40,
-                     menuFrame.value(QStringLiteral("Y")).toInt() + menuFrame.value(QStringLiteral("HEIGHT")).toInt() + 20);
+    const QRect area(
+        menuFrame.value(QStringLiteral("X")).toInt() - 40, 0, 1920 - menuFrame.value(QStringLiteral("X")).toInt() + 40,
+        menuFrame.value(QStringLiteral("Y")).toInt() + menuFrame.value(QStringLiteral("HEIGHT")).toInt() + 20);
     QVERIFY(screen.copy(area).save(TestSupport::artifactsDir() + QStringLiteral("/tray-xembed-open-menu.png")));
 }
 

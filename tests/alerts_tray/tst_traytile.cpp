@@ -13,7 +13,10 @@
 
 namespace {
 
-bool isRed(const QColor &colour) { return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110; }
+bool isRed(const QColor &colour)
+{
+    return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110;
+}
 
 bool isInitialGreen(const QColor &colour)
 {
@@ -153,8 +156,7 @@ void TrayTileTest::screenshots()
         }
         return image;
     };
-    QVERIFY(strip(seen->icons.last(), QColor(0x30, 0x30, 0x30))
-                .save(dir + QStringLiteral("/tray-icon-generic.png")));
+    QVERIFY(strip(seen->icons.last(), QColor(0x30, 0x30, 0x30)).save(dir + QStringLiteral("/tray-icon-generic.png")));
     controller.addMessage(QStringLiteral("quill"), QStringLiteral("@quill"), QStringLiteral("hello"));
     controller.addMessage(QStringLiteral("quill"), QStringLiteral("@quill"), QStringLiteral("again"));
     QVERIFY(strip(TrayTile{QStringLiteral("Q"), 2}.icon(), QColor(0x30, 0x30, 0x30))

@@ -39,7 +39,8 @@ private Q_SLOTS:
     void avatarInitial();
 };
 
-void NotchModelTest::itemFromFrame_data() {
+void NotchModelTest::itemFromFrame_data()
+{
     QTest::addColumn<std::optional<QString>>("title");
     QTest::addColumn<std::optional<QString>>("codeText");
     QTest::addColumn<QString>("expectedTitle");
@@ -49,11 +50,12 @@ void NotchModelTest::itemFromFrame_data() {
     QTest::newRow("empty title stays") << S(QString()) << S() << QString() << S();
     QTest::newRow("title") << S(QStringLiteral("构建")) << S() << QStringLiteral("构建") << S();
     QTest::newRow("empty code is none") << S() << S(QString()) << QStringLiteral("@bob") << S();
-    QTest::newRow("space code stays")
-        << S() << S(QStringLiteral(" ")) << QStringLiteral("@bob") << S(QStringLiteral(" "));
+    QTest::newRow("space code stays") << S() << S(QStringLiteral(" ")) << QStringLiteral("@bob")
+                                      << S(QStringLiteral(" "));
 }
 
-void NotchModelTest::itemFromFrame() {
+void NotchModelTest::itemFromFrame()
+{
     QFETCH(std::optional<QString>, title);
     QFETCH(std::optional<QString>, codeText);
     QFETCH(QString, expectedTitle);
@@ -76,7 +78,8 @@ void NotchModelTest::itemFromFrame() {
     QCOMPARE(item.at, arrival);
 }
 
-void NotchModelTest::freshModel() {
+void NotchModelTest::freshModel()
+{
     NotchViewModel model;
     QVERIFY(!model.item());
     QCOMPARE(model.state(), NotchState::hidden);
@@ -93,7 +96,8 @@ void NotchModelTest::freshModel() {
     QVERIFY(model.animation().isNone());
 }
 
-void NotchModelTest::everyFieldAnnouncesItsChange() {
+void NotchModelTest::everyFieldAnnouncesItsChange()
+{
     NotchViewModel model;
     struct Case {
         void (NotchViewModel::*signal)();
@@ -123,7 +127,8 @@ void NotchModelTest::everyFieldAnnouncesItsChange() {
     }
 }
 
-void NotchModelTest::animateScopesTheAnimation() {
+void NotchModelTest::animateScopesTheAnimation()
+{
     NotchViewModel model;
     NotchAnimation seen;
     connect(&model, &NotchViewModel::stateChanged, this, [&] { seen = model.animation(); });
@@ -135,7 +140,8 @@ void NotchModelTest::animateScopesTheAnimation() {
     QVERIFY(seen.isNone());
 }
 
-void NotchModelTest::presetsFollowReducedMotion() {
+void NotchModelTest::presetsFollowReducedMotion()
+{
     ScopedReducedMotion reduced(false);
     QCOMPARE(NotchAnimation::appear(), NotchAnimation::spring(0.38, 0.72));
     QCOMPARE(NotchAnimation::expand(), NotchAnimation::spring(0.3, 0.82));
@@ -148,7 +154,8 @@ void NotchModelTest::presetsFollowReducedMotion() {
     QCOMPARE(NotchAnimation::feedbackOut(), NotchAnimation::easeOut(0.2));
 }
 
-void NotchModelTest::springSettles() {
+void NotchModelTest::springSettles()
+{
     const NotchAnimation bouncy = NotchAnimation::spring(0.38, 0.72);
     const double end = bouncy.duration().count() / 1000.0;
     QVERIFY(end > 0.3 && end < 2);
@@ -168,7 +175,8 @@ void NotchModelTest::springSettles() {
     QCOMPARE(NotchAnimation().progress(0), 1.0);
 }
 
-void NotchModelTest::tokens_data() {
+void NotchModelTest::tokens_data()
+{
     QTest::addColumn<QColor>("token");
     QTest::addColumn<int>("rgb");
     QTest::newRow("fg") << DS::fg() << 0xF2F2F2;
@@ -191,7 +199,8 @@ void NotchModelTest::tokens_data() {
     QTest::newRow("tlYellow") << DS::tlYellow() << 0xFEBC2E;
 }
 
-void NotchModelTest::tokens() {
+void NotchModelTest::tokens()
+{
     QFETCH(QColor, token);
     QFETCH(int, rgb);
     QCOMPARE(token.spec(), QColor::Rgb);
@@ -200,7 +209,8 @@ void NotchModelTest::tokens() {
     QCOMPARE(token.redF(), static_cast<float>(((rgb >> 16) & 0xFF) / 255.0));
 }
 
-void NotchModelTest::units_data() {
+void NotchModelTest::units_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("units");
     QTest::newRow("empty") << QString() << 0;
@@ -213,13 +223,15 @@ void NotchModelTest::units_data() {
     QTest::newRow("family emoji") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") << 2;
 }
 
-void NotchModelTest::units() {
+void NotchModelTest::units()
+{
     QFETCH(QString, text);
     QFETCH(int, units);
     QCOMPARE(NotchText::units(text), units);
 }
 
-void NotchModelTest::truncate_data() {
+void NotchModelTest::truncate_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("max");
     QTest::addColumn<QString>("expected");
@@ -231,14 +243,16 @@ void NotchModelTest::truncate_data() {
     QTest::newRow("cluster kept whole") << QStringLiteral("ae\u0301b") << 2 << QStringLiteral("ae\u0301…");
 }
 
-void NotchModelTest::truncate() {
+void NotchModelTest::truncate()
+{
     QFETCH(QString, text);
     QFETCH(int, max);
     QFETCH(QString, expected);
     QCOMPARE(NotchText::truncate(text, max), expected);
 }
 
-void NotchModelTest::compactLineBudgets_data() {
+void NotchModelTest::compactLineBudgets_data()
+{
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("budget");
     QTest::addColumn<QString>("shownTitle");
@@ -251,7 +265,8 @@ void NotchModelTest::compactLineBudgets_data() {
     QTest::newRow("long CJK title, pill") << cjkTitle << 35 << QString(7, QChar(0x4E2D)) + u'…' << 18;
 }
 
-void NotchModelTest::compactLineBudgets() {
+void NotchModelTest::compactLineBudgets()
+{
     QFETCH(QString, title);
     QFETCH(int, budget);
     QFETCH(QString, shownTitle);
@@ -267,25 +282,26 @@ void NotchModelTest::compactLineBudgets() {
     QCOMPARE(line.last().color, DS::mut());
 }
 
-void NotchModelTest::handleText_data() {
+void NotchModelTest::handleText_data()
+{
     QTest::addColumn<QString>("handle");
     QTest::addColumn<StyledText>("expected");
     QTest::newRow("with @") << QStringLiteral("@bob")
-                            << StyledText{{QStringLiteral("@"), DS::green()},
-                                          {QStringLiteral("bob"), DS::fg()}};
-    QTest::newRow("without @") << QStringLiteral("构建完成")
-                               << StyledText{{QStringLiteral("构建完成"), DS::fg()}};
+                            << StyledText{{QStringLiteral("@"), DS::green()}, {QStringLiteral("bob"), DS::fg()}};
+    QTest::newRow("without @") << QStringLiteral("构建完成") << StyledText{{QStringLiteral("构建完成"), DS::fg()}};
     QTest::newRow("empty") << QString() << StyledText{{QString(), DS::fg()}};
     QTest::newRow("@ alone") << QStringLiteral("@") << StyledText{{QStringLiteral("@"), DS::green()}};
 }
 
-void NotchModelTest::handleText() {
+void NotchModelTest::handleText()
+{
     QFETCH(QString, handle);
     QFETCH(StyledText, expected);
     QCOMPARE(NotchText::handleText(handle), expected);
 }
 
-void NotchModelTest::badgeTexts_data() {
+void NotchModelTest::badgeTexts_data()
+{
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("queued");
     QTest::addColumn<QString>("unread");
@@ -297,7 +313,8 @@ void NotchModelTest::badgeTexts_data() {
     QTest::newRow("-1") << -1 << QString() << QString();
 }
 
-void NotchModelTest::badgeTexts() {
+void NotchModelTest::badgeTexts()
+{
     QFETCH(int, count);
     QFETCH(QString, queued);
     QFETCH(QString, unread);
@@ -309,7 +326,8 @@ void NotchModelTest::badgeTexts() {
              QStringLiteral("还有 ") + QString::number(count) + QStringLiteral(" 条排队"));
 }
 
-void NotchModelTest::compactAccessibleName() {
+void NotchModelTest::compactAccessibleName()
+{
     NotchItem item;
     item.title = QStringLiteral("@bob");
     item.body = QStringLiteral("构建完成，请查看");
@@ -320,7 +338,8 @@ void NotchModelTest::compactAccessibleName() {
     QCOMPARE(NotchText::compactAccessibleHint(), QStringLiteral("移入展开查看快捷操作"));
 }
 
-void NotchModelTest::shapeClampsRadii() {
+void NotchModelTest::shapeClampsRadii()
+{
     const QRectF rect(0, 0, 100, 20);
     const QPainterPath wings = NotchShape{0, 14}.path(rect);
     QCOMPARE(wings.boundingRect(), rect);
@@ -346,7 +365,8 @@ void NotchModelTest::shapeClampsRadii() {
     QCOMPARE(square.subtracted(plain).isEmpty(), true);
 }
 
-void NotchModelTest::avatarInitial_data() {
+void NotchModelTest::avatarInitial_data()
+{
     QTest::addColumn<QString>("handle");
     QTest::addColumn<QString>("initial");
     QTest::newRow("bob") << QStringLiteral("bob") << QStringLiteral("B");
@@ -354,7 +374,8 @@ void NotchModelTest::avatarInitial_data() {
     QTest::newRow("cluster") << QStringLiteral("e\u0301x") << QStringLiteral("E\u0301");
 }
 
-void NotchModelTest::avatarInitial() {
+void NotchModelTest::avatarInitial()
+{
     QFETCH(QString, handle);
     QFETCH(QString, initial);
     QCOMPARE(NotchText::avatarInitial(handle), initial);

@@ -26,7 +26,8 @@
 
 namespace {
 
-NotchItem sampleItem(bool withCode) {
+NotchItem sampleItem(bool withCode)
+{
     NotchItem item;
     item.sender = QStringLiteral("bob");
     item.title = QStringLiteral("@bob");
@@ -47,7 +48,8 @@ struct Fixture {
     QList<bool> hovers;
     QList<QSizeF> sizes;
 
-    Fixture() {
+    Fixture()
+    {
         model.onAction = [this](const NotchAction &action) { actions << action; };
         model.onHoverChange = [this](bool inside) { hovers << inside; };
         model.onContentSize = [this](const QSizeF &size) { sizes << size; };
@@ -55,7 +57,8 @@ struct Fixture {
         view.show();
     }
 
-    void show(NotchState state, bool withCode = false) {
+    void show(NotchState state, bool withCode = false)
+    {
         model.setItem(sampleItem(withCode));
         model.setUnread(3);
         model.setState(state);
@@ -63,13 +66,15 @@ struct Fixture {
     }
 
     // Lets the pending layout pass run, and sizes the view as the panel would.
-    void layout() {
+    void layout()
+    {
         time->runDue();
         if (!sizes.isEmpty())
             view.resize(sizes.last().toSize());
     }
 
-    QImage render(const QColor &backdrop = Qt::transparent) {
+    QImage render(const QColor &backdrop = Qt::transparent)
+    {
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(backdrop);
         view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -77,18 +82,21 @@ struct Fixture {
     }
 };
 
-void sendEnter(QWidget *widget) {
+void sendEnter(QWidget *widget)
+{
     const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
     QEnterEvent enter(inside, widget->mapToGlobal(inside), widget->mapToGlobal(inside));
     QApplication::sendEvent(widget, &enter);
 }
 
-void sendLeave(QWidget *widget) {
+void sendLeave(QWidget *widget)
+{
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(widget, &leave);
 }
 
-bool isBlank(const QImage &image) {
+bool isBlank(const QImage &image)
+{
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(image.pixel(x, y)) != 0)
@@ -99,7 +107,8 @@ bool isBlank(const QImage &image) {
 }
 
 // A desktop-like backdrop with the top edge of a screen, and a camera notch when `notch` is set.
-QImage screenshot(Fixture &fixture, bool notch) {
+QImage screenshot(Fixture &fixture, bool notch)
+{
     QImage shot(fixture.view.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&shot);
     QLinearGradient sky(0, 0, 0, shot.height());
@@ -108,8 +117,7 @@ QImage screenshot(Fixture &fixture, bool notch) {
     painter.fillRect(shot.rect(), sky);
     if (notch) {
         const double width = fixture.model.notchWidth();
-        painter.fillRect(QRectF((shot.width() - width) / 2, 0, width, fixture.model.notchHeight()),
-                         Qt::black);
+        painter.fillRect(QRectF((shot.width() - width) / 2, 0, width, fixture.model.notchHeight()), Qt::black);
     }
     painter.end();
     QImage content = fixture.render();
@@ -119,7 +127,8 @@ QImage screenshot(Fixture &fixture, bool notch) {
     return shot;
 }
 
-void save(const QImage &image, const QString &name) {
+void save(const QImage &image, const QString &name)
+{
     QVERIFY(image.save(TestSupport::artifactsDir() + u'/' + name));
 }
 
@@ -155,26 +164,33 @@ private Q_SLOTS:
     void screenshots();
 };
 
-void NotchViewsTest::initTestCase() {
+void NotchViewsTest::initTestCase()
+{
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
-void NotchViewsTest::cardButtons_data() {
+void NotchViewsTest::cardButtons_data()
+{
     QTest::addColumn<bool>("withCode");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("symbols");
     QTest::newRow("without code") << false
-                                  << QStringList{QStringLiteral("复制"), QStringLiteral("回复"), QStringLiteral("终端"), QStringLiteral("在 App 打开")}
-                                  << QStringList{QStringLiteral("doc.on.doc"), QStringLiteral("arrowshape.turn.up.left"),
-                                                 QStringLiteral("terminal"), QStringLiteral("macwindow")};
+                                  << QStringList{QStringLiteral("复制"), QStringLiteral("回复"), QStringLiteral("终端"),
+                                                 QStringLiteral("在 App 打开")}
+                                  << QStringList{QStringLiteral("doc.on.doc"),
+                                                 QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("terminal"),
+                                                 QStringLiteral("macwindow")};
     QTest::newRow("with code") << true
-                               << QStringList{QStringLiteral("复制"), QStringLiteral("复制代码"), QStringLiteral("回复"), QStringLiteral("终端"),
+                               << QStringList{QStringLiteral("复制"), QStringLiteral("复制代码"),
+                                              QStringLiteral("回复"), QStringLiteral("终端"),
                                               QStringLiteral("在 App 打开")}
                                << QStringList{QStringLiteral("doc.on.doc"), QStringLiteral("curlybraces"),
-                                              QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("terminal"), QStringLiteral("macwindow")};
+                                              QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("terminal"),
+                                              QStringLiteral("macwindow")};
 }
 
-void NotchViewsTest::cardButtons() {
+void NotchViewsTest::cardButtons()
+{
     QFETCH(bool, withCode);
     QFETCH(QStringList, titles);
     QFETCH(QStringList, symbols);
@@ -194,7 +210,8 @@ void NotchViewsTest::cardButtons() {
     QCOMPARE(f.view.card()->actionButtons().size(), withCode ? 4 : 5);
 }
 
-void NotchViewsTest::buttonsSendTheirActions() {
+void NotchViewsTest::buttonsSendTheirActions()
+{
     Fixture f;
     f.show(NotchState::expanded, true);
     QStringList names;
@@ -202,8 +219,9 @@ void NotchViewsTest::buttonsSendTheirActions() {
         names << button->accessibleName();
         button->click();
     }
-    QCOMPARE(names, (QStringList{QStringLiteral("复制消息内容"), QStringLiteral("只复制代码部分"), QStringLiteral("回复 @bob"),
-                                 QStringLiteral("把内容填到终端提示符，不会执行"), QStringLiteral("在 App 中打开这条对话")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("复制消息内容"), QStringLiteral("只复制代码部分"), QStringLiteral("回复 @bob"),
+                          QStringLiteral("把内容填到终端提示符，不会执行"), QStringLiteral("在 App 中打开这条对话")}));
     using K = NotchAction::Kind;
     QCOMPARE(f.actions, (QList<NotchAction>{K::copyBody, K::copyCode, K::beginReply, K::fill, K::openApp}));
 
@@ -212,7 +230,8 @@ void NotchViewsTest::buttonsSendTheirActions() {
     f.view.card()->actionButtons().first()->click();
 }
 
-void NotchViewsTest::headerAndTitleBar() {
+void NotchViewsTest::headerAndTitleBar()
+{
     Fixture f;
     f.show(NotchState::expanded);
     NotchExpandedCard *card = f.view.card();
@@ -230,7 +249,8 @@ void NotchViewsTest::headerAndTitleBar() {
     QCOMPARE(card->actionButtons().at(1)->accessibleName(), QStringLiteral("回复 构建机器人"));
 }
 
-void NotchViewsTest::notchSpacer() {
+void NotchViewsTest::notchSpacer()
+{
     Fixture f;
     f.model.setHasNotch(true);
     f.model.setNotchHeight(32);
@@ -243,7 +263,8 @@ void NotchViewsTest::notchSpacer() {
     QCOMPARE(f.view.card()->sizeHint().width(), 400);
 }
 
-void NotchViewsTest::longTextsAreCut() {
+void NotchViewsTest::longTextsAreCut()
+{
     Fixture f;
     NotchItem item = sampleItem(true);
     QStringList lines;
@@ -276,7 +297,8 @@ void NotchViewsTest::longTextsAreCut() {
     QCOMPARE(f.view.card()->message()->visibleLines(372), QStringList{QStringLiteral("ok")});
 }
 
-void NotchViewsTest::returnSendsTheCurrentText() {
+void NotchViewsTest::returnSendsTheCurrentText()
+{
     Fixture f;
     f.show(NotchState::expanded);
     f.model.setReplyVisible(true);
@@ -296,7 +318,8 @@ void NotchViewsTest::returnSendsTheCurrentText() {
     QCOMPARE(field->text(), QString());
 }
 
-void NotchViewsTest::escapeOnlyWithTheRowOpen() {
+void NotchViewsTest::escapeOnlyWithTheRowOpen()
+{
     Fixture f;
     f.show(NotchState::expanded);
     QTest::keyClick(f.view.card(), Qt::Key_Escape);
@@ -306,7 +329,8 @@ void NotchViewsTest::escapeOnlyWithTheRowOpen() {
     QCOMPARE(f.actions, QList<NotchAction>{NotchAction::Kind::cancelReply});
 }
 
-void NotchViewsTest::replyRowTakesFocus() {
+void NotchViewsTest::replyRowTakesFocus()
+{
     Fixture f;
     f.show(NotchState::expanded);
     f.view.show();
@@ -321,7 +345,8 @@ void NotchViewsTest::replyRowTakesFocus() {
     QTRY_VERIFY(field->hasFocus());
 }
 
-void NotchViewsTest::replyFieldCaretAndSelectionAreGreen() {
+void NotchViewsTest::replyFieldCaretAndSelectionAreGreen()
+{
     NotchReplyRow row;
     row.resize(300, 40);
     row.show();
@@ -353,7 +378,8 @@ void NotchViewsTest::replyFieldCaretAndSelectionAreGreen() {
     QVERIFY(row.grab().save(QStringLiteral(QUILLMOTE_ARTIFACTS_DIR "/notch-reply-field-caret.png")));
 }
 
-void NotchViewsTest::closeDot() {
+void NotchViewsTest::closeDot()
+{
     Fixture f;
     f.show(NotchState::expanded);
     NotchCloseDot *dot = f.view.card()->titleBar()->closeDot();
@@ -368,7 +394,8 @@ void NotchViewsTest::closeDot() {
     QCOMPARE(f.actions, QList<NotchAction>{NotchAction::Kind::dismiss});
 }
 
-void NotchViewsTest::feedbackFades() {
+void NotchViewsTest::feedbackFades()
+{
     Fixture f;
     f.show(NotchState::expanded);
     NotchFeedbackLabel *label = f.view.card()->feedback();
@@ -383,7 +410,8 @@ void NotchViewsTest::feedbackFades() {
     QTRY_VERIFY_WITH_TIMEOUT(label->isHidden(), 3000);
 }
 
-void NotchViewsTest::hoverAndClickReports() {
+void NotchViewsTest::hoverAndClickReports()
+{
     Fixture f;
     f.show(NotchState::compact);
     sendEnter(&f.view);
@@ -398,7 +426,8 @@ void NotchViewsTest::hoverAndClickReports() {
     QCOMPARE(f.hovers.size(), 2);
 }
 
-void NotchViewsTest::hiddenDrawsNothing_data() {
+void NotchViewsTest::hiddenDrawsNothing_data()
+{
     QTest::addColumn<bool>("withItem");
     QTest::addColumn<NotchState>("state");
     QTest::newRow("hidden with item") << true << NotchState::hidden;
@@ -406,7 +435,8 @@ void NotchViewsTest::hiddenDrawsNothing_data() {
     QTest::newRow("expanded without item") << false << NotchState::expanded;
 }
 
-void NotchViewsTest::hiddenDrawsNothing() {
+void NotchViewsTest::hiddenDrawsNothing()
+{
     QFETCH(bool, withItem);
     QFETCH(NotchState, state);
     Fixture f;
@@ -423,7 +453,8 @@ void NotchViewsTest::hiddenDrawsNothing() {
     QVERIFY(f.hovers.isEmpty());
 }
 
-void NotchViewsTest::sizeReports() {
+void NotchViewsTest::sizeReports()
+{
     Fixture f;
     f.model.setItem(sampleItem(false));
     f.model.setUnread(3);
@@ -466,7 +497,8 @@ void NotchViewsTest::sizeReports() {
     QCOMPARE(f.sizes.at(4), f.sizes.at(3));
 }
 
-void NotchViewsTest::queueGrowthIsLaidOutOncePerPass() {
+void NotchViewsTest::queueGrowthIsLaidOutOncePerPass()
+{
     Fixture f;
     f.show(NotchState::compact);
     int shapeChanges = 0;
@@ -491,7 +523,8 @@ void NotchViewsTest::queueGrowthIsLaidOutOncePerPass() {
     QVERIFY(capsule->accessibleName().endsWith(QStringLiteral("还有 500 条排队")));
 }
 
-void NotchViewsTest::transitionsSlideAndCrossFade() {
+void NotchViewsTest::transitionsSlideAndCrossFade()
+{
     ScopedReducedMotion reduced(true);
     Fixture f;
     f.model.setItem(sampleItem(false));
@@ -517,7 +550,8 @@ void NotchViewsTest::transitionsSlideAndCrossFade() {
     QVERIFY(f.view.card()->y() < 0);
 }
 
-void NotchViewsTest::compactLayouts() {
+void NotchViewsTest::compactLayouts()
+{
     Fixture f;
     f.model.setHasNotch(true);
     f.model.setNotchWidth(196);
@@ -559,7 +593,8 @@ void NotchViewsTest::compactLayouts() {
     QCOMPARE(f.view.capsule()->contentOpacity(), 1.0);
 }
 
-void NotchViewsTest::liveDotHonoursReducedMotion() {
+void NotchViewsTest::liveDotHonoursReducedMotion()
+{
     ScopedReducedMotion reduced(true);
     {
         Fixture f;
@@ -580,7 +615,8 @@ void NotchViewsTest::liveDotHonoursReducedMotion() {
     QTRY_VERIFY(f.view.capsule()->liveDot().ringScale() > 1.0);
 }
 
-void NotchViewsTest::animationsRepaintOnlyWhatMoves() {
+void NotchViewsTest::animationsRepaintOnlyWhatMoves()
+{
     ScopedReducedMotion motion(false);
     Fixture f;
     f.show(NotchState::compact);
@@ -593,7 +629,8 @@ void NotchViewsTest::animationsRepaintOnlyWhatMoves() {
     // Paints of the idle capsule, from its dot's and its avatar's clocks only.
     struct Recorder final : QObject {
         QList<QRect> painted;
-        bool eventFilter(QObject *, QEvent *event) override {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
             if (event->type() == QEvent::Paint) {
                 for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
                     painted << rect;
@@ -609,16 +646,18 @@ void NotchViewsTest::animationsRepaintOnlyWhatMoves() {
     const auto around = [](const QRectF &piece, double reach) {
         return piece.adjusted(-reach, -reach, reach, reach).toAlignedRect();
     };
-    const QRegion moving = QRegion(around(pieces.dot, LiveDot::reach)) +
-                           QRegion(around(pieces.avatar, AvatarAttention::reach));
+    const QRegion moving =
+        QRegion(around(pieces.dot, LiveDot::reach)) + QRegion(around(pieces.avatar, AvatarAttention::reach));
     for (const QRect &rect : std::as_const(recorder.painted))
-        QVERIFY2(moving.contains(rect) && QRegion(rect).subtracted(moving).isEmpty(),
-                 qPrintable(QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+        QVERIFY2(
+            moving.contains(rect) && QRegion(rect).subtracted(moving).isEmpty(),
+            qPrintable(QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
     // The text in between is not painted at all.
     QVERIFY(!moving.intersects(pieces.line.toAlignedRect().adjusted(12, 0, -12, 0)));
 }
 
-void NotchViewsTest::glowReusesItsShadows() {
+void NotchViewsTest::glowReusesItsShadows()
+{
     QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -626,14 +665,14 @@ void NotchViewsTest::glowReusesItsShadows() {
     // A whole pulse, frame by frame: the glow's few blur sizes each make one image, whatever its opacity.
     for (int frame = 1; frame <= 90; ++frame)
         NotchPaint::drawAvatar(painter, QRectF(20, 20, 19, 19), QStringLiteral("bob"), frame / 90.0);
-    QVERIFY2(NotchPaint::cachedShadowCount() - before <= 3, qPrintable(QString::number(NotchPaint::cachedShadowCount() - before)));
+    QVERIFY2(NotchPaint::cachedShadowCount() - before <= 3,
+             qPrintable(QString::number(NotchPaint::cachedShadowCount() - before)));
 }
 
-void NotchViewsTest::buttonHoverStyles() {
+void NotchViewsTest::buttonHoverStyles()
+{
     using C = DSActionButton::Colors;
-    auto same = [](const C &a, const C &b) {
-        return a.label == b.label && a.fill == b.fill && a.stroke == b.stroke;
-    };
+    auto same = [](const C &a, const C &b) { return a.label == b.label && a.fill == b.fill && a.stroke == b.stroke; };
     QVERIFY(same(DSActionButton::colors(true, false), C{DS::green(), DS::greenBg(), DS::greenBorder()}));
     QVERIFY(same(DSActionButton::colors(true, true), C{DS::green(), DS::greenBgHover(), DS::greenBorder()}));
     QVERIFY(same(DSActionButton::colors(false, false), C{DS::mut(), Qt::black, DS::line2()}));
@@ -646,7 +685,8 @@ void NotchViewsTest::buttonHoverStyles() {
     QVERIFY(!button.hovering());
 }
 
-void NotchViewsTest::screenshots() {
+void NotchViewsTest::screenshots()
+{
     {
         Fixture f;
         f.show(NotchState::compact);

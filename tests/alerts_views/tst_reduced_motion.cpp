@@ -19,26 +19,28 @@ private Q_SLOTS:
     void scopedFakeReplacesDesktop();
 };
 
-void ReducedMotionTest::kdeglobalsFactor_data() {
+void ReducedMotionTest::kdeglobalsFactor_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<double>>("factor");
     using F = std::optional<double>;
     QTest::newRow("zero") << QStringLiteral("[KDE]\nAnimationDurationFactor=0\n") << F(0);
     QTest::newRow("half") << QStringLiteral("[General]\nx=1\n[KDE]\nAnimationDurationFactor=0.5") << F(0.5);
-    QTest::newRow("other group") << QStringLiteral("[KDE Action Restrictions]\nAnimationDurationFactor=0")
-                                 << F();
+    QTest::newRow("other group") << QStringLiteral("[KDE Action Restrictions]\nAnimationDurationFactor=0") << F();
     QTest::newRow("flags") << QStringLiteral("[KDE]\nAnimationDurationFactor[$i]=0") << F(0);
     QTest::newRow("garbage") << QStringLiteral("[KDE]\nAnimationDurationFactor=fast\n") << F();
     QTest::newRow("empty") << QString() << F();
 }
 
-void ReducedMotionTest::kdeglobalsFactor() {
+void ReducedMotionTest::kdeglobalsFactor()
+{
     QFETCH(QString, text);
     QFETCH(std::optional<double>, factor);
     QCOMPARE(DesktopReducedMotion::animationDurationFactor(text), factor);
 }
 
-void ReducedMotionTest::kdeCascadeUserFirst() {
+void ReducedMotionTest::kdeCascadeUserFirst()
+{
     const QString user = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY(!user.isEmpty());
     const QString system = QDir(user).filePath(QStringLiteral("system-xdg"));
@@ -58,7 +60,8 @@ void ReducedMotionTest::kdeCascadeUserFirst() {
     QFile::remove(system + QStringLiteral("/kdeglobals"));
 }
 
-void ReducedMotionTest::portalAnswerAndChanges() {
+void ReducedMotionTest::portalAnswerAndChanges()
+{
     QProcess portal;
     portal.start(TestSupport::fixture(QStringLiteral("fake-portal")), {QStringLiteral("false")});
     QVERIFY(portal.waitForStarted());
@@ -75,7 +78,8 @@ void ReducedMotionTest::portalAnswerAndChanges() {
     QVERIFY(portal.waitForFinished());
 }
 
-void ReducedMotionTest::scopedFakeReplacesDesktop() {
+void ReducedMotionTest::scopedFakeReplacesDesktop()
+{
     {
         ScopedReducedMotion fake(true);
         QVERIFY(ReducedMotion::enabled());

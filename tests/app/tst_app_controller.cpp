@@ -141,7 +141,8 @@ private Q_SLOTS:
 
 void AppControllerTest::init()
 {
-    UserDefaults::standard().reopen(QDir::temp().filePath(QStringLiteral("qm-app-%1.conf").arg(QCoreApplication::applicationPid())));
+    UserDefaults::standard().reopen(
+        QDir::temp().filePath(QStringLiteral("qm-app-%1.conf").arg(QCoreApplication::applicationPid())));
     for (const auto key : SettingsStore::allKeys)
         UserDefaults::standard().remove(SettingsStore::rawValue(key));
     for (const char *name : {"QUILLMOTE_OPEN_WINDOW", "QUILLMOTE_OPEN_PROFILE", "QUILLMOTE_PREVIEW"})
@@ -159,7 +160,8 @@ void AppControllerTest::titleRule()
     QCOMPARE(h.controller->menuBar().recents().at(1).title, QString());
     QCOMPARE(h.controller->menuBar().recents().at(0).title, QStringLiteral("@bob"));
     QVERIFY(h.log->contains(QStringLiteral("notify"), LogLevel::Info, QStringLiteral("socket: onNotify m1 from ")));
-    QVERIFY(h.log->contains(QStringLiteral("notify"), LogLevel::Info, QStringLiteral("socket: onNotify <no-id> from @bob")));
+    QVERIFY(h.log->contains(QStringLiteral("notify"), LogLevel::Info,
+                            QStringLiteral("socket: onNotify <no-id> from @bob")));
 }
 
 void AppControllerTest::reducedMotionFollowsThePlatformWhileTheControllerLives()
@@ -202,18 +204,20 @@ void AppControllerTest::quietRule()
     // The capsule shows every message; a quiet one only pulses.
     QCOMPARE(h.notch().model().state(), NotchState::compact);
     QCOMPARE(h.notch().model().isPulse(), !banner);
-    QCOMPARE(h.log->contains(QStringLiteral("notify"), LogLevel::Info,
-                             QStringLiteral("focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)")),
-             !banner);
+    QCOMPARE(
+        h.log->contains(QStringLiteral("notify"), LogLevel::Info,
+                        QStringLiteral("focus-quiet: terminal focused + quiet mode on → notch pulse only (no banner)")),
+        !banner);
 }
 
 void AppControllerTest::bannerReplyLogsPrivately()
 {
     Harness h;
     h.launch();
-    h.controller->onBannerReply(ReplyFrame{.sender = QStringLiteral("alice"), .text = QStringLiteral("secret words"), .msgId = QString()});
-    QTRY_VERIFY(
-        h.log->contains(QStringLiteral("reply"), LogLevel::Info, QStringLiteral("reply → CLI: @alice \"<private>\" msgId= delivered=false")));
+    h.controller->onBannerReply(
+        ReplyFrame{.sender = QStringLiteral("alice"), .text = QStringLiteral("secret words"), .msgId = QString()});
+    QTRY_VERIFY(h.log->contains(QStringLiteral("reply"), LogLevel::Info,
+                                QStringLiteral("reply → CLI: @alice \"<private>\" msgId= delivered=false")));
     for (const QString &line : h.log->messages())
         QVERIFY(!line.contains(QStringLiteral("secret")));
 }
@@ -229,7 +233,8 @@ void AppControllerTest::notifyRoadHandsTheCapsuleTheTrayCount()
     QCOMPARE(h.notch().waitingCount(), 1);
     // The capsule's lines reach the notch channel through the keyword rule.
     QVERIFY(h.log->contains(QStringLiteral("notch"), LogLevel::Info, QStringLiteral("notch: show m1 from @alice")));
-    QVERIFY(h.log->contains(QStringLiteral("notch"), LogLevel::Info, QStringLiteral("notch: queued (1 waiting) <no-id> from @bob")));
+    QVERIFY(h.log->contains(QStringLiteral("notch"), LogLevel::Info,
+                            QStringLiteral("notch: queued (1 waiting) <no-id> from @bob")));
 }
 
 void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass()
@@ -246,7 +251,8 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
         }
         return rows;
     };
-    QVERIFY(tool.send(R"({"type":"notify","sender":"first","body":"first"})" "\n"));
+    QVERIFY(tool.send(R"({"type":"notify","sender":"first","body":"first"})"
+                      "\n"));
     QTRY_COMPARE(recentRows().size(), 1);
     const QPointer<QAction> header = h.controller->menuBar().menu()->actions().at(2);
     // The top row shows the newest message: every update of the menu gives it a new text. (Its other
@@ -273,7 +279,10 @@ void AppControllerTest::burstOverTheSocketKeepsOrderAndUpdatesTheMenuOncePerPass
     constexpr int burst = 3000;
     QByteArray frames;
     for (int i = 0; i < burst; ++i)
-        frames += QStringLiteral("{\"type\":\"notify\",\"sender\":\"agent-%1\",\"body\":\"%2\"}\n").arg(i % 7).arg(i).toUtf8();
+        frames += QStringLiteral("{\"type\":\"notify\",\"sender\":\"agent-%1\",\"body\":\"%2\"}\n")
+                      .arg(i % 7)
+                      .arg(i)
+                      .toUtf8();
     QVERIFY(tool.send(frames));
     QTRY_COMPARE_WITH_TIMEOUT(h.banners->posted.size(), burst + 1, 60000);
     QTRY_VERIFY(topRow && TrayMenuStyle::shownText(topRow->text()).endsWith(QStringLiteral("\n%1").arg(burst - 1)));
@@ -310,15 +319,18 @@ void AppControllerTest::notchReplyRoad_data()
                                << QStringLiteral("notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=true")
                                << QStringLiteral("已回复 ✓");
     QTest::newRow("delivered, no msgId") << true << false << std::optional<QString>()
-                                         << QStringLiteral("notch reply → CLI: @alice \"<private>\" msgId=<none> delivered=true")
+                                         << QStringLiteral(
+                                                "notch reply → CLI: @alice \"<private>\" msgId=<none> delivered=true")
                                          << QStringLiteral("已回复 ✓");
     QTest::newRow("no tool connected") << false << false << std::optional(QStringLiteral("m1"))
-                                       << QStringLiteral("notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false")
+                                       << QStringLiteral(
+                                              "notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false")
                                        << QStringLiteral("终端未连接，未发送");
     // Connected, but every write fails: nothing reached the tool.
-    QTest::newRow("the tool reads no more") << true << true << std::optional(QStringLiteral("m1"))
-                                            << QStringLiteral("notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false")
-                                            << QStringLiteral("终端未连接，未发送");
+    QTest::newRow("the tool reads no more")
+        << true << true << std::optional(QStringLiteral("m1"))
+        << QStringLiteral("notch reply → CLI: @alice \"<private>\" msgId=m1 delivered=false")
+        << QStringLiteral("终端未连接，未发送");
 }
 
 void AppControllerTest::notchReplyRoad()
@@ -359,9 +371,11 @@ void AppControllerTest::fillRoad_data()
 {
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("line");
-    QTest::newRow("delivered") << true << QStringLiteral("fill → CLI (user-initiated): 2 chars msgId=<none> delivered=true");
+    QTest::newRow("delivered") << true
+                               << QStringLiteral("fill → CLI (user-initiated): 2 chars msgId=<none> delivered=true");
     QTest::newRow("no tool connected") << false
-                                       << QStringLiteral("fill → CLI (user-initiated): 2 chars msgId=<none> delivered=false");
+                                       << QStringLiteral(
+                                              "fill → CLI (user-initiated): 2 chars msgId=<none> delivered=false");
 }
 
 void AppControllerTest::fillRoad()
@@ -377,16 +391,18 @@ void AppControllerTest::fillRoad()
     h.controller->onNotify(frame);
     h.act(NotchAction::Kind::fill);
     QFETCH(QString, line);
-    QTRY_VERIFY2(h.log->contains(QStringLiteral("fill"), LogLevel::Info, line), qPrintable(h.log->messages().join(u'\n')));
+    QTRY_VERIFY2(h.log->contains(QStringLiteral("fill"), LogLevel::Info, line),
+                 qPrintable(h.log->messages().join(u'\n')));
     QVERIFY(h.log->contains(QStringLiteral("notch"), LogLevel::Info,
-                            QStringLiteral("notch: fill (user-initiated, 2 chars, delivered=%1) <no-id>").arg(
-                                connected ? QStringLiteral("true") : QStringLiteral("false"))));
+                            QStringLiteral("notch: fill (user-initiated, 2 chars, delivered=%1) <no-id>")
+                                .arg(connected ? QStringLiteral("true") : QStringLiteral("false"))));
     if (!connected)
         return;
     const auto written = tool.readLine();
     QVERIFY(written);
     const QJsonObject fill = QJsonDocument::fromJson(*written).object();
-    QCOMPARE(fill, (QJsonObject{{QStringLiteral("type"), QStringLiteral("fill")}, {QStringLiteral("text"), QStringLiteral("你好")}}));
+    QCOMPARE(fill, (QJsonObject{{QStringLiteral("type"), QStringLiteral("fill")},
+                                {QStringLiteral("text"), QStringLiteral("你好")}}));
 }
 
 void AppControllerTest::notchOpenAppRoad()
@@ -402,7 +418,8 @@ void AppControllerTest::notchOpenAppRoad()
     const qsizetype action = lines.indexOf(QStringLiteral("notch: openApp → @alice m1"));
     const qsizetype opened = lines.indexOf(QStringLiteral("notch → mainwindow: opened + selected @alice"));
     QVERIFY2(action >= 0 && opened > action, qPrintable(lines.join(u'\n')));
-    QVERIFY(h.log->contains(QStringLiteral("lifecycle"), LogLevel::Info, QStringLiteral("notch → mainwindow: opened + selected @alice")));
+    QVERIFY(h.log->contains(QStringLiteral("lifecycle"), LogLevel::Info,
+                            QStringLiteral("notch → mainwindow: opened + selected @alice")));
 }
 
 void AppControllerTest::bannerOpenMarksReadAndOpensTheSenderLink()
@@ -433,7 +450,8 @@ void AppControllerTest::bannerRoadsAfterTheControllerIsGone()
     reply.text = QStringLiteral("secret words");
     reply.msgId = QStringLiteral("m1");
     onReply(reply);
-    QVERIFY2(h.log->contains(QStringLiteral("reply"), LogLevel::Info, QStringLiteral("reply → CLI: @alice \"<private>\" msgId=m1 delivered=false")),
+    QVERIFY2(h.log->contains(QStringLiteral("reply"), LogLevel::Info,
+                             QStringLiteral("reply → CLI: @alice \"<private>\" msgId=m1 delivered=false")),
              qPrintable(h.log->messages().join(u'\n')));
     onOpen(QStringLiteral("alice"));
     QCOMPARE(h.opened, QList<QUrl>{senderLink(QStringLiteral("alice"))});
@@ -477,11 +495,13 @@ void AppControllerTest::launchSwitches_data()
     QTest::addColumn<QString>("profile");
     QTest::newRow("true is not 1") << QStringLiteral("true") << QString() << QStringList() << QStringLiteral("true");
     QTest::newRow("both") << QStringLiteral("1") << QStringLiteral("1")
-                          << QStringList{QStringLiteral("mainwindow: controller created"), QStringLiteral("native-preview: controller created")}
+                          << QStringList{QStringLiteral("mainwindow: controller created"),
+                                         QStringLiteral("native-preview: controller created")}
                           << QString();
-    QTest::newRow("preview only") << QString() << QStringLiteral("1") << QStringList{QStringLiteral("native-preview: controller created")}
-                                  << QString();
-    QTest::newRow("profile") << QString() << QString() << QStringList{QStringLiteral("mainwindow: controller created")} << QStringLiteral("1");
+    QTest::newRow("preview only") << QString() << QStringLiteral("1")
+                                  << QStringList{QStringLiteral("native-preview: controller created")} << QString();
+    QTest::newRow("profile") << QString() << QString() << QStringList{QStringLiteral("mainwindow: controller created")}
+                             << QStringLiteral("1");
 }
 
 void AppControllerTest::launchSwitches()
@@ -516,7 +536,8 @@ void AppControllerTest::loginItemWrittenOnce()
     {
         Harness h;
         h.launch();
-        QVERIFY(h.log->contains(QStringLiteral("lifecycle"), LogLevel::Info, QStringLiteral("login-item: registered via XDG autostart")));
+        QVERIFY(h.log->contains(QStringLiteral("lifecycle"), LogLevel::Info,
+                                QStringLiteral("login-item: registered via XDG autostart")));
     }
     QFile entry(LoginItem::autostartFile());
     QVERIFY(entry.open(QIODevice::ReadOnly));
@@ -530,8 +551,8 @@ void AppControllerTest::loginItemWrittenOnce()
         Harness h;
         h.launch();
         const QStringList lines = h.log->messages(QStringLiteral("lifecycle")).filter(QStringLiteral("login-item"));
-        QCOMPARE(lines, QStringList{QStringLiteral("login-item: switched off in ") + LoginItem::autostartFile()
-                                    + QStringLiteral(" — left as the user chose")});
+        QCOMPARE(lines, QStringList{QStringLiteral("login-item: switched off in ") + LoginItem::autostartFile() +
+                                    QStringLiteral(" — left as the user chose")});
     }
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QCOMPARE(entry.readAll(), QByteArray("[Desktop Entry]\nHidden=true\n"));
@@ -550,8 +571,8 @@ void AppControllerTest::loginItemReplacesAnEntryForAMissingProgram()
         Harness h;
         h.launch();
         QCOMPARE(h.log->messages(QStringLiteral("lifecycle")).filter(QStringLiteral("login-item")),
-                 (QStringList{QStringLiteral("login-item: replacing the autostart entry for ") + config.path()
-                                  + QStringLiteral("/gone/quillmote-notifier"),
+                 (QStringList{QStringLiteral("login-item: replacing the autostart entry for ") + config.path() +
+                                  QStringLiteral("/gone/quillmote-notifier"),
                               QStringLiteral("login-item: registered via XDG autostart")}));
     }
     QVERIFY(entry.open(QIODevice::ReadOnly));
@@ -594,15 +615,17 @@ void AppControllerTest::deepLinks_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("selected");
     QTest::newRow("conversation") << QStringLiteral("quillmote://conversation/alice") << LogLevel::Info
-                                  << QStringLiteral("url-scheme: deep-link → opened + selected @alice") << QStringLiteral("alice");
+                                  << QStringLiteral("url-scheme: deep-link → opened + selected @alice")
+                                  << QStringLiteral("alice");
     QTest::newRow("capital scheme") << QStringLiteral("QUILLMOTE://conversation/alice") << LogLevel::Error
                                     << QStringLiteral("url-scheme: ignoring non-quillmote URL") << QString();
     QTest::newRow("legacy sender") << QStringLiteral("quillmote://open?sender=bob") << LogLevel::Info
-                                   << QStringLiteral("url-scheme: open?sender=@bob — legacy wakeup, no-op on receive") << QString();
+                                   << QStringLiteral("url-scheme: open?sender=@bob — legacy wakeup, no-op on receive")
+                                   << QString();
     QTest::newRow("no target") << QStringLiteral("quillmote://open") << LogLevel::Error
                                << QStringLiteral("url-scheme: no conversation target in quillmote://open") << QString();
-    QTest::newRow("empty") << QString() << LogLevel::Error << QStringLiteral("url-scheme: received an event with no URL string")
-                           << QString();
+    QTest::newRow("empty") << QString() << LogLevel::Error
+                           << QStringLiteral("url-scheme: received an event with no URL string") << QString();
 }
 
 void AppControllerTest::deepLinks()

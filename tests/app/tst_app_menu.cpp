@@ -43,8 +43,10 @@ void AppMenuTest::titlesAndShortcuts()
     QStringList seen;
     for (const QAction *action : menu.actions())
         seen << action->text() + u' ' + action->shortcut().toString(QKeySequence::PortableText);
-    QCOMPARE(seen, (QStringList{QStringLiteral("打开 Quillmote Ctrl+0"), QStringLiteral("偏好设置… Ctrl+,"), QStringLiteral("退出 Quillmote Ctrl+Q"),
-                                QStringLiteral("剪切 Ctrl+X"), QStringLiteral("拷贝 Ctrl+C"), QStringLiteral("粘贴 Ctrl+V"), QStringLiteral("全选 Ctrl+A")}));
+    QCOMPARE(seen, (QStringList{QStringLiteral("打开 Quillmote Ctrl+0"), QStringLiteral("偏好设置… Ctrl+,"),
+                                QStringLiteral("退出 Quillmote Ctrl+Q"), QStringLiteral("剪切 Ctrl+X"),
+                                QStringLiteral("拷贝 Ctrl+C"), QStringLiteral("粘贴 Ctrl+V"),
+                                QStringLiteral("全选 Ctrl+A")}));
     QCOMPARE(menu.editMenu()->title(), QStringLiteral("编辑"));
 }
 
@@ -90,9 +92,8 @@ void AppMenuTest::editCommandsGoToTheFocusedField()
 void AppMenuTest::selectableTextsTakeTheEditKeys_data()
 {
     QTest::addColumn<MakeText>("make");
-    QTest::newRow("conversation window text") << MakeText([](const QString &text) {
-        return new SelectableText(text, QFont());
-    });
+    QTest::newRow("conversation window text")
+        << MakeText([](const QString &text) { return new SelectableText(text, QFont()); });
     QTest::newRow("capsule card text") << MakeText([](const QString &text) {
         auto *block = new NotchTextBlock(QFont(), Qt::white, 2.5, 8);
         block->setText(text);

@@ -3,15 +3,14 @@
 
 #include <QTest>
 
-
 namespace {
 
 // A request as text, so that the table can say what it expects in one column.
 QString describe(const CommandLine::Request &request)
 {
     if (const auto *launch = std::get_if<CommandLine::Launch>(&request))
-        return QStringLiteral("launch [") + launch->links.join(QStringLiteral(", ")) + QStringLiteral("]")
-               + (launch->action.isEmpty() ? QString() : QStringLiteral(" action ") + launch->action);
+        return QStringLiteral("launch [") + launch->links.join(QStringLiteral(", ")) + QStringLiteral("]") +
+               (launch->action.isEmpty() ? QString() : QStringLiteral(" action ") + launch->action);
     if (std::holds_alternative<CommandLine::Help>(request))
         return QStringLiteral("help");
     if (std::holds_alternative<CommandLine::Version>(request))
@@ -38,27 +37,39 @@ void CommandLineTest::parse_data()
                            << QStringLiteral("launch [quillmote://conversation/a, x]");
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QStringLiteral("help");
     QTest::newRow("short help") << QStringList{QStringLiteral("-h")} << QStringLiteral("help");
-    QTest::newRow("help after a link") << QStringList{QStringLiteral("quillmote://x"), QStringLiteral("--help")} << QStringLiteral("help");
+    QTest::newRow("help after a link") << QStringList{QStringLiteral("quillmote://x"), QStringLiteral("--help")}
+                                       << QStringLiteral("help");
     QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QStringLiteral("version");
-    QTest::newRow("first decides") << QStringList{QStringLiteral("--version"), QStringLiteral("--bogus")} << QStringLiteral("version");
-    QTest::newRow("unknown before help") << QStringList{QStringLiteral("--bogus"), QStringLiteral("--help")} << QStringLiteral("unknown --bogus");
-    QTest::newRow("unknown with a link") << QStringList{QStringLiteral("quillmote://x"), QStringLiteral("-x")} << QStringLiteral("unknown -x");
+    QTest::newRow("first decides") << QStringList{QStringLiteral("--version"), QStringLiteral("--bogus")}
+                                   << QStringLiteral("version");
+    QTest::newRow("unknown before help") << QStringList{QStringLiteral("--bogus"), QStringLiteral("--help")}
+                                         << QStringLiteral("unknown --bogus");
+    QTest::newRow("unknown with a link") << QStringList{QStringLiteral("quillmote://x"), QStringLiteral("-x")}
+                                         << QStringLiteral("unknown -x");
     QTest::newRow("no abbreviations") << QStringList{QStringLiteral("--vers")} << QStringLiteral("unknown --vers");
-    QTest::newRow("help takes no value") << QStringList{QStringLiteral("--help=all")} << QStringLiteral("unknown --help=all");
+    QTest::newRow("help takes no value") << QStringList{QStringLiteral("--help=all")}
+                                         << QStringLiteral("unknown --help=all");
     QTest::newRow("Qt option and its value")
-        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("quillmote://x")} << QStringLiteral("launch [quillmote://x]");
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("quillmote://x")}
+        << QStringLiteral("launch [quillmote://x]");
     QTest::newRow("Qt option with two dashes")
         << QStringList{QStringLiteral("--platform"), QStringLiteral("xcb")} << QStringLiteral("launch []");
-    QTest::newRow("Qt option with =") << QStringList{QStringLiteral("-style=fusion"), QStringLiteral("a")} << QStringLiteral("launch [a]");
+    QTest::newRow("Qt option with =") << QStringList{QStringLiteral("-style=fusion"), QStringLiteral("a")}
+                                      << QStringLiteral("launch [a]");
     QTest::newRow("Qt option at the end") << QStringList{QStringLiteral("-display")} << QStringLiteral("launch []");
-    QTest::newRow("Qt flags") << QStringList{QStringLiteral("-reverse"), QStringLiteral("-qmljsdebugger=port:1"), QStringLiteral("a")}
+    QTest::newRow("Qt flags") << QStringList{QStringLiteral("-reverse"), QStringLiteral("-qmljsdebugger=port:1"),
+                                             QStringLiteral("a")}
                               << QStringLiteral("launch [a]");
     QTest::newRow("a Qt option's value is no option")
         << QStringList{QStringLiteral("-qwindowtitle"), QStringLiteral("--help")} << QStringLiteral("launch []");
-    QTest::newRow("after -- only links") << QStringList{QStringLiteral("--"), QStringLiteral("--help"), QStringLiteral("-x")} << QStringLiteral("launch [--help, -x]");
-    QTest::newRow("open the window") << QStringList{QStringLiteral("--open-window")} << QStringLiteral("launch [] action open-window");
+    QTest::newRow("after -- only links") << QStringList{QStringLiteral("--"), QStringLiteral("--help"),
+                                                        QStringLiteral("-x")}
+                                         << QStringLiteral("launch [--help, -x]");
+    QTest::newRow("open the window") << QStringList{QStringLiteral("--open-window")}
+                                     << QStringLiteral("launch [] action open-window");
     QTest::newRow("settings with a link")
-        << QStringList{QStringLiteral("quillmote://x"), QStringLiteral("--preferences")} << QStringLiteral("launch [quillmote://x] action preferences");
+        << QStringList{QStringLiteral("quillmote://x"), QStringLiteral("--preferences")}
+        << QStringLiteral("launch [quillmote://x] action preferences");
 }
 
 void CommandLineTest::parse()
@@ -77,8 +88,10 @@ void CommandLineTest::texts()
     QVERIFY(unknown.contains(QStringLiteral("--bogus")));
     QVERIFY(unknown.contains(QStringLiteral("--help")));
     const QString help = CommandLine::helpText();
-    for (const QString &mention : {QStringLiteral("quillmote://"), QStringLiteral("action list"), QStringLiteral("action run"), QStringLiteral("QUILLMOTE_OPEN_WINDOW=1"),
-                                   QStringLiteral("QUILLMOTE_OPEN_PROFILE=1"), QStringLiteral("QUILLMOTE_PREVIEW=1"), QStringLiteral("--version")})
+    for (const QString &mention :
+         {QStringLiteral("quillmote://"), QStringLiteral("action list"), QStringLiteral("action run"),
+          QStringLiteral("QUILLMOTE_OPEN_WINDOW=1"), QStringLiteral("QUILLMOTE_OPEN_PROFILE=1"),
+          QStringLiteral("QUILLMOTE_PREVIEW=1"), QStringLiteral("--version")})
         QVERIFY2(help.contains(mention), qPrintable(mention));
 }
 

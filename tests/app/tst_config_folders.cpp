@@ -33,11 +33,11 @@ void ConfigFoldersTest::folders_data()
     const QString system = QStringLiteral("/etc/xdg");
     QTest::newRow("unset") << QByteArray() << QByteArray() << home << QStringList{home, system};
     QTest::newRow("empty") << QByteArray("") << QByteArray("") << home << QStringList{home, system};
-    QTest::newRow("relative home ignored") << QByteArray("config") << QByteArray() << home
-                                           << QStringList{home, system};
-    QTest::newRow("a sandbox's folders")
-        << QByteArray("/tmp/sandbox/config") << QByteArray("/a::/b") << QStringLiteral("/tmp/sandbox/config")
-        << QStringList{QStringLiteral("/tmp/sandbox/config"), QStringLiteral("/a"), QStringLiteral("/b")};
+    QTest::newRow("relative home ignored") << QByteArray("config") << QByteArray() << home << QStringList{home, system};
+    QTest::newRow("a sandbox's folders") << QByteArray("/tmp/sandbox/config") << QByteArray("/a::/b")
+                                         << QStringLiteral("/tmp/sandbox/config")
+                                         << QStringList{QStringLiteral("/tmp/sandbox/config"), QStringLiteral("/a"),
+                                                        QStringLiteral("/b")};
 }
 
 void ConfigFoldersTest::folders()

@@ -48,25 +48,32 @@ void DeepLinkTest::resolve_data()
     row("no scheme", QStringLiteral("conversation/alice"), QStringLiteral("foreign"));
     row("empty", QString(), QStringLiteral("nourl"));
     row("not a url", QStringLiteral("quillmote://conversation/a b"), QStringLiteral("nourl"));
-    row("first path component only", QStringLiteral("quillmote://conversation/alice/extra"), QStringLiteral("open:alice"));
-    row("percent-encoded path", QStringLiteral("quillmote://conversation/%E5%B0%8F%E6%98%8E"), QStringLiteral("open:小明"));
+    row("first path component only", QStringLiteral("quillmote://conversation/alice/extra"),
+        QStringLiteral("open:alice"));
+    row("percent-encoded path", QStringLiteral("quillmote://conversation/%E5%B0%8F%E6%98%8E"),
+        QStringLiteral("open:小明"));
     row("at sign kept", QStringLiteral("quillmote://conversation/%40alice"), QStringLiteral("open:@alice"));
-    row("path only slash", QStringLiteral("quillmote://conversation/"), QStringLiteral("none:quillmote://conversation/"));
+    row("path only slash", QStringLiteral("quillmote://conversation/"),
+        QStringLiteral("none:quillmote://conversation/"));
     row("no path", QStringLiteral("quillmote://conversation"), QStringLiteral("none:quillmote://conversation"));
     row("open conversation", QStringLiteral("quillmote://open?conversation=bob"), QStringLiteral("open:bob"));
     row("plus stays plus", QStringLiteral("quillmote://open?conversation=a+b"), QStringLiteral("open:a+b"));
     row("encoded query", QStringLiteral("quillmote://open?conversation=a%20b%26c"), QStringLiteral("open:a b&c"));
-    row("conversation wins over sender", QStringLiteral("quillmote://open?sender=x&conversation=bob"), QStringLiteral("open:bob"));
+    row("conversation wins over sender", QStringLiteral("quillmote://open?sender=x&conversation=bob"),
+        QStringLiteral("open:bob"));
     row("first conversation item only", QStringLiteral("quillmote://open?conversation=&conversation=bob&sender=s"),
         QStringLiteral("legacy:s"));
-    row("empty conversation, sender", QStringLiteral("quillmote://open?conversation=&sender=carol"), QStringLiteral("legacy:carol"));
+    row("empty conversation, sender", QStringLiteral("quillmote://open?conversation=&sender=carol"),
+        QStringLiteral("legacy:carol"));
     row("sender only", QStringLiteral("quillmote://open?sender=carol"), QStringLiteral("legacy:carol"));
     row("empty sender", QStringLiteral("quillmote://open?sender="), QStringLiteral("none:quillmote://open?sender="));
     row("valueless sender", QStringLiteral("quillmote://open?sender"), QStringLiteral("none:quillmote://open?sender"));
-    row("name case matters", QStringLiteral("quillmote://open?Conversation=bob"), QStringLiteral("none:quillmote://open?Conversation=bob"));
+    row("name case matters", QStringLiteral("quillmote://open?Conversation=bob"),
+        QStringLiteral("none:quillmote://open?Conversation=bob"));
     row("open without query", QStringLiteral("quillmote://open"), QStringLiteral("none:quillmote://open"));
     row("other host", QStringLiteral("quillmote://profile/alice"), QStringLiteral("none:quillmote://profile/alice"));
-    row("no slashes", QStringLiteral("quillmote:conversation/alice"), QStringLiteral("none:quillmote:conversation/alice"));
+    row("no slashes", QStringLiteral("quillmote:conversation/alice"),
+        QStringLiteral("none:quillmote:conversation/alice"));
 }
 
 void DeepLinkTest::resolve()

@@ -22,7 +22,8 @@ void LogTest::emitLevel_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<LogLevel>("level");
-    QTest::newRow("cannot") << QStringLiteral("socket: cannot create dir /x: denied — IPC disabled, app still runs") << LogLevel::Error;
+    QTest::newRow("cannot") << QStringLiteral("socket: cannot create dir /x: denied — IPC disabled, app still runs")
+                            << LogLevel::Error;
     QTest::newRow("listening") << QStringLiteral("socket: listening at /tmp/notifier.sock") << LogLevel::Info;
     QTest::newRow("dropped") << QStringLiteral("reply: missing sender — dropped") << LogLevel::Error;
     QTest::newRow("capitals") << QStringLiteral("notifications: add Failed") << LogLevel::Error;
@@ -42,14 +43,16 @@ void LogTest::emitLevel()
 
 void LogTest::channels()
 {
-    const QStringList expected = {QStringLiteral("lifecycle"), QStringLiteral("socket"), QStringLiteral("notch"), QStringLiteral("notify"), QStringLiteral("fill"),
-                                  QStringLiteral("reply"), QStringLiteral("menubar"), QStringLiteral("intents"), QStringLiteral("stateclient"),
-                                  QStringLiteral("mainwindow"), QStringLiteral("native-preview")};
-    const QStringList actual = {Log::lifecycle().category(), Log::socket().category(), Log::notch().category(),
-                                Log::notify().category(), Log::fill().category(), Log::reply().category(),
-                                Log::menubar().category(), Log::intents().category(),
-                                Log::stateclient().category(), Log::mainwindow().category(),
-                                Log::nativePreview().category()};
+    const QStringList expected = {
+        QStringLiteral("lifecycle"),  QStringLiteral("socket"),        QStringLiteral("notch"),
+        QStringLiteral("notify"),     QStringLiteral("fill"),          QStringLiteral("reply"),
+        QStringLiteral("menubar"),    QStringLiteral("intents"),       QStringLiteral("stateclient"),
+        QStringLiteral("mainwindow"), QStringLiteral("native-preview")};
+    const QStringList actual = {
+        Log::lifecycle().category(),  Log::socket().category(),       Log::notch().category(),
+        Log::notify().category(),     Log::fill().category(),         Log::reply().category(),
+        Log::menubar().category(),    Log::intents().category(),      Log::stateclient().category(),
+        Log::mainwindow().category(), Log::nativePreview().category()};
     QCOMPARE(actual, expected);
 }
 
@@ -60,7 +63,8 @@ void LogTest::stderrFormat()
         SystemLog::StderrSink(qEnvironmentVariable("QUILLMOTE_LOG_DEBUG") == QLatin1String("1"))
             .write({QStringLiteral("socket"), LogLevel::Info, QStringLiteral("socket: listening at /h/notifier.sock")});
         SystemLog::StderrSink(false).write({QStringLiteral("menubar"), LogLevel::Debug, QStringLiteral("hidden")});
-        SystemLog::StderrSink(true).write({QStringLiteral("reply"), LogLevel::Error, QStringLiteral("reply: <private>")});
+        SystemLog::StderrSink(true).write(
+            {QStringLiteral("reply"), LogLevel::Error, QStringLiteral("reply: <private>")});
         return;
     }
     QProcess child;

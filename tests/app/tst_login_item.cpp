@@ -32,7 +32,8 @@ void LoginItemTest::init()
 
 void LoginItemTest::registersOnceWithTheExecutable()
 {
-    QCOMPARE(LoginItem::autostartFile(), m_config->path() + QStringLiteral("/autostart/com.quillmote.Notifier.desktop"));
+    QCOMPARE(LoginItem::autostartFile(),
+             m_config->path() + QStringLiteral("/autostart/com.quillmote.Notifier.desktop"));
     QCOMPARE(LoginItem::status(), LoginItem::Status::notRegistered);
     QVERIFY(LoginItem::registerApp(QStringLiteral("/opt/quillmote/bin/quillmote-notifier")).ok);
     QCOMPARE(LoginItem::status(), LoginItem::Status::registered);
@@ -79,21 +80,27 @@ void LoginItemTest::readsTheEntry_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("switchedOff");
-    QTest::newRow("plain") << QByteArray("[Desktop Entry]\nExec=/usr/bin/q %u\n") << QStringLiteral("/usr/bin/q") << false;
-    QTest::newRow("quoted with escapes")
-        << QByteArray("[Desktop Entry]\nExec=\"/home/a b/\\\\$q\" --x\n") << QStringLiteral("/home/a b/$q") << false;
-    QTest::newRow("doubled percent") << QByteArray("[Desktop Entry]\nExec=/x/100%%\n") << QStringLiteral("/x/100%") << false;
-    QTest::newRow("space escape splits") << QByteArray("[Desktop Entry]\nExec=/x\\sy\n") << QStringLiteral("/x") << false;
-    QTest::newRow("space escape quoted") << QByteArray("[Desktop Entry]\nExec=\"/x\\sy\"\n") << QStringLiteral("/x y") << false;
-    QTest::newRow("escaped quote") << QByteArray("[Desktop Entry]\nExec=\"/x/\\\\\"q\"\n") << QStringLiteral("/x/\"q") << false;
+    QTest::newRow("plain") << QByteArray("[Desktop Entry]\nExec=/usr/bin/q %u\n") << QStringLiteral("/usr/bin/q")
+                           << false;
+    QTest::newRow("quoted with escapes") << QByteArray("[Desktop Entry]\nExec=\"/home/a b/\\\\$q\" --x\n")
+                                         << QStringLiteral("/home/a b/$q") << false;
+    QTest::newRow("doubled percent") << QByteArray("[Desktop Entry]\nExec=/x/100%%\n") << QStringLiteral("/x/100%")
+                                     << false;
+    QTest::newRow("space escape splits") << QByteArray("[Desktop Entry]\nExec=/x\\sy\n") << QStringLiteral("/x")
+                                         << false;
+    QTest::newRow("space escape quoted") << QByteArray("[Desktop Entry]\nExec=\"/x\\sy\"\n") << QStringLiteral("/x y")
+                                         << false;
+    QTest::newRow("escaped quote") << QByteArray("[Desktop Entry]\nExec=\"/x/\\\\\"q\"\n") << QStringLiteral("/x/\"q")
+                                   << false;
     QTest::newRow("no Exec") << QByteArray("[Desktop Entry]\nType=Application\n") << QString() << false;
     QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=/q\nHidden=true\n") << QStringLiteral("/q") << true;
-    QTest::newRow("gnome switch off")
-        << QByteArray("[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=false\n") << QStringLiteral("/q") << true;
-    QTest::newRow("gnome switch on")
-        << QByteArray("[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=true\n") << QStringLiteral("/q") << false;
+    QTest::newRow("gnome switch off") << QByteArray("[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=false\n")
+                                      << QStringLiteral("/q") << true;
+    QTest::newRow("gnome switch on") << QByteArray("[Desktop Entry]\nExec=/q\nX-GNOME-Autostart-enabled=true\n")
+                                     << QStringLiteral("/q") << false;
     QTest::newRow("other groups ignored")
-        << QByteArray("[Desktop Action x]\nExec=/other\nHidden=true\n[Desktop Entry]\nExec=/q\n") << QStringLiteral("/q") << false;
+        << QByteArray("[Desktop Action x]\nExec=/other\nHidden=true\n[Desktop Entry]\nExec=/q\n")
+        << QStringLiteral("/q") << false;
 }
 
 void LoginItemTest::readsTheEntry()
@@ -125,15 +132,23 @@ void LoginItemTest::plan_data()
     QTest::newRow("no entry, build tree") << QString() << false << QStringLiteral("tree") << Plan::write;
     QTest::newRow("no entry, installed") << QString() << false << QStringLiteral("installed") << Plan::write;
     QTest::newRow("own entry") << QStringLiteral("tree") << false << QStringLiteral("tree") << Plan::keep;
-    QTest::newRow("missing program, build tree") << QStringLiteral("missing") << false << QStringLiteral("tree") << Plan::write;
-    QTest::newRow("missing program, installed") << QStringLiteral("missing") << false << QStringLiteral("installed") << Plan::write;
+    QTest::newRow("missing program, build tree")
+        << QStringLiteral("missing") << false << QStringLiteral("tree") << Plan::write;
+    QTest::newRow("missing program, installed")
+        << QStringLiteral("missing") << false << QStringLiteral("installed") << Plan::write;
     QTest::newRow("no program") << QStringLiteral("none") << false << QStringLiteral("installed") << Plan::write;
-    QTest::newRow("installed kept by a build tree") << QStringLiteral("installed") << false << QStringLiteral("tree") << Plan::keep;
-    QTest::newRow("build tree replaced by the installed") << QStringLiteral("tree") << false << QStringLiteral("installed") << Plan::write;
-    QTest::newRow("build tree kept by another build tree") << QStringLiteral("other tree") << false << QStringLiteral("tree") << Plan::keep;
-    QTest::newRow("another install kept") << QStringLiteral("elsewhere") << false << QStringLiteral("installed") << Plan::keep;
-    QTest::newRow("switched off, missing program") << QStringLiteral("missing") << true << QStringLiteral("installed") << Plan::keepSwitchedOff;
-    QTest::newRow("switched off, build tree") << QStringLiteral("tree") << true << QStringLiteral("installed") << Plan::keepSwitchedOff;
+    QTest::newRow("installed kept by a build tree")
+        << QStringLiteral("installed") << false << QStringLiteral("tree") << Plan::keep;
+    QTest::newRow("build tree replaced by the installed")
+        << QStringLiteral("tree") << false << QStringLiteral("installed") << Plan::write;
+    QTest::newRow("build tree kept by another build tree")
+        << QStringLiteral("other tree") << false << QStringLiteral("tree") << Plan::keep;
+    QTest::newRow("another install kept")
+        << QStringLiteral("elsewhere") << false << QStringLiteral("installed") << Plan::keep;
+    QTest::newRow("switched off, missing program")
+        << QStringLiteral("missing") << true << QStringLiteral("installed") << Plan::keepSwitchedOff;
+    QTest::newRow("switched off, build tree")
+        << QStringLiteral("tree") << true << QStringLiteral("installed") << Plan::keepSwitchedOff;
 }
 
 void LoginItemTest::plan()

@@ -40,7 +40,8 @@ void SettingsStoreTest::keys_data()
     QTest::addColumn<Key>("key");
     QTest::addColumn<QString>("storageKey");
     QTest::addColumn<bool>("defaultValue");
-    QTest::newRow("commNotifications") << Key::commNotifications << QStringLiteral("quillmote.commNotificationsEnabled") << true;
+    QTest::newRow("commNotifications") << Key::commNotifications << QStringLiteral("quillmote.commNotificationsEnabled")
+                                       << true;
     QTest::newRow("urgencyMapping") << Key::urgencyMapping << QStringLiteral("quillmote.urgencyMappingEnabled") << true;
     QTest::newRow("focusFilter") << Key::focusFilter << QStringLiteral("quillmote.focusFilterEnabled") << false;
     QTest::newRow("biometricGate") << Key::biometricGate << QStringLiteral("quillmote.biometricGateEnabled") << false;
@@ -56,7 +57,8 @@ void SettingsStoreTest::keys()
     QCOMPARE(SettingsStore::rawValue(key), storageKey);
     QCOMPARE(SettingsStore::defaultValue(key), defaultValue);
     QCOMPARE(SettingsStore::keyFromRawValue(storageKey), std::optional(key));
-    QVERIFY(std::find(SettingsStore::allKeys.begin(), SettingsStore::allKeys.end(), key) != SettingsStore::allKeys.end());
+    QVERIFY(std::find(SettingsStore::allKeys.begin(), SettingsStore::allKeys.end(), key) !=
+            SettingsStore::allKeys.end());
 }
 
 void SettingsStoreTest::unwrittenKeysGiveTheDefault()
@@ -103,7 +105,6 @@ void SettingsStoreTest::rawValueLookup()
     QCOMPARE(SettingsStore::keyFromRawValue(raw).has_value(), found);
 }
 
-
 void SettingsStoreTest::failedWriteKeepsTheStoredValue()
 {
     QVERIFY(SettingsStore::set(Key::sound, false));
@@ -121,7 +122,9 @@ void SettingsStoreTest::failedWriteKeepsTheStoredValue()
     }
     QVERIFY(!SettingsStore::flag(Key::sound, true));
     QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(Key::quietWhenFocused)));
-    const LogEntry failure{QStringLiteral("lifecycle"), LogLevel::Error, QStringLiteral("settings: cannot write ") + file + QStringLiteral(" — the change is not kept")};
+    const LogEntry failure{QStringLiteral("lifecycle"), LogLevel::Error,
+                           QStringLiteral("settings: cannot write ") + file +
+                               QStringLiteral(" — the change is not kept")};
     QCOMPARE(capture->entries(), (QList<LogEntry>{failure, failure}));
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QCOMPARE(raw.readAll(), stored);

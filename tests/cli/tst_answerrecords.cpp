@@ -90,7 +90,8 @@ void AnswerRecordsTest::strictness_data()
     row("connect with state", "connect", R"({"ok":false,"state":"pending"})", true);
     row("connect null state", "connect", R"({"ok":true,"state":null})", true);
     row("whois null kind", "whois", R"({"handle":"bob","kind":null})", true);
-    row("whois all fields", "whois", R"({"handle":"bob","kind":"agent","verification":"v","keyFingerprint":"ab"})", true);
+    row("whois all fields", "whois", R"({"handle":"bob","kind":"agent","verification":"v","keyFingerprint":"ab"})",
+        true);
     row("whois without handle", "whois", R"({"kind":"agent"})", false);
     row("share without url", "share", R"({"id":"s1","code":"c"})", false);
     row("share complete", "share", R"({"id":"s1","code":"c","url":"https://q/s1"})", true);
@@ -102,8 +103,7 @@ void AnswerRecordsTest::strictness_data()
     row("inbox content as string", "inbox", R"([{"sender":{"handle":"a"},"message":{"content":"hi"}}])", false);
     row("inbox content as array", "inbox", R"([{"sender":{"handle":"a"},"message":{"content":[]}}])", false);
     row("inbox id as number", "inbox", R"([{"sender":{"handle":"a"},"message":{"id":7}}])", false);
-    row("inbox element without sender", "inbox",
-        R"([{"sender":{"handle":"a"},"message":{}},{"message":{}}])", false);
+    row("inbox element without sender", "inbox", R"([{"sender":{"handle":"a"},"message":{}},{"message":{}}])", false);
     row("inbox sender without handle", "inbox", R"([{"sender":{},"message":{}}])", false);
     row("inbox without message", "inbox", R"([{"sender":{"handle":"a"}}])", false);
     row("inbox empty", "inbox", "[]", true);
@@ -142,8 +142,7 @@ void AnswerRecordsTest::fieldValues()
     QCOMPARE(decode<WhoisIntent::WhoisResponse>(R"({"handle":"bob","kind":null,"keyFingerprint":"ab:cd"})"),
              (WhoisIntent::WhoisResponse{QStringLiteral("bob"), std::nullopt, std::nullopt, QStringLiteral("ab:cd")}));
     QCOMPARE(decode<ContactsIntent::ContactsResponse>(R"({"contacts":[{"handle":"a","online":true},{"handle":"b"}]})"),
-             (ContactsIntent::ContactsResponse{
-                 {{QStringLiteral("a"), true}, {QStringLiteral("b"), std::nullopt}}}));
+             (ContactsIntent::ContactsResponse{{{QStringLiteral("a"), true}, {QStringLiteral("b"), std::nullopt}}}));
     QCOMPARE(decode<ShareIntent::ShareResponse>(R"({"url":"u","code":"c","id":"i"})"),
              (ShareIntent::ShareResponse{QStringLiteral("i"), QStringLiteral("c"), QStringLiteral("u")}));
     QCOMPARE(decode<FriendQuery::FriendsResponse>(R"({"friends":["ann","李雷"]})"),

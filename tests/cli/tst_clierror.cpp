@@ -23,8 +23,8 @@ void CLIErrorTest::description_data()
     QTest::newRow("exit with error text")
         << CLIError::nonZeroExit(1, QStringLiteral("\n  error: peer unknown \u3000\u2028\n"))
         << QStringLiteral("error: peer unknown");
-    QTest::newRow("exit with blank error") << CLIError::nonZeroExit(2, QStringLiteral(" \r\n\u0085\u2029"))
-                                           << QStringLiteral("quillmote 退出码 2。");
+    QTest::newRow("exit with blank error")
+        << CLIError::nonZeroExit(2, QStringLiteral(" \r\n\u0085\u2029")) << QStringLiteral("quillmote 退出码 2。");
     QTest::newRow("exit by signal") << CLIError::nonZeroExit(9, QString()) << QStringLiteral("quillmote 退出码 9。");
     QTest::newRow("malformed empty") << CLIError::malformedOutput(QString())
                                      << QStringLiteral("无法解析 quillmote 输出：");
@@ -36,7 +36,8 @@ void CLIErrorTest::description_data()
     const QString accented = QStringLiteral("e\u0301");
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
     QTest::newRow("malformed clusters") << CLIError::malformedOutput(accented.repeated(199) + family + accented)
-                                        << QStringLiteral("无法解析 quillmote 输出：") + accented.repeated(199) + family;
+                                        << QStringLiteral("无法解析 quillmote 输出：") + accented.repeated(199) +
+                                               family;
     QTest::newRow("spawn failed") << CLIError::spawnFailed(QStringLiteral("Permission denied"))
                                   << QStringLiteral("无法启动 quillmote：Permission denied");
 }

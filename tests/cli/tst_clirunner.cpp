@@ -26,7 +26,10 @@ char *toString(const CLIResult &result)
                                .arg(result.standardOutput.left(200), result.standardError.left(200)));
 }
 
-char *toString(const CLIError &error) { return QTest::toString(error.description()); }
+char *toString(const CLIError &error)
+{
+    return QTest::toString(error.description());
+}
 using AnswerRecords::ListInboxIntent::InboxAnswer;
 
 namespace {
@@ -95,7 +98,10 @@ QStringList expectedCliJsPaths()
     return paths;
 }
 
-QStringList sh(const QString &script) { return {QStringLiteral("-c"), script}; }
+QStringList sh(const QString &script)
+{
+    return {QStringLiteral("-c"), script};
+}
 
 } // namespace
 
@@ -136,7 +142,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void CLIRunnerTest::initTestCase() { m_path = qgetenv("PATH"); }
+void CLIRunnerTest::initTestCase()
+{
+    m_path = qgetenv("PATH");
+}
 
 void CLIRunnerTest::init()
 {
@@ -158,9 +167,8 @@ void CLIRunnerTest::cleanup()
 void CLIRunnerTest::useStandIn(const QByteArray &scenario)
 {
     qputenv("QUILLMOTE_BIN", QFile::encodeName(TestSupport::fixture(QStringLiteral("quillmote"))));
-    qputenv("QUILLMOTE_STANDIN_SCENARIO",
-            QFile::encodeName(writeFile(m_dir->filePath(QStringLiteral("scenario.json")), scenario,
-                                        QFile::ReadOwner | QFile::WriteOwner)));
+    qputenv("QUILLMOTE_STANDIN_SCENARIO", QFile::encodeName(writeFile(m_dir->filePath(QStringLiteral("scenario.json")),
+                                                                      scenario, QFile::ReadOwner | QFile::WriteOwner)));
 }
 
 void CLIRunnerTest::searchDirectories_data()
@@ -188,16 +196,15 @@ void CLIRunnerTest::searchDirectories()
 
 void CLIRunnerTest::overrideThatIsNotExecutable()
 {
-    const QString plain = writeFile(m_dir->filePath(QStringLiteral("plain")), "#!/bin/sh\n",
-                                    QFile::ReadOwner | QFile::WriteOwner);
+    const QString plain =
+        writeFile(m_dir->filePath(QStringLiteral("plain")), "#!/bin/sh\n", QFile::ReadOwner | QFile::WriteOwner);
     qputenv("QUILLMOTE_BIN", QFile::encodeName(plain));
     qputenv("PATH", QFile::encodeName(m_dir->filePath(QStringLiteral("empty"))));
 
     const std::optional<CLIError> error = resolutionError();
     QVERIFY(error);
-    QCOMPARE(error->triedPaths(),
-             (QStringList{QStringLiteral("QUILLMOTE_BIN=") + plain, QStringLiteral("PATH(quillmote)"),
-                          QStringLiteral("node(not found)")}));
+    QCOMPARE(error->triedPaths(), (QStringList{QStringLiteral("QUILLMOTE_BIN=") + plain,
+                                               QStringLiteral("PATH(quillmote)"), QStringLiteral("node(not found)")}));
 
     // The search goes on along the search path.
     const QString tool = writeScript(m_dir->filePath(QStringLiteral("bin/quillmote")));
@@ -219,12 +226,12 @@ void CLIRunnerTest::searchSkipsEmptyPieces()
     // A directory that carries the tool's name is no executable; the next directory's tool is.
     QDir(m_dir->path()).mkpath(QStringLiteral("a/quillmote"));
     const QString tool = writeScript(m_dir->filePath(QStringLiteral("b/quillmote")));
-    qputenv("PATH", QFile::encodeName(QStringLiteral("::") + m_dir->filePath(QStringLiteral("a")) + u':'
-                                      + m_dir->filePath(QStringLiteral("b")) + u':'));
+    qputenv("PATH", QFile::encodeName(QStringLiteral("::") + m_dir->filePath(QStringLiteral("a")) + u':' +
+                                      m_dir->filePath(QStringLiteral("b")) + u':'));
     ScopedLogCapture capture;
     QCOMPARE(CLIRunner::resolveInvocation(), QStringList{tool});
-    QCOMPARE(capture->entries(),
-             (QList<LogEntry>{{QStringLiteral("intents"), LogLevel::Info, QStringLiteral("cli: resolved on PATH ") + tool}}));
+    QCOMPARE(capture->entries(), (QList<LogEntry>{{QStringLiteral("intents"), LogLevel::Info,
+                                                   QStringLiteral("cli: resolved on PATH ") + tool}}));
 }
 
 void CLIRunnerTest::nothingFound()
@@ -309,8 +316,8 @@ void CLIRunnerTest::run_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("standardOutput");
     QTest::addColumn<QString>("standardError");
-    QTest::newRow("exit status") << QStringLiteral("printf out; printf err >&2; exit 3") << 3
-                                 << QStringLiteral("out") << QStringLiteral("err");
+    QTest::newRow("exit status") << QStringLiteral("printf out; printf err >&2; exit 3") << 3 << QStringLiteral("out")
+                                 << QStringLiteral("err");
     QTest::newRow("signal") << QStringLiteral("printf before; kill -TERM $$") << int(SIGTERM)
                             << QStringLiteral("before") << QString();
     QTest::newRow("invalid UTF-8") << QStringLiteral("printf 'a\\377b'; printf '\\300\\376' >&2") << 0
@@ -402,8 +409,8 @@ void CLIRunnerTest::runJSON_data()
     QTest::addColumn<QString>("from");
     QTest::newRow("one compact answer") << QStringLiteral("{\"ok\":true,\"from\":\"bob\"}\n") << true
                                         << QStringLiteral("bob");
-    QTest::newRow("notice line first") << QStringLiteral("Claiming share…\n{\"ok\":true,\"from\":\"last\"}\n")
-                                       << true << QStringLiteral("last");
+    QTest::newRow("notice line first") << QStringLiteral("Claiming share…\n{\"ok\":true,\"from\":\"last\"}\n") << true
+                                       << QStringLiteral("last");
     QTest::newRow("two answers") << QStringLiteral("{\"ok\":true,\"from\":\"early\"}\n{\"ok\":true,\"from\":\"late\"}")
                                  << true << QStringLiteral("late");
     QTest::newRow("trailer") << QStringLiteral("{\"ok\":true,\"from\":\"answer\"}\ndone.\n") << true
@@ -411,8 +418,8 @@ void CLIRunnerTest::runJSON_data()
     QTest::newRow("pretty-printed alone")
         << QStringLiteral("\n  {\n    \"ok\": true,\n    \"from\": \"pretty\"\n  }\n\n  ") << true
         << QStringLiteral("pretty");
-    QTest::newRow("pretty-printed with trailer") << QStringLiteral("{\n  \"ok\": true\n}\ndone.\n") << false
-                                                 << QString();
+    QTest::newRow("pretty-printed with trailer")
+        << QStringLiteral("{\n  \"ok\": true\n}\ndone.\n") << false << QString();
     QTest::newRow("empty") << QString() << false << QString();
     QTest::newRow("blank lines only") << QStringLiteral("\n \n\t\n\u3000") << false << QString();
     QTest::newRow("CR LF lines") << QStringLiteral("notice\r\n{\"ok\":true}\r\n") << false << QString();

@@ -47,7 +47,8 @@ void QuillmoteStandInTest::servesStateAndAnnouncesChanges()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLMOTE_STANDIN_SCENARIO"), scenario);
     server.setProcessEnvironment(environment);
-    server.start(TestSupport::fixture(QStringLiteral("quillmote")), {QStringLiteral("web"), QStringLiteral("--port"), port});
+    server.start(TestSupport::fixture(QStringLiteral("quillmote")),
+                 {QStringLiteral("web"), QStringLiteral("--port"), port});
     QVERIFY(server.waitForStarted());
 
     QNetworkAccessManager network;
@@ -109,8 +110,7 @@ void QuillmoteStandInTest::argumentsFollowTheGrammar_data()
             arguments.append(QString::fromUtf8(word));
         return arguments;
     };
-    QTest::newRow("value slots taken verbatim")
-        << list({"send-self", "--help", "-5°C", "--json"}) << 0 << QByteArray();
+    QTest::newRow("value slots taken verbatim") << list({"send-self", "--help", "-5°C", "--json"}) << 0 << QByteArray();
     QTest::newRow("value slots before the options")
         << list({"send", "-5°C", "--yes", "--json", "--yes"}) << 0 << QByteArray();
     QTest::newRow("option values taken verbatim")
@@ -120,11 +120,9 @@ void QuillmoteStandInTest::argumentsFollowTheGrammar_data()
         << list({"share", "--text", "--days", "--days", "7", "--json"}) << 0 << QByteArray();
     QTest::newRow("unknown option") << list({"friends", "--all"}) << 2
                                     << QByteArray("quillmote friends: unknown option --all\n");
-    QTest::newRow("option after the slots is an option")
-        << list({"send-self", "phone", "hi", "--json", "--help"}) << 2
-        << QByteArray("quillmote send-self: unknown option --help\n");
-    QTest::newRow("a value slot missing") << list({"send", "bob"}) << 2
-                                          << QByteArray("quillmote send: missing text\n");
+    QTest::newRow("option after the slots is an option") << list({"send-self", "phone", "hi", "--json", "--help"}) << 2
+                                                         << QByteArray("quillmote send-self: unknown option --help\n");
+    QTest::newRow("a value slot missing") << list({"send", "bob"}) << 2 << QByteArray("quillmote send: missing text\n");
     QTest::newRow("an option without its value")
         << list({"share", "--json", "--text"}) << 2 << QByteArray("quillmote share: --text needs a value\n");
     QTest::newRow("settings subcommand") << list({"settings", "accept-strangers", "off", "--yes"}) << 2

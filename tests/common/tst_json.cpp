@@ -19,7 +19,8 @@ void JsonTest::encode_data()
     QTest::addColumn<QByteArray>("encoded");
     QTest::newRow("slash") << QStringLiteral("a/b") << QByteArray(R"({"k":"a\/b"})");
     QTest::newRow("chinese raw") << QStringLiteral("你好") << QByteArray("{\"k\":\"\xe4\xbd\xa0\xe5\xa5\xbd\"}");
-    QTest::newRow("quote, backslash, control") << QStringLiteral("\"\\\n\u0001") << QByteArray(R"({"k":"\"\\\n\u0001"})");
+    QTest::newRow("quote, backslash, control")
+        << QStringLiteral("\"\\\n\u0001") << QByteArray(R"({"k":"\"\\\n\u0001"})");
 }
 
 void JsonTest::encode()
@@ -65,7 +66,8 @@ void JsonTest::parseNestsAtMost512Deep()
     const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
     QVERIFY(Json::parse(nested(Json::maximumDepth)));
     QVERIFY(!Json::parse(nested(Json::maximumDepth + 1)));
-    QVERIFY(!Json::parse(QByteArray("{\"a\":").repeated(Json::maximumDepth + 1) + "1" + QByteArray(Json::maximumDepth + 1, '}')));
+    QVERIFY(!Json::parse(QByteArray("{\"a\":").repeated(Json::maximumDepth + 1) + "1" +
+                         QByteArray(Json::maximumDepth + 1, '}')));
     // Deep beyond any stack: refused, not a crash.
     QVERIFY(!Json::parse(nested(1000000)));
 }

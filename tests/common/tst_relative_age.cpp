@@ -44,9 +44,10 @@ void RelativeAgeTest::oneFormatterForManyDates()
     // A formatter used again starts every count afresh from its reference.
     const QDateTime reference(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
     const RelativeAge::Formatter formatter(QLocale(QStringLiteral("zh_CN")));
-    const QList<QPair<qint64, QString>> ages = {{-800 * 86400, QStringLiteral("2年前")}, {-42, QStringLiteral("42秒前")},
-                                                {-5 * 3600, QStringLiteral("5小时前")}, {0, QStringLiteral("0秒后")},
-                                                {-15 * 86400, QStringLiteral("2周前")}, {-3 * 60 - 20, QStringLiteral("3分钟前")}};
+    const QList<QPair<qint64, QString>> ages = {
+        {-800 * 86400, QStringLiteral("2年前")}, {-42, QStringLiteral("42秒前")},
+        {-5 * 3600, QStringLiteral("5小时前")},  {0, QStringLiteral("0秒后")},
+        {-15 * 86400, QStringLiteral("2周前")},  {-3 * 60 - 20, QStringLiteral("3分钟前")}};
     for (const auto &[offset, expected] : ages)
         QCOMPARE(formatter.format(reference.addSecs(offset), reference), expected);
 }

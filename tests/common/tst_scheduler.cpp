@@ -31,7 +31,8 @@ void SchedulerTest::virtualTimeRunsJobsInDueOrder()
     scheduler.advance(1ms);
     QCOMPARE(order, (QStringList{QStringLiteral("a"), QStringLiteral("nested")}));
     scheduler.advance(100ms);
-    QCOMPARE(order, (QStringList{QStringLiteral("a"), QStringLiteral("nested"), QStringLiteral("b"), QStringLiteral("c")}));
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("a"), QStringLiteral("nested"), QStringLiteral("b"), QStringLiteral("c")}));
     QCOMPARE(scheduler.now(), 300ms);
     QCOMPARE(scheduler.pendingCount(), 0);
 }
@@ -43,7 +44,8 @@ void SchedulerTest::cancelledAndContextlessJobsDoNotRun()
     const auto id = scheduler.schedule(10ms, [&] { ++runs; });
     scheduler.cancel(id);
     auto context = std::make_unique<QObject>();
-    scheduler.schedule(10ms, [&] { ++runs; }, context.get());
+    scheduler.schedule(
+        10ms, [&] { ++runs; }, context.get());
     context.reset();
     scheduler.advance(1s);
     QCOMPARE(runs, 0);

@@ -11,7 +11,8 @@
 namespace {
 
 // Awaits `task` on this thread, spinning its event loop meanwhile.
-template<typename T> std::optional<T> await(QCoro::Task<T> task)
+template<typename T>
+std::optional<T> await(QCoro::Task<T> task)
 {
     std::optional<T> result;
     bool done = false;

@@ -49,11 +49,15 @@ void TextTest::trims_data()
     QTest::addColumn<QString>("withNewlines");
     QTest::addColumn<QString>("withoutNewlines");
     QTest::newRow("plain") << QStringLiteral("x") << QStringLiteral("x") << QStringLiteral("x");
-    QTest::newRow("tab is no newline-set member") << QStringLiteral(" \tx\t ") << QStringLiteral("\tx\t") << QStringLiteral("x");
-    QTest::newRow("line breaks stay for whitespace") << QStringLiteral("\r\n x \n") << QStringLiteral("x") << QStringLiteral("\r\n x \n");
-    QTest::newRow("next line U+0085") << QStringLiteral("\u0085x\u0085") << QStringLiteral("x") << QStringLiteral("\u0085x\u0085");
+    QTest::newRow("tab is no newline-set member")
+        << QStringLiteral(" \tx\t ") << QStringLiteral("\tx\t") << QStringLiteral("x");
+    QTest::newRow("line breaks stay for whitespace")
+        << QStringLiteral("\r\n x \n") << QStringLiteral("x") << QStringLiteral("\r\n x \n");
+    QTest::newRow("next line U+0085") << QStringLiteral("\u0085x\u0085") << QStringLiteral("x")
+                                      << QStringLiteral("\u0085x\u0085");
     QTest::newRow("ideographic space") << QStringLiteral("\u3000x\u3000") << QStringLiteral("x") << QStringLiteral("x");
-    QTest::newRow("line separator is Z not Zs") << QStringLiteral("\u2028x") << QStringLiteral("x") << QStringLiteral("\u2028x");
+    QTest::newRow("line separator is Z not Zs")
+        << QStringLiteral("\u2028x") << QStringLiteral("x") << QStringLiteral("\u2028x");
     QTest::newRow("inner kept") << QStringLiteral(" a b ") << QStringLiteral("a b") << QStringLiteral("a b");
     QTest::newRow("only space") << QStringLiteral(" \n ") << QString() << QStringLiteral("\n");
 }
@@ -74,7 +78,8 @@ void TextTest::splitLines_data()
     QTest::newRow("lf") << QStringLiteral("a\nb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     QTest::newRow("crlf is no cut") << QStringLiteral("a\r\nb") << QStringList{QStringLiteral("a\r\nb")};
     QTest::newRow("trailing") << QStringLiteral("a\n") << QStringList{QStringLiteral("a"), QString()};
-    QTest::newRow("blank between") << QStringLiteral("a\n\nb") << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
+    QTest::newRow("blank between") << QStringLiteral("a\n\nb")
+                                   << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
 }
 
 void TextTest::splitLines()
@@ -93,7 +98,9 @@ void TextTest::canonicalEquality()
 
 void TextTest::lossyUtf8()
 {
-    QCOMPARE(Text::fromUtf8Lossy(QByteArray("a\xff" "b")), QStringLiteral("a\uFFFDb"));
+    QCOMPARE(Text::fromUtf8Lossy(QByteArray("a\xff"
+                                            "b")),
+             QStringLiteral("a\uFFFDb"));
 }
 
 QTEST_GUILESS_MAIN(TextTest)

@@ -14,7 +14,6 @@
 
 #include <csignal>
 
-
 class E2eActivationTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -36,7 +35,7 @@ void E2eActivationTest::firstCallIsAnswered_data()
     QTest::addColumn<QString>("interface");
     QTest::addColumn<QString>("method");
     QTest::addColumn<QVariantList>("arguments");
-    QTest::addColumn<QString>("answer"); // in the reply's first argument; empty: a reply without arguments
+    QTest::addColumn<QString>("answer");  // in the reply's first argument; empty: a reply without arguments
     QTest::addColumn<QString>("logLine"); // what the notifier logs for the call; empty: nothing to wait for
     const QString application = QLatin1String(ApplicationService::objectPath);
     QTest::newRow("ActivateAction preferences")
@@ -48,11 +47,12 @@ void E2eActivationTest::firstCallIsAnswered_data()
         << QVariantList{QStringLiteral("open-window"), QVariantList(), QVariantMap()} << QString()
         << QStringLiteral("[lifecycle] info: mainwindow: controller created");
     QTest::newRow("ListActions") << QString::fromLatin1(ActionHost::objectPath)
-                                 << QString::fromLatin1(ActionHost::interfaceName) << QStringLiteral("ListActions") << QVariantList()
-                                 << QStringLiteral("\"type\":\"SendMessageIntent\"") << QString();
-    QTest::newRow("runner Match") << QString::fromLatin1(ShortcutRunner::objectPath) << QStringLiteral("org.kde.krunner1")
-                                  << QStringLiteral("Match") << QVariantList{QStringLiteral("Show my Quillmote inbox")} << QStringLiteral("ListInboxIntent")
-                                  << QString();
+                                 << QString::fromLatin1(ActionHost::interfaceName) << QStringLiteral("ListActions")
+                                 << QVariantList() << QStringLiteral("\"type\":\"SendMessageIntent\"") << QString();
+    QTest::newRow("runner Match") << QString::fromLatin1(ShortcutRunner::objectPath)
+                                  << QStringLiteral("org.kde.krunner1") << QStringLiteral("Match")
+                                  << QVariantList{QStringLiteral("Show my Quillmote inbox")}
+                                  << QStringLiteral("ListInboxIntent") << QString();
 }
 
 void E2eActivationTest::firstCallIsAnswered()
@@ -72,8 +72,8 @@ void E2eActivationTest::firstCallIsAnswered()
     bus.keepErrorOutput();
     QVERIFY(!bus.start().isEmpty());
     // The build tree's copy of the installed service file: the same lines, starting this build's notifier.
-    QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR)
-                               + QStringLiteral("/build-tree/com.quillmote.Notifier.service")));
+    QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) +
+                               QStringLiteral("/build-tree/com.quillmote.Notifier.service")));
     QDBusConnection client = bus.connection();
     QVERIFY(client.isConnected());
     const QString name = QLatin1String(ApplicationService::serviceName);
@@ -91,7 +91,8 @@ void E2eActivationTest::firstCallIsAnswered()
         QCOMPARE(matches.size(), 1);
         QCOMPARE(matches.first().id, answer);
     } else {
-        QVERIFY2(reply.arguments().value(0).toString().contains(answer), qPrintable(reply.arguments().value(0).toString()));
+        QVERIFY2(reply.arguments().value(0).toString().contains(answer),
+                 qPrintable(reply.arguments().value(0).toString()));
     }
     if (!logLine.isEmpty())
         QTRY_VERIFY2(bus.errorOutput().contains(logLine + u'\n'), qPrintable(bus.errorOutput()));
@@ -99,8 +100,9 @@ void E2eActivationTest::firstCallIsAnswered()
     // The started notifier is the name's owner, and its own quit action ends it.
     const QDBusReply<uint> pid = client.interface()->servicePid(name);
     QVERIFY(pid.isValid());
-    QDBusMessage quit = QDBusMessage::createMethodCall(name, QLatin1String(ApplicationService::objectPath),
-                                                       QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
+    QDBusMessage quit =
+        QDBusMessage::createMethodCall(name, QLatin1String(ApplicationService::objectPath),
+                                       QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
     quit.setArguments({QStringLiteral("quit"), QVariantList(), QVariantMap()});
     QCOMPARE(client.call(quit, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
     const bool ended = QTest::qWaitFor([&] { return !client.interface()->isServiceRegistered(name); }, 10000);
@@ -117,8 +119,8 @@ void E2eActivationTest::actionFrontStartsTheNotifier()
     PrivateBus bus;
     bus.keepErrorOutput();
     QVERIFY(!bus.start().isEmpty());
-    QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR)
-                               + QStringLiteral("/build-tree/com.quillmote.Notifier.service")));
+    QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) +
+                               QStringLiteral("/build-tree/com.quillmote.Notifier.service")));
     const QString name = QLatin1String(ApplicationService::serviceName);
     QVERIFY(!bus.connection().interface()->isServiceRegistered(name));
 

@@ -7,7 +7,6 @@
 #include <QDBusConnectionInterface>
 #include <QTest>
 
-
 namespace {
 
 // Owns the application's name and records what the later starts ask of it.
@@ -21,8 +20,9 @@ public:
     bool claim()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        return bus.registerObject(QLatin1String(ApplicationService::objectPath), this, QDBusConnection::ExportAllSlots)
-               && bus.registerService(QLatin1String(ApplicationService::serviceName));
+        return bus.registerObject(QLatin1String(ApplicationService::objectPath), this,
+                                  QDBusConnection::ExportAllSlots) &&
+               bus.registerService(QLatin1String(ApplicationService::serviceName));
     }
 
 public Q_SLOTS:
@@ -50,7 +50,10 @@ private:
     RunningInstance m_instance;
 };
 
-void E2eCommandLineTest::initTestCase() { QVERIFY(m_instance.claim()); }
+void E2eCommandLineTest::initTestCase()
+{
+    QVERIFY(m_instance.claim());
+}
 
 void E2eCommandLineTest::answersByItself_data()
 {
@@ -59,19 +62,25 @@ void E2eCommandLineTest::answersByItself_data()
     QTest::addColumn<QString>("out"); // a text the standard output begins with; empty: nothing printed
     QTest::addColumn<QString>("err"); // the whole standard error
     const QString unknown = QStringLiteral("quillmote-notifier：未知的选项 %1（用法见 quillmote-notifier --help）\n");
-    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("用法：quillmote-notifier [选项]") << QString();
-    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << QStringLiteral("用法：quillmote-notifier [选项]") << QString();
-    QTest::newRow("help with a link") << QStringList{QStringLiteral("quillmote://conversation/a"), QStringLiteral("--help")} << 0
-                                      << QStringLiteral("用法：") << QString();
-    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("quillmote-notifier " QUILLMOTE_VERSION "\n")
-                             << QString();
-    QTest::newRow("unknown") << QStringList{QStringLiteral("--bogus")} << 2 << QString() << unknown.arg(QStringLiteral("--bogus"));
-    QTest::newRow("unknown after a link") << QStringList{QStringLiteral("quillmote://conversation/a"), QStringLiteral("-x")} << 2 << QString()
-                                          << unknown.arg(QStringLiteral("-x"));
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
+                          << QStringLiteral("用法：quillmote-notifier [选项]") << QString();
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << QStringLiteral("用法：quillmote-notifier [选项]")
+                        << QString();
+    QTest::newRow("help with a link") << QStringList{QStringLiteral("quillmote://conversation/a"),
+                                                     QStringLiteral("--help")}
+                                      << 0 << QStringLiteral("用法：") << QString();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                             << QStringLiteral("quillmote-notifier " QUILLMOTE_VERSION "\n") << QString();
+    QTest::newRow("unknown") << QStringList{QStringLiteral("--bogus")} << 2 << QString()
+                             << unknown.arg(QStringLiteral("--bogus"));
+    QTest::newRow("unknown after a link")
+        << QStringList{QStringLiteral("quillmote://conversation/a"), QStringLiteral("-x")} << 2 << QString()
+        << unknown.arg(QStringLiteral("-x"));
     QTest::newRow("action help") << QStringList{QStringLiteral("action"), QStringLiteral("--help")} << 0
                                  << QStringLiteral("用法：quillmote-notifier action list\n") << QString();
-    QTest::newRow("action run help") << QStringList{QStringLiteral("action"), QStringLiteral("run"), QStringLiteral("--help")} << 0
-                                     << QStringLiteral("用法：quillmote-notifier action run <type>") << QString();
+    QTest::newRow("action run help") << QStringList{QStringLiteral("action"), QStringLiteral("run"),
+                                                    QStringLiteral("--help")}
+                                     << 0 << QStringLiteral("用法：quillmote-notifier action run <type>") << QString();
 }
 
 void E2eCommandLineTest::answersByItself()
@@ -93,13 +102,17 @@ void E2eCommandLineTest::forwards_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("calls");
     QTest::newRow("nothing") << QStringList{} << QStringList{QStringLiteral("Activate")};
-    QTest::newRow("links") << QStringList{QStringLiteral("quillmote://conversation/a"), QStringLiteral("quillmote://open?sender=b")}
+    QTest::newRow("links") << QStringList{QStringLiteral("quillmote://conversation/a"),
+                                          QStringLiteral("quillmote://open?sender=b")}
                            << QStringList{QStringLiteral("Open quillmote://conversation/a quillmote://open?sender=b")};
     QTest::newRow("Qt's options are not links")
-        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-reverse"), QStringLiteral("quillmote://conversation/a")}
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-reverse"),
+                       QStringLiteral("quillmote://conversation/a")}
         << QStringList{QStringLiteral("Open quillmote://conversation/a")};
-    QTest::newRow("settings") << QStringList{QStringLiteral("--preferences")} << QStringList{QStringLiteral("ActivateAction preferences")};
-    QTest::newRow("window") << QStringList{QStringLiteral("--open-window")} << QStringList{QStringLiteral("ActivateAction open-window")};
+    QTest::newRow("settings") << QStringList{QStringLiteral("--preferences")}
+                              << QStringList{QStringLiteral("ActivateAction preferences")};
+    QTest::newRow("window") << QStringList{QStringLiteral("--open-window")}
+                            << QStringList{QStringLiteral("ActivateAction open-window")};
 }
 
 void E2eCommandLineTest::forwards()

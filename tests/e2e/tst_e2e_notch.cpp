@@ -71,10 +71,12 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
         return menu.children.size() > 3 && menu.children[2].label() == QStringLiteral("最近消息 · 1 未读");
     }());
     const QString entry = DbusMenuProbe::hostText(menu.children[3].label());
-    QVERIFY2(entry.startsWith(QStringLiteral("● Bob  ·  ")) && entry.endsWith(QStringLiteral("\nhi there")), qPrintable(entry));
+    QVERIFY2(entry.startsWith(QStringLiteral("● Bob  ·  ")) && entry.endsWith(QStringLiteral("\nhi there")),
+             qPrintable(entry));
 
     QTRY_VERIFY2_WITH_TIMEOUT(!capsuleWindow().isEmpty(), qPrintable(DesktopProbe::visibleWindows().join(u' ')), 10000);
-    QTRY_VERIFY2(notifier.log().contains(QStringLiteral("[notch] info: notch: show m1 from @bob\n")), qPrintable(notifier.log()));
+    QTRY_VERIFY2(notifier.log().contains(QStringLiteral("[notch] info: notch: show m1 from @bob\n")),
+                 qPrintable(notifier.log()));
     // A tray host runs: nothing to warn about.
     QVERIFY(!notifier.log().contains(QStringLiteral("[menubar] warning:")));
 
@@ -86,11 +88,12 @@ void E2eNotchTest::frameReachesTrayCapsuleAndBannerAndTheReplyComesBack()
 
     QTRY_VERIFY(tool.canReadLine());
     const QJsonObject reply = QJsonDocument::fromJson(tool.readLine().trimmed()).object();
-    QCOMPARE(
-        reply,
-        (QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("reply")}, {QStringLiteral("sender"), QStringLiteral("bob")}, {QStringLiteral("text"), QStringLiteral("on it")}, {QStringLiteral("msgId"), QStringLiteral("m1")}}));
-    QTRY_VERIFY(notifier.log().contains(QStringLiteral(R"([reply] info: reply → CLI: @bob "<private>" msgId=m1 delivered=true)")));
+    QCOMPARE(reply, (QJsonObject{{QStringLiteral("type"), QStringLiteral("reply")},
+                                 {QStringLiteral("sender"), QStringLiteral("bob")},
+                                 {QStringLiteral("text"), QStringLiteral("on it")},
+                                 {QStringLiteral("msgId"), QStringLiteral("m1")}}));
+    QTRY_VERIFY(notifier.log().contains(
+        QStringLiteral(R"([reply] info: reply → CLI: @bob "<private>" msgId=m1 delivered=true)")));
 
     tool.closeWriteChannel();
     QVERIFY(tool.waitForFinished(10000));

@@ -8,7 +8,6 @@
 #include <QDBusMetaType>
 #include <QTest>
 
-
 class E2eShortcutsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -22,9 +21,9 @@ void E2eShortcutsTest::runnerMatchesOnTheApplicationsName()
     NotifierProcess notifier;
     QVERIFY(notifier.start());
 
-    QDBusMessage match =
-        QDBusMessage::createMethodCall(QLatin1String(ApplicationService::serviceName),
-                                       QLatin1String(ShortcutRunner::objectPath), QStringLiteral("org.kde.krunner1"), QStringLiteral("Match"));
+    QDBusMessage match = QDBusMessage::createMethodCall(QLatin1String(ApplicationService::serviceName),
+                                                        QLatin1String(ShortcutRunner::objectPath),
+                                                        QStringLiteral("org.kde.krunner1"), QStringLiteral("Match"));
     match.setArguments({QStringLiteral("Show my Quillmote inbox")});
     match.setAutoStartService(false);
     QDBusMessage reply;

@@ -17,25 +17,31 @@ private Q_SLOTS:
 void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
 {
     NotifierProcess notifier;
-    const QString autostart =
-        notifier.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/autostart/com.quillmote.Notifier.desktop");
+    const QString autostart = notifier.environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
+                              QStringLiteral("/autostart/com.quillmote.Notifier.desktop");
     QVERIFY(!QFileInfo::exists(autostart));
 
     QVERIFY2(notifier.launch(), qPrintable(notifier.log()));
     QVERIFY(notifier.log().contains(QStringLiteral("[lifecycle] info: login-item: registered via XDG autostart\n")));
     QVERIFY(QFileInfo::exists(autostart));
     // Offscreen there is no tray: one warning says how to reach the window and the settings instead.
-    QCOMPARE(notifier.log().count(QStringLiteral("[menubar] warning: menubar: no status notifier host or system tray runs")), 1);
+    QCOMPARE(
+        notifier.log().count(QStringLiteral("[menubar] warning: menubar: no status notifier host or system tray runs")),
+        1);
 
-    QCOMPARE(NotifierProcess(notifier.environment()).run({QStringLiteral("quillmote://conversation/alice")}, 15000).exitCode, 0);
+    QCOMPARE(
+        NotifierProcess(notifier.environment()).run({QStringLiteral("quillmote://conversation/alice")}, 15000).exitCode,
+        0);
     QTRY_VERIFY2_WITH_TIMEOUT(
         notifier.log().contains(QStringLiteral("[lifecycle] info: url-scheme: deep-link → opened + selected @alice\n")),
         qPrintable(notifier.log()), 10000);
     QVERIFY(notifier.log().contains(QStringLiteral("[mainwindow] info: open: window foregrounded\n")));
 
-    QCOMPARE(NotifierProcess(notifier.environment()).run({QStringLiteral("QUILLMOTE://conversation/alice")}, 15000).exitCode, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(QStringLiteral("[lifecycle] error: url-scheme: ignoring non-quillmote URL\n")),
-                             10000);
+    QCOMPARE(
+        NotifierProcess(notifier.environment()).run({QStringLiteral("QUILLMOTE://conversation/alice")}, 15000).exitCode,
+        0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        notifier.log().contains(QStringLiteral("[lifecycle] error: url-scheme: ignoring non-quillmote URL\n")), 10000);
 
     QCOMPARE(NotifierProcess(notifier.environment()).run({}, 15000).exitCode, 0);
     QTRY_COMPARE(notifier.log().count(QStringLiteral("open: window foregrounded\n")), 2);
@@ -54,16 +60,17 @@ void E2eSingleInstanceTest::secondStartWithoutBusLeavesTheSocketAlone()
     NotifierProcess first;
     const QString socketPath = first.socketPath();
     QVERIFY2(first.launch(), qPrintable(first.log()));
-    QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(QStringLiteral("[socket] info: socket: listening at ") + socketPath + u'\n'),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        first.log().contains(QStringLiteral("[socket] info: socket: listening at ") + socketPath + u'\n'), 10000);
 
     // Without a session bus the second start cannot hand over and runs on its own, without the socket.
     NotifierProcess second(first.environment());
-    second.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + first.home() + QStringLiteral("/no-bus"));
+    second.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                                QStringLiteral("unix:path=") + first.home() + QStringLiteral("/no-bus"));
     QVERIFY2(second.launch(), qPrintable(second.log()));
     QTRY_VERIFY2_WITH_TIMEOUT(second.log().contains(QStringLiteral("[socket] error: socket: another instance (pid ") +
-                                                    QString::number(first.pid()) + QStringLiteral(") holds ") + socketPath +
-                                                    QStringLiteral(" — IPC disabled, app still runs\n")),
+                                                    QString::number(first.pid()) + QStringLiteral(") holds ") +
+                                                    socketPath + QStringLiteral(" — IPC disabled, app still runs\n")),
                               qPrintable(second.log()), 10000);
     // A hang-up ends it as SIGTERM does.
     QCOMPARE(second.stop(SIGHUP).exitCode, 0);

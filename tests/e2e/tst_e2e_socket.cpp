@@ -20,8 +20,9 @@ void E2eSocketTest::framesFromSocatAreLoggedAndSigtermCleansUp()
     NotifierProcess notifier;
     const QString socketPath = notifier.socketPath();
     QVERIFY(notifier.start());
-    QTRY_VERIFY2_WITH_TIMEOUT(notifier.log().contains(QStringLiteral("[socket] info: socket: listening at ") + socketPath),
-                              qPrintable(notifier.log()), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        notifier.log().contains(QStringLiteral("[socket] info: socket: listening at ") + socketPath),
+        qPrintable(notifier.log()), 10000);
 
     struct stat info {};
     QCOMPARE(::stat(socketPath.toUtf8().constData(), &info), 0);
@@ -39,10 +40,11 @@ void E2eSocketTest::framesFromSocatAreLoggedAndSigtermCleansUp()
     QVERIFY(socat.waitForFinished(10000));
     QCOMPARE(socat.exitCode(), 0);
 
-    QTRY_VERIFY2(notifier.log().contains(QStringLiteral("[notify] info: socket: onNotify m1 from @alice\n")) &&
-                     notifier.log().contains(QStringLiteral("[notify] info: socket: onNotify <no-id> from Bob\n")) &&
-                     notifier.log().contains(QStringLiteral("[socket] info: socket: ignored unparseable frame (7 bytes)\n")),
-                 qPrintable(notifier.log()));
+    QTRY_VERIFY2(
+        notifier.log().contains(QStringLiteral("[notify] info: socket: onNotify m1 from @alice\n")) &&
+            notifier.log().contains(QStringLiteral("[notify] info: socket: onNotify <no-id> from Bob\n")) &&
+            notifier.log().contains(QStringLiteral("[socket] info: socket: ignored unparseable frame (7 bytes)\n")),
+        qPrintable(notifier.log()));
 
     QCOMPARE(notifier.stop(SIGTERM).exitCode, 0);
     QVERIFY(!QFileInfo::exists(socketPath));

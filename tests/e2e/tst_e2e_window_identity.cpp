@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTest>
 
-
 namespace {
 
 // The value of a key in the desktop file's main group.
@@ -35,8 +34,9 @@ private Q_SLOTS:
 
 void E2eWindowIdentityTest::everyWindowHasTheIconAndTheDesktopFilesClass()
 {
-    const QString wmClass = desktopEntryValue(
-        QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) + QStringLiteral("/com.quillmote.Notifier.desktop"), QStringLiteral("StartupWMClass"));
+    const QString wmClass =
+        desktopEntryValue(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) + QStringLiteral("/com.quillmote.Notifier.desktop"),
+                          QStringLiteral("StartupWMClass"));
     QCOMPARE(wmClass, QStringLiteral("quillmote-notifier"));
 
     NotifierProcess notifier;
@@ -53,7 +53,8 @@ void E2eWindowIdentityTest::everyWindowHasTheIconAndTheDesktopFilesClass()
 
     for (const QString &window : windows) {
         const QStringList properties =
-            DesktopProbe::run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS"), QStringLiteral("_NET_WM_ICON"), QStringLiteral("WM_NAME")});
+            DesktopProbe::run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS"),
+                                                        QStringLiteral("_NET_WM_ICON"), QStringLiteral("WM_NAME")});
         const QString described = window + QStringLiteral(": ") + properties.join(QStringLiteral(" | ")).left(300);
         QVERIFY2(properties.contains(QStringLiteral("WM_CLASS(STRING) = \"quillmote-notifier\", \"") + wmClass + u'"'),
                  qPrintable(described));

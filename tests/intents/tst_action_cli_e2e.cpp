@@ -27,7 +27,8 @@ QString confirmationWindow()
     QStringList windows;
     (void)QTest::qWaitFor(
         [&windows] {
-            windows = desktopTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Quillmote$")});
+            windows = desktopTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^Quillmote$")});
             return !windows.isEmpty();
         },
         15000);
@@ -69,8 +70,10 @@ void ActionCliE2eTest::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is needed to answer the confirmation dialog");
     m_notifier.environment().insert(QStringLiteral("QUILLMOTE_BIN"), TestSupport::fixture(QStringLiteral("quillmote")));
-    m_notifier.environment().insert(QStringLiteral("QUILLMOTE_STANDIN_SCENARIO"), m_dir.filePath(QStringLiteral("scenario.json")));
-    m_notifier.environment().insert(QStringLiteral("QUILLMOTE_STANDIN_RECORD"), m_dir.filePath(QStringLiteral("runs.jsonl")));
+    m_notifier.environment().insert(QStringLiteral("QUILLMOTE_STANDIN_SCENARIO"),
+                                    m_dir.filePath(QStringLiteral("scenario.json")));
+    m_notifier.environment().insert(QStringLiteral("QUILLMOTE_STANDIN_RECORD"),
+                                    m_dir.filePath(QStringLiteral("runs.jsonl")));
     setScenario("{}");
 }
 
@@ -135,7 +138,8 @@ void ActionCliE2eTest::listsTheActions()
     startNotifier();
     const NotifierExit result = front({QStringLiteral("list")});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.standardOutput.startsWith(QStringLiteral("SendMessageIntent\t发送消息\tfriend:FriendEntity text:string\n")),
+    QVERIFY2(result.standardOutput.startsWith(
+                 QStringLiteral("SendMessageIntent\t发送消息\tfriend:FriendEntity text:string\n")),
              qPrintable(result.standardOutput));
     for (const QString &line : result.standardOutput.split(u'\n', Qt::SkipEmptyParts))
         QCOMPARE(line.count(u'\t'), 2);
@@ -156,11 +160,14 @@ void ActionCliE2eTest::runConfirmedInTheDialog()
     setScenario(R"({"send": {"stdout": "sent\n"}})");
     // Return presses the dialog's default button, "发送".
     const NotifierExit result =
-        frontConfirmingWith(QStringLiteral("Return"), {QStringLiteral("run"), QStringLiteral("SendMessageIntent"), QStringLiteral("friend=bob"), QStringLiteral("text=hi=there")});
+        frontConfirmingWith(QStringLiteral("Return"), {QStringLiteral("run"), QStringLiteral("SendMessageIntent"),
+                                                       QStringLiteral("friend=bob"), QStringLiteral("text=hi=there")});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.standardOutput, QStringLiteral("已发送给 @bob。\n"));
     QCOMPARE(result.standardError, QString());
-    QCOMPARE(runs(), QList<QJsonArray>({QJsonArray{QStringLiteral("send"), QStringLiteral("bob"), QStringLiteral("hi=there"), QStringLiteral("--json"), QStringLiteral("--yes")}}));
+    QCOMPARE(runs(),
+             QList<QJsonArray>({QJsonArray{QStringLiteral("send"), QStringLiteral("bob"), QStringLiteral("hi=there"),
+                                           QStringLiteral("--json"), QStringLiteral("--yes")}}));
 }
 
 void ActionCliE2eTest::runThatFails()
@@ -168,7 +175,8 @@ void ActionCliE2eTest::runThatFails()
     startNotifier();
     setScenario(R"({"send": {"stderr": "friend is offline\n", "exit": 1}})");
     const NotifierExit result =
-        frontConfirmingWith(QStringLiteral("Return"), {QStringLiteral("run"), QStringLiteral("SendMessageIntent"), QStringLiteral("friend=bob"), QStringLiteral("text=hi")});
+        frontConfirmingWith(QStringLiteral("Return"), {QStringLiteral("run"), QStringLiteral("SendMessageIntent"),
+                                                       QStringLiteral("friend=bob"), QStringLiteral("text=hi")});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.standardOutput, QString());
     QCOMPARE(result.standardError, QStringLiteral("friend is offline\n"));
@@ -179,7 +187,8 @@ void ActionCliE2eTest::runDeclinedInTheDialog()
     startNotifier();
     setScenario(R"({"send": {"stdout": "sent\n"}})");
     const NotifierExit result =
-        frontConfirmingWith(QStringLiteral("Escape"), {QStringLiteral("run"), QStringLiteral("SendMessageIntent"), QStringLiteral("friend=bob"), QStringLiteral("text=hi")});
+        frontConfirmingWith(QStringLiteral("Escape"), {QStringLiteral("run"), QStringLiteral("SendMessageIntent"),
+                                                       QStringLiteral("friend=bob"), QStringLiteral("text=hi")});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.standardError, QStringLiteral("已取消。\n"));
     QVERIFY(runs().isEmpty());
@@ -190,13 +199,16 @@ void ActionCliE2eTest::confirmationEndsWithItsCaller()
     startNotifier();
     setScenario(R"({"block": {"stdout": "{}\n"}})");
     NotifierProcess process(m_notifier.environment());
-    QVERIFY(process.start({QStringLiteral("action"), QStringLiteral("run"), QStringLiteral("BlockIntent"), QStringLiteral("peer=eve")}));
+    QVERIFY(process.start(
+        {QStringLiteral("action"), QStringLiteral("run"), QStringLiteral("BlockIntent"), QStringLiteral("peer=eve")}));
     const QString window = confirmationWindow();
     QVERIFY(!window.isEmpty());
     QVERIFY(process.stop(SIGINT).ended);
     // The dialog closes as declined: no later Return can run the action.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        desktopTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Quillmote$")}).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktopTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--name"), QStringLiteral("^Quillmote$")})
+                                 .isEmpty(),
+                             10000);
     QVERIFY(runs().isEmpty());
     // The instance serves the next caller as before.
     QCOMPARE(front({QStringLiteral("list")}).exitCode, 0);
@@ -207,7 +219,8 @@ void ActionCliE2eTest::notifierQuitsDuringARun()
     startNotifier();
     setScenario(R"({"send": {"stdout": "sent\n"}})");
     NotifierProcess process(m_notifier.environment());
-    QVERIFY(process.start({QStringLiteral("action"), QStringLiteral("run"), QStringLiteral("SendMessageIntent"), QStringLiteral("friend=bob"), QStringLiteral("text=hi")}));
+    QVERIFY(process.start({QStringLiteral("action"), QStringLiteral("run"), QStringLiteral("SendMessageIntent"),
+                           QStringLiteral("friend=bob"), QStringLiteral("text=hi")}));
     QVERIFY(!confirmationWindow().isEmpty());
     QVERIFY(m_notifier.stop().ended);
     const NotifierExit ended = process.finish(10000);

@@ -128,14 +128,18 @@ void ActionHostTest::sendsAfterConfirmation()
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     const nlohmann::json answer = parsed(reply.arguments().value(0).toString());
     QCOMPARE(QString::fromStdString(answer.dump()),
-             QString::fromStdString(
-                 nlohmann::json({{"dialog", Json::toStd(QStringLiteral("已发送给 @") + friendId + QStringLiteral("。"))}}).dump()));
+             QString::fromStdString(nlohmann::json({{"dialog", Json::toStd(QStringLiteral("已发送给 @") + friendId +
+                                                                           QStringLiteral("。"))}})
+                                        .dump()));
 
     QCOMPARE(m_confirmer->asked.size(), 1);
     QCOMPARE(m_confirmer->asked.first().first, ConfirmationActionName::send);
-    QCOMPARE(m_confirmer->asked.first().second, QStringLiteral("确认给 @") + friendId + QStringLiteral(" 发送：") + text);
-    QCOMPARE(m_tool.runs(), QList<QStringList>({{QStringLiteral("send"), friendId, text, QStringLiteral("--json"), QStringLiteral("--yes")}}));
-    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("SendMessageIntent: sent to @") + friendId));
+    QCOMPARE(m_confirmer->asked.first().second,
+             QStringLiteral("确认给 @") + friendId + QStringLiteral(" 发送：") + text);
+    QCOMPARE(m_tool.runs(), QList<QStringList>({{QStringLiteral("send"), friendId, text, QStringLiteral("--json"),
+                                                 QStringLiteral("--yes")}}));
+    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info,
+                          QStringLiteral("SendMessageIntent: sent to @") + friendId));
 }
 
 void ActionHostTest::declinedConfirmationRunsNothing()
@@ -144,7 +148,8 @@ void ActionHostTest::declinedConfirmationRunsNothing()
     m_confirmer->answer = false;
     ScopedLogCapture log;
 
-    const QDBusMessage reply = call(QStringLiteral("Run"), {sendType, QStringLiteral(R"({"friend": "bob", "text": "hi"})")});
+    const QDBusMessage reply =
+        call(QStringLiteral("Run"), {sendType, QStringLiteral(R"({"friend": "bob", "text": "hi"})")});
     QCOMPARE(reply.errorName(), QLatin1String(ActionHost::cancelledError));
     QCOMPARE(reply.errorMessage(), ConfirmationDeclined::description());
     QCOMPARE(m_confirmer->asked.size(), 1);
@@ -157,11 +162,13 @@ void ActionHostTest::failingToolIsTheError_data()
     QTest::addColumn<QByteArray>("scenario");
     QTest::addColumn<QString>("message");
     QTest::newRow("standard error trimmed")
-        << QByteArray(R"({"send": {"stderr": "\n  friend is offline  \n", "exit": 1}})") << QStringLiteral("friend is offline");
+        << QByteArray(R"({"send": {"stderr": "\n  friend is offline  \n", "exit": 1}})")
+        << QStringLiteral("friend is offline");
     QTest::newRow("blank standard error")
         << QByteArray(R"({"send": {"stderr": " \n \r\n", "exit": 1}})") << QStringLiteral("quillmote 退出码 1。");
     QTest::newRow("valid JSON on standard output does not help")
-        << QByteArray(R"({"send": {"stdout": "{\"ok\":true}\n", "exit": 1}})") << QStringLiteral("quillmote 退出码 1。");
+        << QByteArray(R"({"send": {"stdout": "{\"ok\":true}\n", "exit": 1}})")
+        << QStringLiteral("quillmote 退出码 1。");
     QTest::newRow("other status") << QByteArray(R"({"send": {"exit": 42}})") << QStringLiteral("quillmote 退出码 42。");
 }
 
@@ -172,7 +179,8 @@ void ActionHostTest::failingToolIsTheError()
     m_tool.setScenario(scenario);
     ScopedLogCapture log;
 
-    const QDBusMessage reply = call(QStringLiteral("Run"), {sendType, QStringLiteral(R"({"friend": "bob", "text": "hi"})")});
+    const QDBusMessage reply =
+        call(QStringLiteral("Run"), {sendType, QStringLiteral(R"({"friend": "bob", "text": "hi"})")});
     QCOMPARE(reply.errorName(), QLatin1String(ActionHost::failedError));
     QCOMPARE(reply.errorMessage(), message);
     QCOMPARE(m_tool.runs().size(), 1);
@@ -186,24 +194,33 @@ void ActionHostTest::invalidCalls_data()
     QTest::addColumn<QVariantList>("arguments");
     QTest::addColumn<QString>("message");
     const auto run = [](const QString &type, const QString &parameters) { return QVariantList{type, parameters}; };
-    QTest::newRow("unknown action") << QStringLiteral("Run") << run(QStringLiteral("NoSuchIntent"), QStringLiteral("{}")) << QStringLiteral("未知的动作：NoSuchIntent");
-    QTest::newRow("parameters not an object")
-        << QStringLiteral("Run") << run(sendType, QStringLiteral("[\"bob\"]")) << QStringLiteral("参数应为一个 JSON 对象。");
+    QTest::newRow("unknown action") << QStringLiteral("Run")
+                                    << run(QStringLiteral("NoSuchIntent"), QStringLiteral("{}"))
+                                    << QStringLiteral("未知的动作：NoSuchIntent");
+    QTest::newRow("parameters not an object") << QStringLiteral("Run") << run(sendType, QStringLiteral("[\"bob\"]"))
+                                              << QStringLiteral("参数应为一个 JSON 对象。");
     QTest::newRow("parameters not JSON") << QStringLiteral("Run") << run(sendType, QStringLiteral("friend=bob"))
                                          << QStringLiteral("参数应为一个 JSON 对象。");
-    QTest::newRow("unknown parameter") << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob","text":"hi","to":"x"})"))
+    QTest::newRow("unknown parameter") << QStringLiteral("Run")
+                                       << run(sendType, QStringLiteral(R"({"friend":"bob","text":"hi","to":"x"})"))
                                        << QStringLiteral("未知的参数：to");
     QTest::newRow("entity of the wrong type")
-        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":7,"text":"hi"})")) << QStringLiteral("参数 friend 应为 FriendEntity。");
+        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":7,"text":"hi"})"))
+        << QStringLiteral("参数 friend 应为 FriendEntity。");
     QTest::newRow("string of the wrong type")
-        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob","text":true})")) << QStringLiteral("参数 text 应为 string。");
+        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob","text":true})"))
+        << QStringLiteral("参数 text 应为 string。");
     QTest::newRow("required parameter missing")
-        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob"})")) << QStringLiteral("缺少参数：text");
+        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob"})"))
+        << QStringLiteral("缺少参数：text");
     QTest::newRow("required parameter null")
-        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob","text":null})")) << QStringLiteral("参数 text 应为 string。");
-    QTest::newRow("unknown entity type") << QStringLiteral("Suggest") << QVariantList{QStringLiteral("Friend")} << QStringLiteral("未知的实体类型：Friend");
+        << QStringLiteral("Run") << run(sendType, QStringLiteral(R"({"friend":"bob","text":null})"))
+        << QStringLiteral("参数 text 应为 string。");
+    QTest::newRow("unknown entity type") << QStringLiteral("Suggest") << QVariantList{QStringLiteral("Friend")}
+                                         << QStringLiteral("未知的实体类型：Friend");
     QTest::newRow("inbox cannot be searched")
-        << QStringLiteral("Search") << QVariantList{QStringLiteral("InboxMessageEntity"), QStringLiteral("x")} << QStringLiteral("InboxMessageEntity 不支持搜索。");
+        << QStringLiteral("Search") << QVariantList{QStringLiteral("InboxMessageEntity"), QStringLiteral("x")}
+        << QStringLiteral("InboxMessageEntity 不支持搜索。");
 }
 
 void ActionHostTest::invalidCalls()
@@ -226,15 +243,21 @@ void ActionHostTest::entityQueries_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::newRow("suggest friends") << QStringLiteral("Suggest") << QVariantList{QStringLiteral("FriendEntity")}
                                      << QByteArray(R"([{"id":"Alice","title":"@Alice"},{"id":"bob","title":"@bob"}])");
-    QTest::newRow("search friends") << QStringLiteral("Search") << QVariantList{QStringLiteral("FriendEntity"), QStringLiteral(" @AL")}
+    QTest::newRow("search friends") << QStringLiteral("Search")
+                                    << QVariantList{QStringLiteral("FriendEntity"), QStringLiteral(" @AL")}
                                     << QByteArray(R"([{"id":"Alice","title":"@Alice"}])");
     QTest::newRow("resolve friends") << QStringLiteral("Resolve")
-                                     << QVariantList{QStringLiteral("FriendEntity"), QStringList{QStringLiteral("bob"), QStringLiteral("carol")}}
+                                     << QVariantList{QStringLiteral("FriendEntity"),
+                                                     QStringList{QStringLiteral("bob"), QStringLiteral("carol")}}
                                      << QByteArray(R"([{"id":"bob","title":"@bob"}])");
-    QTest::newRow("search requests") << QStringLiteral("Search") << QVariantList{QStringLiteral("FriendRequestEntity"), QStringLiteral("d")}
+    QTest::newRow("search requests") << QStringLiteral("Search")
+                                     << QVariantList{QStringLiteral("FriendRequestEntity"), QStringLiteral("d")}
                                      << QByteArray(R"([{"id":"dan","title":"@dan"}])");
-    QTest::newRow("suggest inbox") << QStringLiteral("Suggest") << QVariantList{QStringLiteral("InboxMessageEntity")} << QByteArray("[]");
-    QTest::newRow("resolve inbox") << QStringLiteral("Resolve") << QVariantList{QStringLiteral("InboxMessageEntity"), QStringList{QStringLiteral("m1")}}
+    QTest::newRow("suggest inbox") << QStringLiteral("Suggest") << QVariantList{QStringLiteral("InboxMessageEntity")}
+                                   << QByteArray("[]");
+    QTest::newRow("resolve inbox") << QStringLiteral("Resolve")
+                                   << QVariantList{QStringLiteral("InboxMessageEntity"),
+                                                   QStringList{QStringLiteral("m1")}}
                                    << QByteArray("[]");
 }
 
@@ -255,7 +278,8 @@ void ActionHostTest::answersOtherCallsWhileTheUserDecides()
 {
     m_tool.setScenario(R"({"send": {"stdout": "sent\n"}})");
     m_confirmer->hold = true;
-    const QDBusPendingCall pendingRun = callAsync(QStringLiteral("Run"), {sendType, QStringLiteral(R"({"friend": "bob", "text": "hi"})")});
+    const QDBusPendingCall pendingRun =
+        callAsync(QStringLiteral("Run"), {sendType, QStringLiteral(R"({"friend": "bob", "text": "hi"})")});
     QTRY_VERIFY(!m_confirmer->asked.isEmpty());
 
     QCOMPARE(call(QStringLiteral("ListActions"), {}).type(), QDBusMessage::ReplyMessage);

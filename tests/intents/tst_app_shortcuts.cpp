@@ -4,7 +4,6 @@
 
 #include <QTest>
 
-
 namespace {
 
 using Expected = QList<std::pair<QString, double>>;
@@ -28,17 +27,24 @@ void AppShortcutsTest::nineEntriesInOrder()
         QString type, chinese, english, shortTitle;
     };
     const QList<Row> expected = {
-        {QStringLiteral("ListInboxIntent"), QStringLiteral("查看 Quillmote 收件箱"), QStringLiteral("Show my Quillmote inbox"), QStringLiteral("查看收件箱")},
-        {QStringLiteral("SendMessageIntent"), QStringLiteral("用 Quillmote 发消息"), QStringLiteral("Send a message with Quillmote"), QStringLiteral("发送消息")},
-        {QStringLiteral("ReplyIntent"), QStringLiteral("用 Quillmote 回复好友"), QStringLiteral("Reply with Quillmote"), QStringLiteral("回复好友")},
-        {QStringLiteral("ConnectIntent"), QStringLiteral("用 Quillmote 发起好友申请"), QStringLiteral("Send a friend request with Quillmote"),
-         QStringLiteral("发起好友申请")},
-        {QStringLiteral("RequestsIntent"), QStringLiteral("看 Quillmote 好友申请"), QStringLiteral("Show friend requests in Quillmote"), QStringLiteral("查看好友申请")},
-        {QStringLiteral("ApproveIntent"), QStringLiteral("用 Quillmote 通过好友申请"), QStringLiteral("Approve a friend request in Quillmote"),
-         QStringLiteral("通过好友申请")},
-        {QStringLiteral("FriendsIntent"), QStringLiteral("我的 Quillmote 好友"), QStringLiteral("My Quillmote friends"), QStringLiteral("我的好友")},
-        {QStringLiteral("ContactsIntent"), QStringLiteral("查看 Quillmote 联系人"), QStringLiteral("Show my Quillmote contacts"), QStringLiteral("联系人状态")},
-        {QStringLiteral("ClaimIntent"), QStringLiteral("用 Quillmote 领取分享"), QStringLiteral("Claim a share in Quillmote"), QStringLiteral("领取分享")},
+        {QStringLiteral("ListInboxIntent"), QStringLiteral("查看 Quillmote 收件箱"),
+         QStringLiteral("Show my Quillmote inbox"), QStringLiteral("查看收件箱")},
+        {QStringLiteral("SendMessageIntent"), QStringLiteral("用 Quillmote 发消息"),
+         QStringLiteral("Send a message with Quillmote"), QStringLiteral("发送消息")},
+        {QStringLiteral("ReplyIntent"), QStringLiteral("用 Quillmote 回复好友"), QStringLiteral("Reply with Quillmote"),
+         QStringLiteral("回复好友")},
+        {QStringLiteral("ConnectIntent"), QStringLiteral("用 Quillmote 发起好友申请"),
+         QStringLiteral("Send a friend request with Quillmote"), QStringLiteral("发起好友申请")},
+        {QStringLiteral("RequestsIntent"), QStringLiteral("看 Quillmote 好友申请"),
+         QStringLiteral("Show friend requests in Quillmote"), QStringLiteral("查看好友申请")},
+        {QStringLiteral("ApproveIntent"), QStringLiteral("用 Quillmote 通过好友申请"),
+         QStringLiteral("Approve a friend request in Quillmote"), QStringLiteral("通过好友申请")},
+        {QStringLiteral("FriendsIntent"), QStringLiteral("我的 Quillmote 好友"), QStringLiteral("My Quillmote friends"),
+         QStringLiteral("我的好友")},
+        {QStringLiteral("ContactsIntent"), QStringLiteral("查看 Quillmote 联系人"),
+         QStringLiteral("Show my Quillmote contacts"), QStringLiteral("联系人状态")},
+        {QStringLiteral("ClaimIntent"), QStringLiteral("用 Quillmote 领取分享"),
+         QStringLiteral("Claim a share in Quillmote"), QStringLiteral("领取分享")},
     };
 
     const QList<AppShortcut> shortcuts = QuillmoteShortcuts::appShortcuts();
@@ -86,15 +92,19 @@ void AppShortcutsTest::matching_data()
     QTest::newRow("letter case and runs of blanks") << QStringLiteral("SHOW  my\t QuillMote   INBOX") << inbox;
     QTest::newRow("ideographic spaces") << QStringLiteral("查看\u3000QUILLMOTE\u3000收件箱") << inbox;
     QTest::newRow("blanks before and after") << QStringLiteral("  show my quillmote inbox \t") << inbox;
-    QTest::newRow("ideographic blanks before and after") << QStringLiteral("\u3000查看 Quillmote 收件箱\u3000") << inbox;
+    QTest::newRow("ideographic blanks before and after")
+        << QStringLiteral("\u3000查看 Quillmote 收件箱\u3000") << inbox;
     QTest::newRow("a beginning after blanks")
-        << QStringLiteral(" \tshow my") << Expected{{QStringLiteral("ListInboxIntent"), 0.7}, {QStringLiteral("ContactsIntent"), 0.7}};
+        << QStringLiteral(" \tshow my")
+        << Expected{{QStringLiteral("ListInboxIntent"), 0.7}, {QStringLiteral("ContactsIntent"), 0.7}};
     QTest::newRow("phrase ending in the name")
         << QStringLiteral("show friend requests in quillmote") << Expected{{QStringLiteral("RequestsIntent"), 1.0}};
     QTest::newRow("beginning shared by two entries")
-        << QStringLiteral("show my") << Expected{{QStringLiteral("ListInboxIntent"), 0.7}, {QStringLiteral("ContactsIntent"), 0.7}};
+        << QStringLiteral("show my")
+        << Expected{{QStringLiteral("ListInboxIntent"), 0.7}, {QStringLiteral("ContactsIntent"), 0.7}};
     QTest::newRow("two chinese characters")
-        << QStringLiteral("查看") << Expected{{QStringLiteral("ListInboxIntent"), 0.7}, {QStringLiteral("ContactsIntent"), 0.7}};
+        << QStringLiteral("查看")
+        << Expected{{QStringLiteral("ListInboxIntent"), 0.7}, {QStringLiteral("ContactsIntent"), 0.7}};
     QTest::newRow("look, not view") << QStringLiteral("看 q") << Expected{{QStringLiteral("RequestsIntent"), 0.7}};
     QTest::newRow("a beginning that ends in a space") << QStringLiteral("用 ")
                                                       << Expected{{QStringLiteral("SendMessageIntent"), 0.7},

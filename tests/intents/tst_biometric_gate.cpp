@@ -129,18 +129,25 @@ void BiometricGateTest::answers_data()
     QTest::addColumn<QString>("logLine");
 
     // Each reason reaches the action of the shipped policy that carries its text.
-    QTest::newRow("allowed connect") << QStringLiteral("allow") << QStringLiteral("发起好友申请") << QStringLiteral("com.quillmote.notifier.connect")
-                                     << true << QStringLiteral("BiometricGate: authorized action=发起好友申请");
-    QTest::newRow("allowed approve") << QStringLiteral("allow") << QStringLiteral("批准好友申请") << QStringLiteral("com.quillmote.notifier.approve")
-                                     << true << QStringLiteral("BiometricGate: authorized action=批准好友申请");
-    QTest::newRow("allowed block") << QStringLiteral("allow") << QStringLiteral("屏蔽用户") << QStringLiteral("com.quillmote.notifier.block") << true
+    QTest::newRow("allowed connect") << QStringLiteral("allow") << QStringLiteral("发起好友申请")
+                                     << QStringLiteral("com.quillmote.notifier.connect") << true
+                                     << QStringLiteral("BiometricGate: authorized action=发起好友申请");
+    QTest::newRow("allowed approve") << QStringLiteral("allow") << QStringLiteral("批准好友申请")
+                                     << QStringLiteral("com.quillmote.notifier.approve") << true
+                                     << QStringLiteral("BiometricGate: authorized action=批准好友申请");
+    QTest::newRow("allowed block") << QStringLiteral("allow") << QStringLiteral("屏蔽用户")
+                                   << QStringLiteral("com.quillmote.notifier.block") << true
                                    << QStringLiteral("BiometricGate: authorized action=屏蔽用户");
-    QTest::newRow("allowed unfriend") << QStringLiteral("allow") << QStringLiteral("解除好友") << QStringLiteral("com.quillmote.notifier.unfriend") << true
+    QTest::newRow("allowed unfriend") << QStringLiteral("allow") << QStringLiteral("解除好友")
+                                      << QStringLiteral("com.quillmote.notifier.unfriend") << true
                                       << QStringLiteral("BiometricGate: authorized action=解除好友");
-    QTest::newRow("denied") << QStringLiteral("deny") << QStringLiteral("屏蔽用户") << QStringLiteral("com.quillmote.notifier.block") << false
+    QTest::newRow("denied") << QStringLiteral("deny") << QStringLiteral("屏蔽用户")
+                            << QStringLiteral("com.quillmote.notifier.block") << false
                             << QStringLiteral("BiometricGate: denied (not authorized) action=屏蔽用户");
-    QTest::newRow("cancelled") << QStringLiteral("fail") << QStringLiteral("解除好友") << QStringLiteral("com.quillmote.notifier.unfriend") << false
-                               << QStringLiteral("BiometricGate: failed action=解除好友 error=Authentication was cancelled");
+    QTest::newRow("cancelled") << QStringLiteral("fail") << QStringLiteral("解除好友")
+                               << QStringLiteral("com.quillmote.notifier.unfriend") << false
+                               << QStringLiteral(
+                                      "BiometricGate: failed action=解除好友 error=Authentication was cancelled");
 }
 
 void BiometricGateTest::answers()
@@ -157,7 +164,8 @@ void BiometricGateTest::answers()
     const QList<QJsonObject> calls = recordedCalls();
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.first().value(QStringLiteral("action")).toString(), polkitAction);
-    QCOMPARE(log->entries(), QList<LogEntry>({{QStringLiteral("intents"), allowed ? LogLevel::Info : LogLevel::Error, logLine}}));
+    QCOMPARE(log->entries(),
+             QList<LogEntry>({{QStringLiteral("intents"), allowed ? LogLevel::Info : LogLevel::Error, logLine}}));
 }
 
 void BiometricGateTest::asksForThisProcessWithoutDetails()
@@ -183,10 +191,12 @@ void BiometricGateTest::failuresOfTheCheckSayNo_data()
     // polkit reads no other folder: the line names the installed policy and where it must go.
     QTest::newRow("policy not installed")
         << true
-        << QStringLiteral("BiometricGate: failed action=发起好友申请 error=Action com.quillmote.notifier.connect is not registered"
-           " — polkit reads its actions only from /usr/share/polkit-1/actions: install " QUILLMOTE_INSTALLED_POLICY
-           " there");
-    QTest::newRow("no polkit on the bus") << false << QStringLiteral("BiometricGate: failed action=发起好友申请 error=");
+        << QStringLiteral(
+               "BiometricGate: failed action=发起好友申请 error=Action com.quillmote.notifier.connect is not registered"
+               " — polkit reads its actions only from /usr/share/polkit-1/actions: install " QUILLMOTE_INSTALLED_POLICY
+               " there");
+    QTest::newRow("no polkit on the bus")
+        << false << QStringLiteral("BiometricGate: failed action=发起好友申请 error=");
 }
 
 void BiometricGateTest::failuresOfTheCheckSayNo()
@@ -213,8 +223,9 @@ void BiometricGateTest::gateWithoutAuthoritySaysNo()
 
     QVERIFY(!QCoro::waitFor(BiometricGate().require(QStringLiteral("发起好友申请"))));
     QVERIFY(recordedCalls().isEmpty());
-    QCOMPARE(log->entries(), QList<LogEntry>({{QStringLiteral("intents"), LogLevel::Error,
-                                               QStringLiteral("BiometricGate: failed action=发起好友申请 error=no owner authority")}}));
+    QCOMPARE(log->entries(),
+             QList<LogEntry>({{QStringLiteral("intents"), LogLevel::Error,
+                               QStringLiteral("BiometricGate: failed action=发起好友申请 error=no owner authority")}}));
 }
 
 QTEST_GUILESS_MAIN(BiometricGateTest)

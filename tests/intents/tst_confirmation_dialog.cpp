@@ -97,7 +97,8 @@ void ConfirmationDialogTest::answers()
     QFETCH(bool, confirmed);
     ConfirmationDialog dialog;
     std::stop_source asker;
-    QCoro::Task<bool> answer = dialog.confirm(ConfirmationActionName::send, QStringLiteral("确认？"), asker.get_token());
+    QCoro::Task<bool> answer =
+        dialog.confirm(ConfirmationActionName::send, QStringLiteral("确认？"), asker.get_token());
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = shownDialog()) != nullptr);
 

@@ -79,11 +79,13 @@ void EntityQueriesTest::failuresCountAsNoFriends_data()
                                    << QStringList{QStringLiteral("cli: friends exit 1"),
                                                   QStringLiteral("FriendQuery: friends --json failed: not logged in")};
     QTest::newRow("no friends key") << friendsScenario("{\"contacts\":[\"bob\"]}")
-                                    << QStringList{QStringLiteral("FriendQuery: friends --json failed: 无法解析 quillmote 输出："
-                                                   "{\"contacts\":[\"bob\"]}")};
+                                    << QStringList{QStringLiteral(
+                                           "FriendQuery: friends --json failed: 无法解析 quillmote 输出："
+                                           "{\"contacts\":[\"bob\"]}")};
     QTest::newRow("friends null") << friendsScenario("{\"friends\":null}")
-                                  << QStringList{QStringLiteral("FriendQuery: friends --json failed: 无法解析 quillmote 输出："
-                                                 "{\"friends\":null}")};
+                                  << QStringList{
+                                         QStringLiteral("FriendQuery: friends --json failed: 无法解析 quillmote 输出："
+                                                        "{\"friends\":null}")};
 }
 
 void EntityQueriesTest::failuresCountAsNoFriends()
@@ -96,7 +98,8 @@ void EntityQueriesTest::failuresCountAsNoFriends()
     QVERIFY(QCoro::waitFor(m_friends.suggestedEntities()).isEmpty());
     QCOMPARE(log->messages(QStringLiteral("intents")), expectedLog);
     QVERIFY(QCoro::waitFor(m_friends.entitiesMatching(QStringLiteral("b"))).isEmpty());
-    QCOMPARE(ids(QCoro::waitFor(m_friends.entities({QStringLiteral("carol"), QStringLiteral("bob")}))), QStringList({QStringLiteral("carol"), QStringLiteral("bob")}));
+    QCOMPARE(ids(QCoro::waitFor(m_friends.entities({QStringLiteral("carol"), QStringLiteral("bob")}))),
+             QStringList({QStringLiteral("carol"), QStringLiteral("bob")}));
     // One line of the query per call, each after the runner's own.
     QCOMPARE(log->messages(QStringLiteral("intents")), expectedLog + expectedLog + expectedLog);
     for (const LogEntry &entry : log->entries())
@@ -108,9 +111,11 @@ void EntityQueriesTest::resolvingKeepsOnlyKnownHandles_data()
     QTest::addColumn<QStringList>("requested");
     QTest::addColumn<QStringList>("resolved");
     QTest::newRow("duplicates kept, unknown dropped")
-        << QStringList{QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("bob")} << QStringList{QStringLiteral("bob"), QStringLiteral("bob")};
+        << QStringList{QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("bob")}
+        << QStringList{QStringLiteral("bob"), QStringLiteral("bob")};
     QTest::newRow("membership is case-sensitive") << QStringList{QStringLiteral("alice")} << QStringList{};
-    QTest::newRow("request order") << QStringList{QStringLiteral("bob"), QStringLiteral("Alice")} << QStringList{QStringLiteral("bob"), QStringLiteral("Alice")};
+    QTest::newRow("request order") << QStringList{QStringLiteral("bob"), QStringLiteral("Alice")}
+                                   << QStringList{QStringLiteral("bob"), QStringLiteral("Alice")};
 }
 
 void EntityQueriesTest::resolvingKeepsOnlyKnownHandles()
@@ -129,13 +134,16 @@ void EntityQueriesTest::searching_data()
     const QStringList three = {QStringLiteral("Alice"), QStringLiteral("sally"), QStringLiteral("bob")};
     QTest::newRow("trimmed, at sign dropped, lower-cased")
         << three << QStringLiteral(" @AL ") << QStringList{QStringLiteral("Alice"), QStringLiteral("sally")};
-    QTest::newRow("newlines trimmed first") << three << QStringLiteral("\r\n@bob \n") << QStringList{QStringLiteral("bob")};
+    QTest::newRow("newlines trimmed first")
+        << three << QStringLiteral("\r\n@bob \n") << QStringList{QStringLiteral("bob")};
     QTest::newRow("only at signs") << three << QStringLiteral("@@") << three;
     QTest::newRow("at signs within blanks") << three << QStringLiteral(" @@ ") << three;
     QTest::newRow("empty") << three << QString() << three;
     const QStringList spaced = {QStringLiteral("Alice"), QStringLiteral("my alice"), QStringLiteral("x y")};
-    QTest::newRow("blank between at signs stays") << spaced << QStringLiteral("@ @") << QStringList{QStringLiteral("my alice"), QStringLiteral("x y")};
-    QTest::newRow("blank after the at sign stays") << spaced << QStringLiteral("@ alice") << QStringList{QStringLiteral("my alice")};
+    QTest::newRow("blank between at signs stays")
+        << spaced << QStringLiteral("@ @") << QStringList{QStringLiteral("my alice"), QStringLiteral("x y")};
+    QTest::newRow("blank after the at sign stays")
+        << spaced << QStringLiteral("@ alice") << QStringList{QStringLiteral("my alice")};
     QTest::newRow("blanks outside the at sign go")
         << spaced << QStringLiteral("  @Alice ") << QStringList{QStringLiteral("Alice"), QStringLiteral("my alice")};
     QTest::newRow("no match") << three << QStringLiteral("zed") << QStringList{};
@@ -152,15 +160,18 @@ void EntityQueriesTest::searching()
 
 void EntityQueriesTest::suggestionsKeepTheToolsOrderAndDuplicates()
 {
-    m_tool.setScenario(friendsScenario("progress…\n" + friendsAnswer({QStringLiteral("zoe"), QStringLiteral("ann"), QStringLiteral("zoe")}) + "\n"));
-    QCOMPARE(ids(QCoro::waitFor(m_friends.suggestedEntities())), QStringList({QStringLiteral("zoe"), QStringLiteral("ann"), QStringLiteral("zoe")}));
+    m_tool.setScenario(friendsScenario(
+        "progress…\n" + friendsAnswer({QStringLiteral("zoe"), QStringLiteral("ann"), QStringLiteral("zoe")}) + "\n"));
+    QCOMPARE(ids(QCoro::waitFor(m_friends.suggestedEntities())),
+             QStringList({QStringLiteral("zoe"), QStringLiteral("ann"), QStringLiteral("zoe")}));
 }
 
 void EntityQueriesTest::requestQueryReadsPendingRequests()
 {
     // A `friends` key in the requests answer must not be read.
     m_tool.setScenario(R"({"requests": {"stdout": "{\"requests\":[\"dan\",\"Eve\"],\"friends\":[\"x\"]}"}})");
-    const QList<FriendRequestEntity> pending = QCoro::waitFor(FriendRequestQuery().entitiesMatching(QStringLiteral("e")));
+    const QList<FriendRequestEntity> pending =
+        QCoro::waitFor(FriendRequestQuery().entitiesMatching(QStringLiteral("e")));
     QCOMPARE(pending, QList<FriendRequestEntity>({{QStringLiteral("Eve")}}));
     QCOMPARE(m_tool.runs(), QList<QStringList>({{QStringLiteral("requests"), QStringLiteral("--json")}}));
 }
@@ -169,16 +180,19 @@ void EntityQueriesTest::requestQueryFailureLine()
 {
     m_tool.setScenario(R"({"requests": {"stderr": "offline\n", "exit": 3}})");
     ScopedLogCapture log;
-    QCOMPARE(QCoro::waitFor(FriendRequestQuery().entities({QStringLiteral("dan")})), QList<FriendRequestEntity>({{QStringLiteral("dan")}}));
+    QCOMPARE(QCoro::waitFor(FriendRequestQuery().entities({QStringLiteral("dan")})),
+             QList<FriendRequestEntity>({{QStringLiteral("dan")}}));
     QCOMPARE(log->messages(QStringLiteral("intents")),
-             QStringList({QStringLiteral("cli: requests exit 3"), QStringLiteral("FriendRequestQuery: requests --json failed: offline")}));
+             QStringList({QStringLiteral("cli: requests exit 3"),
+                          QStringLiteral("FriendRequestQuery: requests --json failed: offline")}));
 }
 
 void EntityQueriesTest::titles()
 {
     QCOMPARE(FriendEntity{QStringLiteral("bob")}.title(), QStringLiteral("@bob"));
     QCOMPARE(FriendRequestEntity{QStringLiteral("bob")}.title(), QStringLiteral("@bob"));
-    QCOMPARE(Json::encode(FriendEntity{QStringLiteral("a/b")}.toJson()), QByteArray(R"({"id":"a\/b","title":"@a\/b"})"));
+    QCOMPARE(Json::encode(FriendEntity{QStringLiteral("a/b")}.toJson()),
+             QByteArray(R"({"id":"a\/b","title":"@a\/b"})"));
 }
 
 void EntityQueriesTest::inboxEntityAndQuery()

@@ -105,8 +105,8 @@ void FocusFilterTest::recordsTheSwitchWhileTheSettingIsOn()
 
     const QDBusMessage reply = m_actions.run(filterType, parameters);
     QCOMPARE(QString::fromStdString(HostedActions::answerOf(reply).dump()), QStringLiteral(R"({"dialog":""})"));
-    const QString line =
-        QStringLiteral("QuillmoteFocusFilter: enabled, recorded allowBreakthrough=") + (recorded ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString line = QStringLiteral("QuillmoteFocusFilter: enabled, recorded allowBreakthrough=") +
+                         (recorded ? QStringLiteral("true") : QStringLiteral("false"));
     QCOMPARE(log->entries(), QList<LogEntry>({{QStringLiteral("intents"), LogLevel::Info, line}}));
     const QVariant stored = recordedOnDisk();
     QCOMPARE(stored.toString(), recorded ? QStringLiteral("true") : QStringLiteral("false"));

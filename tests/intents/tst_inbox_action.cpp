@@ -13,7 +13,8 @@
 
 namespace {
 
-const QRegularExpression upperCaseUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+const QRegularExpression
+    upperCaseUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 
 std::optional<AnyCodable::Object> content(const QByteArray &json)
 {
@@ -142,7 +143,8 @@ void InboxActionTest::messagesWithoutIdGetFreshIds()
 
     QStringList firstIds;
     for (int run = 0; run < 2; ++run) {
-        const nlohmann::json value = HostedActions::answerOf(m_actions.run(QStringLiteral("ListInboxIntent"), "{}"))["value"];
+        const nlohmann::json value =
+            HostedActions::answerOf(m_actions.run(QStringLiteral("ListInboxIntent"), "{}"))["value"];
         QCOMPARE(value.size(), 3u);
         const QString first = text(value[0]["id"]);
         const QString second = text(value[1]["id"]);

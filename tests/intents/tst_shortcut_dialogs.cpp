@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QTest>
 
-
 namespace {
 
-template<typename Window> Window *shown()
+template<typename Window>
+Window *shown()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible())
@@ -98,16 +98,20 @@ void ShortcutDialogsTest::answers_data()
 
     const int string = int(ParameterType::string);
     const int entity = int(ParameterType::friendEntity);
-    QTest::newRow("text as typed") << string << QStringLiteral("  hi there ") << int(Qt::Key_Return) << QStringLiteral("string:   hi there ");
+    QTest::newRow("text as typed") << string << QStringLiteral("  hi there ") << int(Qt::Key_Return)
+                                   << QStringLiteral("string:   hi there ");
     QTest::newRow("empty text is a value") << string << QString() << int(Qt::Key_Enter) << QStringLiteral("string: ");
     QTest::newRow("first suggestion") << entity << QString() << int(Qt::Key_Return) << QStringLiteral("friend: alice");
-    QTest::newRow("suggestion typed as shown") << entity << QStringLiteral("@bob") << int(Qt::Key_Return) << QStringLiteral("friend: bob");
-    QTest::newRow("typed handle") << entity << QStringLiteral(" @carol@ ") << int(Qt::Key_Return) << QStringLiteral("friend: carol");
+    QTest::newRow("suggestion typed as shown")
+        << entity << QStringLiteral("@bob") << int(Qt::Key_Return) << QStringLiteral("friend: bob");
+    QTest::newRow("typed handle") << entity << QStringLiteral(" @carol@ ") << int(Qt::Key_Return)
+                                  << QStringLiteral("friend: carol");
     QTest::newRow("switch turned on") << int(ParameterType::boolean) << QStringLiteral(" ") << int(Qt::Key_Return)
                                       << QStringLiteral("bool: true");
     QTest::newRow("switch left off") << int(ParameterType::boolean) << QString() << int(Qt::Key_Return)
                                      << QStringLiteral("bool: false");
-    QTest::newRow("integer") << int(ParameterType::integer) << QStringLiteral("-3") << int(Qt::Key_Return) << QStringLiteral("int: -3");
+    QTest::newRow("integer") << int(ParameterType::integer) << QStringLiteral("-3") << int(Qt::Key_Return)
+                             << QStringLiteral("int: -3");
     QTest::newRow("escape") << string << QStringLiteral("hi") << int(Qt::Key_Escape) << QStringLiteral("cancelled");
 }
 
@@ -120,7 +124,8 @@ void ShortcutDialogsTest::answers()
 
     ShortcutDialogs dialogs;
     const IntentParameter parameter{QStringLiteral("p"), ParameterType(type), QStringLiteral("参数")};
-    QCoro::Task<std::optional<ParameterValue>> answer = dialogs.askParameter(QStringLiteral("动作"), parameter, suggestions);
+    QCoro::Task<std::optional<ParameterValue>> answer =
+        dialogs.askParameter(QStringLiteral("动作"), parameter, suggestions);
     ParameterDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = shown<ParameterDialog>()) != nullptr);
 

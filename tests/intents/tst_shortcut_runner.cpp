@@ -17,7 +17,6 @@
 
 #include <limits>
 
-
 namespace {
 
 // Answers each parameter by its name as the test says (no answer: the user cancels) and keeps what it
@@ -53,8 +52,8 @@ public:
 
 char *toString(const ScriptedPrompter::Ask &ask)
 {
-    return QTest::toString(ask.actionTitle + QStringLiteral(" / ") + ask.parameter + QStringLiteral(" (") + ask.title + QStringLiteral(") [") +
-                           ask.suggestions.join(u',') + u']');
+    return QTest::toString(ask.actionTitle + QStringLiteral(" / ") + ask.parameter + QStringLiteral(" (") + ask.title +
+                           QStringLiteral(") [") + ask.suggestions.join(u',') + u']');
 }
 
 } // namespace
@@ -111,9 +110,9 @@ void ShortcutRunnerTest::init()
 
 QDBusMessage ShortcutRunnerTest::call(const QString &method, const QVariantList &arguments)
 {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
-                                       QLatin1String(ShortcutRunner::objectPath), QStringLiteral("org.kde.krunner1"), method);
+    QDBusMessage message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
+                                                          QLatin1String(ShortcutRunner::objectPath),
+                                                          QStringLiteral("org.kde.krunner1"), method);
     message.setArguments(arguments);
     const QDBusPendingCall pending = m_client.asyncCall(message, std::numeric_limits<int>::max());
     return QCoro::waitFor(
@@ -132,17 +131,20 @@ void ShortcutRunnerTest::matchOverTheBus()
     QCOMPARE(matches.first().iconName, QStringLiteral("mail-folder-inbox"));
     QCOMPARE(matches.first().type, ShortcutRunner::exactMatchType);
     QCOMPARE(matches.first().relevance, 1.0);
-    QCOMPARE(matches.first().properties.value(QStringLiteral("subtext")).toString(), QStringLiteral("Show my Quillmote inbox"));
+    QCOMPARE(matches.first().properties.value(QStringLiteral("subtext")).toString(),
+             QStringLiteral("Show my Quillmote inbox"));
     // An empty list of action ids: no buttons beside the match.
     QCOMPARE(matches.first().properties.value(QStringLiteral("actions")).toStringList(), QStringList());
 
-    const RemoteMatches chinese =
-        qdbus_cast<RemoteMatches>(call(QStringLiteral("Match"), {QStringLiteral("查看 Quillmote 收件箱")}).arguments().value(0));
+    const RemoteMatches chinese = qdbus_cast<RemoteMatches>(
+        call(QStringLiteral("Match"), {QStringLiteral("查看 Quillmote 收件箱")}).arguments().value(0));
     QCOMPARE(chinese.size(), 1);
     QCOMPARE(chinese.first().id, QStringLiteral("ListInboxIntent"));
-    QCOMPARE(chinese.first().properties.value(QStringLiteral("subtext")).toString(), QStringLiteral("查看 Quillmote 收件箱"));
+    QCOMPARE(chinese.first().properties.value(QStringLiteral("subtext")).toString(),
+             QStringLiteral("查看 Quillmote 收件箱"));
 
-    const RemoteMatches beginning = qdbus_cast<RemoteMatches>(call(QStringLiteral("Match"), {QStringLiteral("查看")}).arguments().value(0));
+    const RemoteMatches beginning =
+        qdbus_cast<RemoteMatches>(call(QStringLiteral("Match"), {QStringLiteral("查看")}).arguments().value(0));
     QCOMPARE(beginning.size(), 2);
     QCOMPARE(beginning.at(1).id, QStringLiteral("ContactsIntent"));
     QCOMPARE(beginning.at(1).text, QStringLiteral("联系人状态"));
@@ -156,16 +158,20 @@ void ShortcutRunnerTest::matchOverTheBus()
 
 void ShortcutRunnerTest::runAsksEachParameterThenRunsTheActionThroughTheHost()
 {
-    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("alice")}}, {QStringLiteral("text"), QStringLiteral(" hi ")}};
+    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("alice")}},
+                           {QStringLiteral("text"), QStringLiteral(" hi ")}};
     m_confirmer->hold = true;
     ScopedLogCapture log;
 
     // The launcher has its answer while the user still decides.
     QCOMPARE(run(QStringLiteral("SendMessageIntent")).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(!m_confirmer->asked.isEmpty());
-    QCOMPARE(m_prompter->asked,
-             (QList<ScriptedPrompter::Ask>{{QStringLiteral("发送消息"), QStringLiteral("friend"), QStringLiteral("好友"), {QStringLiteral("alice"), QStringLiteral("bob")}},
-                                           {QStringLiteral("发送消息"), QStringLiteral("text"), QStringLiteral("内容"), {}}}));
+    QCOMPARE(m_prompter->asked, (QList<ScriptedPrompter::Ask>{
+                                    {QStringLiteral("发送消息"),
+                                     QStringLiteral("friend"),
+                                     QStringLiteral("好友"),
+                                     {QStringLiteral("alice"), QStringLiteral("bob")}},
+                                    {QStringLiteral("发送消息"), QStringLiteral("text"), QStringLiteral("内容"), {}}}));
     QCOMPARE(m_confirmer->asked.first().first, ConfirmationActionName::send);
     QCOMPARE(m_confirmer->asked.first().second, QStringLiteral("确认给 @alice 发送： hi "));
     QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{QStringLiteral("friends"), QStringLiteral("--json")})});
@@ -174,9 +180,12 @@ void ShortcutRunnerTest::runAsksEachParameterThenRunsTheActionThroughTheHost()
     QTRY_VERIFY(ended());
     QCOMPARE(m_prompter->results, QStringList{QStringLiteral("已发送给 @alice。")});
     QCOMPARE(m_prompter->failures, QStringList());
-    QCOMPARE(m_tool.runs().last(), (QStringList{QStringLiteral("send"), QStringLiteral("alice"), QStringLiteral(" hi "), QStringLiteral("--json"), QStringLiteral("--yes")}));
-    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("shortcuts: running SendMessageIntent")));
-    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("SendMessageIntent: sent to @alice")));
+    QCOMPARE(m_tool.runs().last(), (QStringList{QStringLiteral("send"), QStringLiteral("alice"), QStringLiteral(" hi "),
+                                                QStringLiteral("--json"), QStringLiteral("--yes")}));
+    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info,
+                          QStringLiteral("shortcuts: running SendMessageIntent")));
+    QVERIFY(
+        log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("SendMessageIntent: sent to @alice")));
 }
 
 void ShortcutRunnerTest::runWithoutParametersGoesStraightToTheAction()
@@ -186,7 +195,8 @@ void ShortcutRunnerTest::runWithoutParametersGoesStraightToTheAction()
     QCOMPARE(m_prompter->results, QStringList{QStringLiteral("收件箱有 1 条消息。")});
     QVERIFY(m_prompter->asked.isEmpty());
     QVERIFY(m_confirmer->asked.isEmpty());
-    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{QStringLiteral("inbox"), QStringLiteral("--once"), QStringLiteral("--json")})});
+    QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{QStringLiteral("inbox"), QStringLiteral("--once"),
+                                                            QStringLiteral("--json")})});
 }
 
 void ShortcutRunnerTest::cancellingAParameterEndsTheRun()
@@ -196,7 +206,8 @@ void ShortcutRunnerTest::cancellingAParameterEndsTheRun()
 
     QCOMPARE(run(QStringLiteral("SendMessageIntent")).type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(m_prompter->asked.size(), 2);
-    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("shortcuts: SendMessageIntent cancelled at text")));
+    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info,
+                          QStringLiteral("shortcuts: SendMessageIntent cancelled at text")));
     QVERIFY(m_confirmer->asked.isEmpty());
     QCOMPARE(m_tool.runs(), QList<QStringList>{(QStringList{QStringLiteral("friends"), QStringLiteral("--json")})});
     QVERIFY(!ended());
@@ -204,7 +215,8 @@ void ShortcutRunnerTest::cancellingAParameterEndsTheRun()
 
 void ShortcutRunnerTest::declinedConfirmationRunsNothing()
 {
-    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("alice")}}, {QStringLiteral("text"), QStringLiteral("hi")}};
+    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("alice")}},
+                           {QStringLiteral("text"), QStringLiteral("hi")}};
     m_confirmer->answer = false;
 
     QCOMPARE(run(QStringLiteral("SendMessageIntent")).type(), QDBusMessage::ReplyMessage);
@@ -219,7 +231,8 @@ void ShortcutRunnerTest::failingToolIsShown()
 {
     m_tool.setScenario(R"({"friends": {"stderr": "offline\n", "exit": 1},
                            "send": {"stderr": "\n relay unreachable \n", "exit": 1}})");
-    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("carol")}}, {QStringLiteral("text"), QStringLiteral("hi")}};
+    m_prompter->answers = {{QStringLiteral("friend"), FriendEntity{QStringLiteral("carol")}},
+                           {QStringLiteral("text"), QStringLiteral("hi")}};
 
     QCOMPARE(run(QStringLiteral("SendMessageIntent")).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY(ended());
@@ -242,10 +255,12 @@ void ShortcutRunnerTest::onlyShortcutsRun()
     ScopedLogCapture log;
 
     QCOMPARE(run(matchId).type(), QDBusMessage::ReplyMessage);
-    QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Error, QStringLiteral("shortcuts: no shortcut ") + matchId));
+    QVERIFY(
+        log->contains(QStringLiteral("intents"), LogLevel::Error, QStringLiteral("shortcuts: no shortcut ") + matchId));
     QVERIFY(m_prompter->asked.isEmpty());
     QVERIFY(m_tool.runs().isEmpty());
-    QVERIFY(qdbus_cast<RemoteMatches>(call(QStringLiteral("Match"), {QStringLiteral("我是谁")}).arguments().value(0)).isEmpty());
+    QVERIFY(qdbus_cast<RemoteMatches>(call(QStringLiteral("Match"), {QStringLiteral("我是谁")}).arguments().value(0))
+                .isEmpty());
 }
 
 void ShortcutRunnerTest::pluginFileIsInstalledForThisRunner()
@@ -257,11 +272,13 @@ void ShortcutRunnerTest::pluginFileIsInstalledForThisRunner()
     environment.insert(QStringLiteral("DESTDIR"), destination.path());
     install.setProcessEnvironment(environment);
     install.start(qEnvironmentVariable("QUILLMOTE_CMAKE"),
-                  {QStringLiteral("--install"), qEnvironmentVariable("QUILLMOTE_BUILD_DIR"), QStringLiteral("--prefix"), QStringLiteral("/usr")});
+                  {QStringLiteral("--install"), qEnvironmentVariable("QUILLMOTE_BUILD_DIR"), QStringLiteral("--prefix"),
+                   QStringLiteral("/usr")});
     QVERIFY(install.waitForFinished(60000));
     QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
 
-    QFile plugin(destination.filePath(QStringLiteral("usr/share/krunner/dbusplugins/com.quillmote.Notifier.runner.desktop")));
+    QFile plugin(
+        destination.filePath(QStringLiteral("usr/share/krunner/dbusplugins/com.quillmote.Notifier.runner.desktop")));
     QVERIFY(plugin.open(QIODevice::ReadOnly | QIODevice::Text));
     QMap<QString, QString> keys;
     for (const QString &line : QString::fromUtf8(plugin.readAll()).split(u'\n')) {

@@ -155,7 +155,8 @@ void ToolActionsTest::declarations_data()
 void ToolActionsTest::declarations()
 {
     QFETCH(QByteArray, declaration);
-    const nlohmann::json listed = HostedActions::answerOf(m_actions.call(QStringLiteral("ListActions"), {})).at("actions");
+    const nlohmann::json listed =
+        HostedActions::answerOf(m_actions.call(QStringLiteral("ListActions"), {})).at("actions");
     QVERIFY(listed.is_array());
     const nlohmann::json expected = parsedJson(declaration);
     const auto found = std::find_if(listed.begin(), listed.end(), [&expected](const nlohmann::json &entry) {
@@ -212,7 +213,8 @@ void ToolActionsTest::runs_data()
     constexpr std::optional<ConfirmationActionName> none;
     constexpr std::optional<ConfirmationActionName> send = ConfirmationActionName::send;
     constexpr std::optional<ConfirmationActionName> continue_ = ConfirmationActionName::continue_;
-    const QString shareQuestion = QStringLiteral("确认创建公开分享链接？内容会明文暂存在服务器，直到对方领取/过期/你撤销。");
+    const QString shareQuestion =
+        QStringLiteral("确认创建公开分享链接？内容会明文暂存在服务器，直到对方领取/过期/你撤销。");
     const QByteArray shareAnswer = R"({"id":"s1","code":"9Z","url":"https://q.example/s/s1"})";
     const QByteArray shareDialog =
         R"({"dialog": "分享已创建。链接 https://q.example/s/s1，访问码 9Z（只显示这一次）。",
@@ -220,11 +222,16 @@ void ToolActionsTest::runs_data()
 
     QTest::newRow("reply") << QStringLiteral("ReplyIntent") << QByteArray(R"({"friend": "bob", "text": "hi"})")
                            << answering(QStringLiteral("send"), "sent\n") << send << QStringLiteral("确认回复 @bob：hi")
-                           << QStringList{QStringLiteral("send"), QStringLiteral("bob"), QStringLiteral("hi"), QStringLiteral("--json"), QStringLiteral("--yes")}
-                           << QByteArray(R"({"dialog": "已回复 @bob。"})") << QStringLiteral("ReplyIntent: replied to @bob");
-    QTest::newRow("reply trims nothing") << QStringLiteral("ReplyIntent") << QByteArray(R"({"friend": "@bob ", "text": "  hi\n"})")
-                                         << answering(QStringLiteral("send"), "") << send << QStringLiteral("确认回复 @@bob ：  hi\n")
-                                         << QStringList{QStringLiteral("send"), QStringLiteral("@bob "), QStringLiteral("  hi\n"), QStringLiteral("--json"),
+                           << QStringList{QStringLiteral("send"), QStringLiteral("bob"), QStringLiteral("hi"),
+                                          QStringLiteral("--json"), QStringLiteral("--yes")}
+                           << QByteArray(R"({"dialog": "已回复 @bob。"})")
+                           << QStringLiteral("ReplyIntent: replied to @bob");
+    QTest::newRow("reply trims nothing") << QStringLiteral("ReplyIntent")
+                                         << QByteArray(R"({"friend": "@bob ", "text": "  hi\n"})")
+                                         << answering(QStringLiteral("send"), "") << send
+                                         << QStringLiteral("确认回复 @@bob ：  hi\n")
+                                         << QStringList{QStringLiteral("send"), QStringLiteral("@bob "),
+                                                        QStringLiteral("  hi\n"), QStringLiteral("--json"),
                                                         QStringLiteral("--yes")}
                                          << QByteArray(R"({"dialog": "已回复 @@bob 。"})")
                                          << QStringLiteral("ReplyIntent: replied to @@bob ");
@@ -233,67 +240,81 @@ void ToolActionsTest::runs_data()
                            << answering(
                                   QStringLiteral("inbox"),
                                   R"([{"sender":{"handle":"bob"},"message":{"id":"m1","content":{"text":"hi"}}}])")
-                           << none << QString() << QStringList{QStringLiteral("inbox"), QStringLiteral("--once"), QStringLiteral("--json")}
+                           << none << QString()
+                           << QStringList{QStringLiteral("inbox"), QStringLiteral("--once"), QStringLiteral("--json")}
                            << QByteArray(R"({"dialog": "收件箱有 1 条消息。",
                                              "value": [{"id": "m1", "title": "@bob", "subtitle": "hi"}]})")
                            << QStringLiteral("ListInboxIntent: 1 message(s)");
-    QTest::newRow("empty inbox") << QStringLiteral("ListInboxIntent") << QByteArray("{}") << answering(QStringLiteral("inbox"), "[]\n") << none
-                                 << QString() << QStringList{QStringLiteral("inbox"), QStringLiteral("--once"), QStringLiteral("--json")}
+    QTest::newRow("empty inbox") << QStringLiteral("ListInboxIntent") << QByteArray("{}")
+                                 << answering(QStringLiteral("inbox"), "[]\n") << none << QString()
+                                 << QStringList{QStringLiteral("inbox"), QStringLiteral("--once"),
+                                                QStringLiteral("--json")}
                                  << QByteArray(R"({"dialog": "收件箱为空。", "value": []})")
                                  << QStringLiteral("ListInboxIntent: 0 message(s)");
 
-    const QStringList claimArguments = {QStringLiteral("claim"), QStringLiteral(" s 1 "), QStringLiteral(" 9 Z"), QStringLiteral("--json")};
+    const QStringList claimArguments = {QStringLiteral("claim"), QStringLiteral(" s 1 "), QStringLiteral(" 9 Z"),
+                                        QStringLiteral("--json")};
     const QByteArray claimParameters = R"({"shareId": " s 1 ", "code": " 9 Z"})";
     QTest::newRow("claim from someone") << QStringLiteral("ClaimIntent") << claimParameters
-                                        << answering(QStringLiteral("claim"), R"({"ok":true,"from":"alice"})") << none << QString()
-                                        << claimArguments << QByteArray(R"({"dialog": "已领取来自 @alice 的分享。"})")
+                                        << answering(QStringLiteral("claim"), R"({"ok":true,"from":"alice"})") << none
+                                        << QString() << claimArguments
+                                        << QByteArray(R"({"dialog": "已领取来自 @alice 的分享。"})")
                                         << QStringLiteral("ClaimIntent:  s 1  ok=true");
     QTest::newRow("claim without creator")
-        << QStringLiteral("ClaimIntent") << claimParameters << answering(QStringLiteral("claim"), R"({"ok":true,"from":null})") << none
-        << QString() << claimArguments << QByteArray(R"({"dialog": "已领取来自 对方 的分享。"})")
-        << QStringLiteral("ClaimIntent:  s 1  ok=true");
+        << QStringLiteral("ClaimIntent") << claimParameters
+        << answering(QStringLiteral("claim"), R"({"ok":true,"from":null})") << none << QString() << claimArguments
+        << QByteArray(R"({"dialog": "已领取来自 对方 的分享。"})") << QStringLiteral("ClaimIntent:  s 1  ok=true");
     QTest::newRow("claim the tool calls failed")
-        << QStringLiteral("ClaimIntent") << claimParameters << answering(QStringLiteral("claim"), R"({"ok":false})") << none << QString()
-        << claimArguments << QByteArray(R"({"dialog": "已领取来自 对方 的分享。"})")
+        << QStringLiteral("ClaimIntent") << claimParameters << answering(QStringLiteral("claim"), R"({"ok":false})")
+        << none << QString() << claimArguments << QByteArray(R"({"dialog": "已领取来自 对方 的分享。"})")
         << QStringLiteral("ClaimIntent:  s 1  ok=false");
     QTest::newRow("claim from an empty handle")
-        << QStringLiteral("ClaimIntent") << claimParameters << answering(QStringLiteral("claim"), R"({"ok":true,"from":""})") << none
-        << QString() << claimArguments << QByteArray(R"({"dialog": "已领取来自 @ 的分享。"})")
-        << QStringLiteral("ClaimIntent:  s 1  ok=true");
+        << QStringLiteral("ClaimIntent") << claimParameters
+        << answering(QStringLiteral("claim"), R"({"ok":true,"from":""})") << none << QString() << claimArguments
+        << QByteArray(R"({"dialog": "已领取来自 @ 的分享。"})") << QStringLiteral("ClaimIntent:  s 1  ok=true");
 
     QTest::newRow("connect trims @ and spaces")
         << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": " @@bob "})")
-        << answering(QStringLiteral("connect"), "requesting…\n{\"ok\":true}\n") << continue_ << QStringLiteral("确认向 @bob 发起好友申请？")
-        << QStringList{QStringLiteral("connect"), QStringLiteral("bob"), QStringLiteral("--json"), QStringLiteral("--yes")}
+        << answering(QStringLiteral("connect"), "requesting…\n{\"ok\":true}\n") << continue_
+        << QStringLiteral("确认向 @bob 发起好友申请？")
+        << QStringList{QStringLiteral("connect"), QStringLiteral("bob"), QStringLiteral("--json"),
+                       QStringLiteral("--yes")}
         << QByteArray(R"({"dialog": "已向 @bob 发起好友申请，等待对方通过。"})")
         << QStringLiteral("ConnectIntent: connect @bob ok=true");
     QTest::newRow("connect keeps a tab") << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": "@bob\t "})")
                                          << answering(QStringLiteral("connect"), R"({"ok":true})") << continue_
                                          << QStringLiteral("确认向 @bob\t 发起好友申请？")
-                                         << QStringList{QStringLiteral("connect"), QStringLiteral("bob\t"), QStringLiteral("--json"), QStringLiteral("--yes")}
+                                         << QStringList{QStringLiteral("connect"), QStringLiteral("bob\t"),
+                                                        QStringLiteral("--json"), QStringLiteral("--yes")}
                                          << QByteArray(R"({"dialog": "已向 @bob\t 发起好友申请，等待对方通过。"})")
                                          << QStringLiteral("ConnectIntent: connect @bob\t ok=true");
     QTest::newRow("connect refused by the tool")
         << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": "bob"})")
         << answering(QStringLiteral("connect"), R"({"ok":false,"state":"blocked"})") << continue_
-        << QStringLiteral("确认向 @bob 发起好友申请？") << QStringList{QStringLiteral("connect"), QStringLiteral("bob"), QStringLiteral("--json"), QStringLiteral("--yes")}
-        << QByteArray(R"({"dialog": "未能向 @bob 发起好友申请。"})") << QStringLiteral("ConnectIntent: connect @bob ok=false");
+        << QStringLiteral("确认向 @bob 发起好友申请？")
+        << QStringList{QStringLiteral("connect"), QStringLiteral("bob"), QStringLiteral("--json"),
+                       QStringLiteral("--yes")}
+        << QByteArray(R"({"dialog": "未能向 @bob 发起好友申请。"})")
+        << QStringLiteral("ConnectIntent: connect @bob ok=false");
     QTest::newRow("connect with an empty peer")
         << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": " @ "})")
-        << answering(QStringLiteral("connect"), R"({"ok":true,"state":"pending"})") << continue_ << QStringLiteral("确认向 @ 发起好友申请？")
+        << answering(QStringLiteral("connect"), R"({"ok":true,"state":"pending"})") << continue_
+        << QStringLiteral("确认向 @ 发起好友申请？")
         << QStringList{QStringLiteral("connect"), QString(), QStringLiteral("--json"), QStringLiteral("--yes")}
-        << QByteArray(R"({"dialog": "已向 @ 发起好友申请，等待对方通过。"})") << QStringLiteral("ConnectIntent: connect @ ok=true");
+        << QByteArray(R"({"dialog": "已向 @ 发起好友申请，等待对方通过。"})")
+        << QStringLiteral("ConnectIntent: connect @ ok=true");
 
     QTest::newRow("approve") << QStringLiteral("ApproveIntent") << QByteArray(R"({"peer": "@ann\n"})")
                              << answering(QStringLiteral("accept"), "not json at all") << continue_
                              << QStringLiteral("确认通过 @ann\n 的好友申请？通过后对方可以给你发消息。")
-                             << QStringList{QStringLiteral("accept"), QStringLiteral("ann\n"), QStringLiteral("--json"), QStringLiteral("--yes")}
+                             << QStringList{QStringLiteral("accept"), QStringLiteral("ann\n"), QStringLiteral("--json"),
+                                            QStringLiteral("--yes")}
                              << QByteArray(R"({"dialog": "已通过 @ann\n 的好友申请。"})")
                              << QStringLiteral("ApproveIntent: accepted @ann\n");
 
     QTest::newRow("requests") << QStringLiteral("RequestsIntent") << QByteArray("{}")
-                              << answering(QStringLiteral("requests"), R"({"requests":["dan","Eve","dan"]})") << none << QString()
-                              << QStringList{QStringLiteral("requests"), QStringLiteral("--json")}
+                              << answering(QStringLiteral("requests"), R"({"requests":["dan","Eve","dan"]})") << none
+                              << QString() << QStringList{QStringLiteral("requests"), QStringLiteral("--json")}
                               << QByteArray(R"({"dialog": "有 3 条待处理好友申请。", "value": [
                                      {"id": "dan", "title": "@dan"}, {"id": "Eve", "title": "@Eve"},
                                      {"id": "dan", "title": "@dan"}]})")
@@ -305,43 +326,52 @@ void ToolActionsTest::runs_data()
                                  << QStringLiteral("RequestsIntent: 0 pending request(s)");
 
     QTest::newRow("friends keep duplicates")
-        << QStringLiteral("FriendsIntent") << QByteArray("{}") << answering(QStringLiteral("friends"), R"({"friends":["ann","ann"]})") << none
-        << QString() << QStringList{QStringLiteral("friends"), QStringLiteral("--json")} << QByteArray(R"({"dialog": "你有 2 位好友。",
+        << QStringLiteral("FriendsIntent") << QByteArray("{}")
+        << answering(QStringLiteral("friends"), R"({"friends":["ann","ann"]})") << none << QString()
+        << QStringList{QStringLiteral("friends"), QStringLiteral("--json")}
+        << QByteArray(R"({"dialog": "你有 2 位好友。",
                           "value": [{"id": "ann", "title": "@ann"}, {"id": "ann", "title": "@ann"}]})")
         << QStringLiteral("FriendsIntent: 2 friend(s)");
     QTest::newRow("no friends") << QStringLiteral("FriendsIntent") << QByteArray("{}")
-                                << answering(QStringLiteral("friends"), R"({"friends":[],"extra":1})") << none << QString()
-                                << QStringList{QStringLiteral("friends"), QStringLiteral("--json")}
+                                << answering(QStringLiteral("friends"), R"({"friends":[],"extra":1})") << none
+                                << QString() << QStringList{QStringLiteral("friends"), QStringLiteral("--json")}
                                 << QByteArray(
                                        R"({"dialog": "你还没有好友。用「发起好友申请」添加一位。", "value": []})")
                                 << QStringLiteral("FriendsIntent: 0 friend(s)");
 
     const auto shareRow = [&](const char *tag, const QByteArray &parameters, const QStringList &arguments) {
-        QTest::newRow(tag) << QStringLiteral("ShareIntent") << parameters << answering(QStringLiteral("share"), shareAnswer) << continue_
-                           << shareQuestion << arguments << shareDialog << QStringLiteral("ShareIntent: created share s1");
+        QTest::newRow(tag) << QStringLiteral("ShareIntent") << parameters
+                           << answering(QStringLiteral("share"), shareAnswer) << continue_ << shareQuestion << arguments
+                           << shareDialog << QStringLiteral("ShareIntent: created share s1");
     };
-    shareRow("share without days", R"({"text": "  two\nlines "})",
-             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("  two\nlines "), QStringLiteral("--json")});
+    shareRow(
+        "share without days", R"({"text": "  two\nlines "})",
+        {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("  two\nlines "), QStringLiteral("--json")});
     shareRow("share with days null", R"({"text": "t", "days": null})",
              {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--json")});
     shareRow("share for 7 days", R"({"text": "t", "days": 7})",
-             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"), QStringLiteral("7"), QStringLiteral("--json")});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"),
+              QStringLiteral("7"), QStringLiteral("--json")});
     shareRow("share for 0 days", R"({"text": "t", "days": 0})",
-             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"), QStringLiteral("0"), QStringLiteral("--json")});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"),
+              QStringLiteral("0"), QStringLiteral("--json")});
     shareRow("share for 45 days", R"({"text": "t", "days": 45})",
-             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"), QStringLiteral("45"), QStringLiteral("--json")});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"),
+              QStringLiteral("45"), QStringLiteral("--json")});
     shareRow("share for -3 days", R"({"text": "t", "days": -3})",
-             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"), QStringLiteral("-3"), QStringLiteral("--json")});
+             {QStringLiteral("share"), QStringLiteral("--text"), QStringLiteral("t"), QStringLiteral("--days"),
+              QStringLiteral("-3"), QStringLiteral("--json")});
 
     const QStringList whoisBob = {QStringLiteral("whois"), QStringLiteral("bob"), QStringLiteral("--json")};
     QTest::newRow("whois handle only") << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": "@bob"})")
-                                       << answering(QStringLiteral("whois"), R"({"handle":"bob","kind":null})") << none << QString()
-                                       << whoisBob << QByteArray(R"({"dialog": "@bob"})")
+                                       << answering(QStringLiteral("whois"), R"({"handle":"bob","kind":null})") << none
+                                       << QString() << whoisBob << QByteArray(R"({"dialog": "@bob"})")
                                        << QStringLiteral("WhoisIntent: @bob kind=?");
     QTest::newRow("whois kind and fingerprint")
         << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": "bob"})")
-        << answering(QStringLiteral("whois"), R"({"handle":"bob","kind":"agent","keyFingerprint":"AB:CD"})") << none << QString()
-        << whoisBob << QByteArray(R"({"dialog": "@bob · agent\n指纹 AB:CD"})") << QStringLiteral("WhoisIntent: @bob kind=agent");
+        << answering(QStringLiteral("whois"), R"({"handle":"bob","kind":"agent","keyFingerprint":"AB:CD"})") << none
+        << QString() << whoisBob << QByteArray(R"({"dialog": "@bob · agent\n指纹 AB:CD"})")
+        << QStringLiteral("WhoisIntent: @bob kind=agent");
     QTest::newRow("whois everything")
         << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": " bob@"})")
         << answering(QStringLiteral("whois"),
@@ -351,8 +381,8 @@ void ToolActionsTest::runs_data()
     QTest::newRow("whois shows the tool's handle")
         << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": "Bob"})")
         << answering(QStringLiteral("whois"), R"({"handle":"bob","verification":"none"})") << none << QString()
-        << QStringList{QStringLiteral("whois"), QStringLiteral("Bob"), QStringLiteral("--json")} << QByteArray(R"({"dialog": "@bob · none"})")
-        << QStringLiteral("WhoisIntent: @bob kind=?");
+        << QStringList{QStringLiteral("whois"), QStringLiteral("Bob"), QStringLiteral("--json")}
+        << QByteArray(R"({"dialog": "@bob · none"})") << QStringLiteral("WhoisIntent: @bob kind=?");
 
     QTest::newRow("contacts") << QStringLiteral("ContactsIntent") << QByteArray("{}")
                               << answering(QStringLiteral("contacts"), R"({"contacts":[{"handle":"ann","online":true},
@@ -372,12 +402,15 @@ void ToolActionsTest::runs_data()
                            << answering(QStringLiteral("block"), "{\"ok\":false}") << continue_
                            << QStringLiteral("确认屏蔽 @eve？屏蔽后对方无法再给你发消息。")
                            << QStringList{QStringLiteral("block"), QStringLiteral("eve"), QStringLiteral("--json")}
-                           << QByteArray(R"({"dialog": "已屏蔽 @eve。"})") << QStringLiteral("BlockIntent: blocked @eve");
+                           << QByteArray(R"({"dialog": "已屏蔽 @eve。"})")
+                           << QStringLiteral("BlockIntent: blocked @eve");
 
     QTest::newRow("unfriend uses the id unchanged")
-        << QStringLiteral("UnfriendIntent") << QByteArray(R"({"friend": " @bob"})") << answering(QStringLiteral("unfriend"), "") << continue_
-        << QStringLiteral("确认解除与 @ @bob 的好友关系？") << QStringList{QStringLiteral("unfriend"), QStringLiteral(" @bob"), QStringLiteral("--json")}
-        << QByteArray(R"({"dialog": "已解除与 @ @bob 的好友关系。"})") << QStringLiteral("UnfriendIntent: unfriended @ @bob");
+        << QStringLiteral("UnfriendIntent") << QByteArray(R"({"friend": " @bob"})")
+        << answering(QStringLiteral("unfriend"), "") << continue_ << QStringLiteral("确认解除与 @ @bob 的好友关系？")
+        << QStringList{QStringLiteral("unfriend"), QStringLiteral(" @bob"), QStringLiteral("--json")}
+        << QByteArray(R"({"dialog": "已解除与 @ @bob 的好友关系。"})")
+        << QStringLiteral("UnfriendIntent: unfriended @ @bob");
 }
 
 void ToolActionsTest::runs()
@@ -432,8 +465,8 @@ void ToolActionsTest::gate_data()
          "com.quillmote.notifier.connect", "已向 @bob 发起好友申请，等待对方通过。"},
         {"ApproveIntent", R"({"peer": "@bob"})", answering(QStringLiteral("accept"), ""), "批准好友申请",
          "com.quillmote.notifier.approve", "已通过 @bob 的好友申请。"},
-        {"BlockIntent", R"({"peer": "@bob"})", answering(QStringLiteral("block"), ""), "屏蔽用户", "com.quillmote.notifier.block",
-         "已屏蔽 @bob。"},
+        {"BlockIntent", R"({"peer": "@bob"})", answering(QStringLiteral("block"), ""), "屏蔽用户",
+         "com.quillmote.notifier.block", "已屏蔽 @bob。"},
         {"UnfriendIntent", R"({"friend": "bob"})", answering(QStringLiteral("unfriend"), ""), "解除好友",
          "com.quillmote.notifier.unfriend", "已解除与 @bob 的好友关系。"},
     };
@@ -472,16 +505,18 @@ void ToolActionsTest::gate()
     if (authorized) {
         QCOMPARE(dumped(HostedActions::answerOf(reply)), dumped({{"dialog", Json::toStd(dialog)}}));
         QCOMPARE(m_actions.tool.runs().size(), 1);
-        QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info, QStringLiteral("BiometricGate: authorized action=") + reason));
+        QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Info,
+                              QStringLiteral("BiometricGate: authorized action=") + reason));
         QCOMPARE(actionLines(*log, type).size(), 1);
     } else {
         // A normal, successful answer: the owner said no, the tool never ran, the action logged nothing.
         QCOMPARE(dumped(HostedActions::answerOf(reply)), dumped({{"dialog", "已取消：未通过 Touch ID 验证。"}}));
         QVERIFY(m_actions.tool.runs().isEmpty());
         QVERIFY(actionLines(*log, type).isEmpty());
-        const QString line = check == u"failed" ? QStringLiteral("BiometricGate: failed action=") + reason +
-                                                      QStringLiteral(" error=Authentication was cancelled")
-                                                : QStringLiteral("BiometricGate: denied (not authorized) action=") + reason;
+        const QString line = check == u"failed"
+                                 ? QStringLiteral("BiometricGate: failed action=") + reason +
+                                       QStringLiteral(" error=Authentication was cancelled")
+                                 : QStringLiteral("BiometricGate: denied (not authorized) action=") + reason;
         QVERIFY(log->contains(QStringLiteral("intents"), LogLevel::Error, line));
     }
 }
@@ -545,13 +580,13 @@ void ToolActionsTest::failingTool_data()
                 << QByteArray::fromStdString(scenario.dump()) << message
                 << (action.decodesAnswer ? runnerLine : QString());
         };
-        row("standard error", {{"stderr", "\n  no route to relay  \n"}, {"exit", 3}}, QStringLiteral("no route to relay"),
-            QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit 3"));
+        row("standard error", {{"stderr", "\n  no route to relay  \n"}, {"exit", 3}},
+            QStringLiteral("no route to relay"), QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit 3"));
         row("blank standard error", {{"stderr", " \n \r\n"}, {"exit", 2}}, QStringLiteral("quillmote 退出码 2。"),
             QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit 2"));
         row("valid answer with a failing status",
-            {{"stdout", R"({"ok":true,"requests":[],"friends":[]})"}, {"exit", 1}}, QStringLiteral("quillmote 退出码 1。"),
-            QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit 1"));
+            {{"stdout", R"({"ok":true,"requests":[],"friends":[]})"}, {"exit", 1}},
+            QStringLiteral("quillmote 退出码 1。"), QStringLiteral("cli: ") + subcommand + QStringLiteral(" exit 1"));
         if (action.decodesAnswer)
             row("output that is no answer", {{"stdout", "Error: relay down\n"}},
                 QStringLiteral("无法解析 quillmote 输出：Error: relay down\n"), QString());
@@ -583,22 +618,26 @@ void ToolActionsTest::undecodableAnswers_data()
     QTest::addColumn<QString>("subcommand");
     QTest::addColumn<QByteArray>("output");
 
-    QTest::newRow("connect without ok") << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": "bob"})") << QStringLiteral("connect")
-                                        << QByteArray(R"({"state":"pending"})");
-    QTest::newRow("friends as one string")
-        << QStringLiteral("FriendsIntent") << QByteArray("{}") << QStringLiteral("friends") << QByteArray(R"({"friends":"ann"})");
-    QTest::newRow("requests without the list")
-        << QStringLiteral("RequestsIntent") << QByteArray("{}") << QStringLiteral("requests") << QByteArray(R"({"friends":[]})");
-    QTest::newRow("claim with ok as text") << QStringLiteral("ClaimIntent") << QByteArray(R"({"shareId": "s", "code": "c"})")
-                                           << QStringLiteral("claim") << QByteArray(R"({"ok":"true","from":"alice"})");
-    QTest::newRow("share without code") << QStringLiteral("ShareIntent") << QByteArray(R"({"text": "t"})") << QStringLiteral("share")
+    QTest::newRow("connect without ok") << QStringLiteral("ConnectIntent") << QByteArray(R"({"peer": "bob"})")
+                                        << QStringLiteral("connect") << QByteArray(R"({"state":"pending"})");
+    QTest::newRow("friends as one string") << QStringLiteral("FriendsIntent") << QByteArray("{}")
+                                           << QStringLiteral("friends") << QByteArray(R"({"friends":"ann"})");
+    QTest::newRow("requests without the list") << QStringLiteral("RequestsIntent") << QByteArray("{}")
+                                               << QStringLiteral("requests") << QByteArray(R"({"friends":[]})");
+    QTest::newRow("claim with ok as text")
+        << QStringLiteral("ClaimIntent") << QByteArray(R"({"shareId": "s", "code": "c"})") << QStringLiteral("claim")
+        << QByteArray(R"({"ok":"true","from":"alice"})");
+    QTest::newRow("share without code") << QStringLiteral("ShareIntent") << QByteArray(R"({"text": "t"})")
+                                        << QStringLiteral("share")
                                         << QByteArray(R"({"id":"s1","url":"https://q.example/s/s1"})");
-    QTest::newRow("whois without handle")
-        << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": "bob"})") << QStringLiteral("whois") << QByteArray(R"({"kind":"agent"})");
-    QTest::newRow("contact without handle") << QStringLiteral("ContactsIntent") << QByteArray("{}") << QStringLiteral("contacts")
-                                            << QByteArray(R"({"contacts":[{"handle":"ann"},{"online":true}]})");
-    QTest::newRow("contact online as text") << QStringLiteral("ContactsIntent") << QByteArray("{}") << QStringLiteral("contacts")
-                                            << QByteArray(R"({"contacts":[{"handle":"ann","online":"yes"}]})");
+    QTest::newRow("whois without handle") << QStringLiteral("WhoisIntent") << QByteArray(R"({"peer": "bob"})")
+                                          << QStringLiteral("whois") << QByteArray(R"({"kind":"agent"})");
+    QTest::newRow("contact without handle")
+        << QStringLiteral("ContactsIntent") << QByteArray("{}") << QStringLiteral("contacts")
+        << QByteArray(R"({"contacts":[{"handle":"ann"},{"online":true}]})");
+    QTest::newRow("contact online as text")
+        << QStringLiteral("ContactsIntent") << QByteArray("{}") << QStringLiteral("contacts")
+        << QByteArray(R"({"contacts":[{"handle":"ann","online":"yes"}]})");
 }
 
 void ToolActionsTest::undecodableAnswers()

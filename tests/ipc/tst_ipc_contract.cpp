@@ -26,8 +26,10 @@ void IpcContractTest::socketPath_data()
     QTest::addColumn<std::optional<QString>>("quillmoteHome");
     QTest::addColumn<std::optional<QString>>("home");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("override") << std::optional(QStringLiteral("/tmp/q")) << std::optional(QStringLiteral("/home/u")) << QStringLiteral("/tmp/q/notifier.sock");
-    QTest::newRow("trailing slash kept") << std::optional(QStringLiteral("/tmp/q/")) << std::optional(QStringLiteral("/home/u"))
+    QTest::newRow("override") << std::optional(QStringLiteral("/tmp/q")) << std::optional(QStringLiteral("/home/u"))
+                              << QStringLiteral("/tmp/q/notifier.sock");
+    QTest::newRow("trailing slash kept") << std::optional(QStringLiteral("/tmp/q/"))
+                                         << std::optional(QStringLiteral("/home/u"))
                                          << QStringLiteral("/tmp/q//notifier.sock");
     QTest::newRow("empty override") << std::optional(QString()) << std::optional(QStringLiteral("/home/u"))
                                     << QStringLiteral("/home/u/.quillmote/notifier.sock");
@@ -63,11 +65,12 @@ void IpcContractTest::decode_data()
     QTest::addColumn<bool>("decodes");
     QTest::newRow("minimal") << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << true;
     QTest::newRow("extra keys ignored") << QByteArray(R"({"type":"notify","sender":"a","body":"b","x":[1]})") << true;
-    QTest::newRow("nulls for optionals") << QByteArray(
-        R"({"type":"notify","sender":"a","body":"b","title":null,"msgId":null,"focused":null,"hasCode":null,"codeText":null})")
-                                        << true;
-    QTest::newRow("carriage return is white space") << QByteArray("{\"type\":\"notify\",\"sender\":\"a\",\"body\":\"b\"}\r")
-                                                    << true;
+    QTest::newRow("nulls for optionals")
+        << QByteArray(
+               R"({"type":"notify","sender":"a","body":"b","title":null,"msgId":null,"focused":null,"hasCode":null,"codeText":null})")
+        << true;
+    QTest::newRow("carriage return is white space")
+        << QByteArray("{\"type\":\"notify\",\"sender\":\"a\",\"body\":\"b\"}\r") << true;
     QTest::newRow("other type decodes") << QByteArray(R"({"type":"reply","sender":"a","body":"b"})") << true;
     QTest::newRow("missing body") << QByteArray(R"({"type":"notify","sender":"a"})") << false;
     QTest::newRow("null sender") << QByteArray(R"({"type":"notify","sender":null,"body":"b"})") << false;
@@ -84,11 +87,11 @@ void IpcContractTest::decode_data()
     const QByteArray minimal = R"({"type":"notify","sender":"a","body":"b"})";
     QTest::newRow("NUL and junk after the frame") << minimal + QByteArray("\0junk", 5) << false;
     QTest::newRow("NUL after the frame") << minimal + QByteArray(1, '\0') << false;
-    QTest::newRow("nested 512 deep") << QByteArray(R"({"type":"notify","sender":"a","body":"b","x":)")
-                                            + QByteArray(511, '[') + QByteArray(511, ']') + '}'
+    QTest::newRow("nested 512 deep") << QByteArray(R"({"type":"notify","sender":"a","body":"b","x":)") +
+                                            QByteArray(511, '[') + QByteArray(511, ']') + '}'
                                      << true;
-    QTest::newRow("nested 513 deep") << QByteArray(R"({"type":"notify","sender":"a","body":"b","x":)")
-                                            + QByteArray(512, '[') + QByteArray(512, ']') + '}'
+    QTest::newRow("nested 513 deep") << QByteArray(R"({"type":"notify","sender":"a","body":"b","x":)") +
+                                            QByteArray(512, '[') + QByteArray(512, ']') + '}'
                                      << false;
 }
 
@@ -123,12 +126,17 @@ void IpcContractTest::encode_data()
 {
     QTest::addColumn<QByteArray>("encoded");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("reply with slash") << ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("1/2"), .msgId = QStringLiteral("m")}.encode()
+    QTest::newRow("reply with slash") << ReplyFrame{.sender = QStringLiteral("a"),
+                                                    .text = QStringLiteral("1/2"),
+                                                    .msgId = QStringLiteral("m")}
+                                             .encode()
                                       << QByteArray(R"({"msgId":"m","sender":"a","text":"1\/2","type":"reply"})");
-    QTest::newRow("reply chinese, no id") << ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("好"), .msgId = {}}.encode()
-                                          << QByteArray("{\"sender\":\"a\",\"text\":\"\xe5\xa5\xbd\",\"type\":\"reply\"}");
-    QTest::newRow("reply empty id kept") << ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("x"), .msgId = QString()}.encode()
-                                         << QByteArray(R"({"msgId":"","sender":"a","text":"x","type":"reply"})");
+    QTest::newRow("reply chinese, no id")
+        << ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("好"), .msgId = {}}.encode()
+        << QByteArray("{\"sender\":\"a\",\"text\":\"\xe5\xa5\xbd\",\"type\":\"reply\"}");
+    QTest::newRow("reply empty id kept")
+        << ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("x"), .msgId = QString()}.encode()
+        << QByteArray(R"({"msgId":"","sender":"a","text":"x","type":"reply"})");
     QTest::newRow("fill") << FillFrame{.text = QStringLiteral("git push"), .msgId = QStringLiteral("m")}.encode()
                           << QByteArray(R"({"msgId":"m","text":"git push","type":"fill"})");
     QTest::newRow("fill without id") << FillFrame{.text = QStringLiteral("a\nb"), .msgId = {}}.encode()

@@ -64,7 +64,8 @@ struct Harness {
     }
 
     // Broadcasts and waits for the result; empty when none came.
-    template<typename Frame> std::optional<bool> broadcast(const Frame &frame)
+    template<typename Frame>
+    std::optional<bool> broadcast(const Frame &frame)
     {
         const auto result = std::make_shared<std::optional<bool>>();
         server->broadcast(frame, [result](bool delivered) { *result = delivered; });
@@ -85,7 +86,8 @@ QByteArray numberedFrames(const QString &sender, int count)
 {
     QByteArray bytes;
     for (int i = 0; i < count; ++i)
-        bytes += QStringLiteral("{\"type\":\"notify\",\"sender\":\"%1\",\"body\":\"%2\"}\n").arg(sender).arg(i).toUtf8();
+        bytes +=
+            QStringLiteral("{\"type\":\"notify\",\"sender\":\"%1\",\"body\":\"%2\"}\n").arg(sender).arg(i).toUtf8();
     return bytes;
 }
 
@@ -103,7 +105,11 @@ protected:
     }
 };
 
-int openDescriptorCount() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
+int openDescriptorCount()
+{
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
 
 // Counts this process's threads through a descriptor opened beforehand, so it still counts when the
 // process has no descriptor left to open.
@@ -149,7 +155,8 @@ public:
         m_address.sun_family = AF_UNIX;
         std::memcpy(m_address.sun_path, pathBytes.constData(), static_cast<size_t>(pathBytes.size()));
         for (int i = 0; i < size; ++i)
-            m_frames.push_back(QStringLiteral("{\"type\":\"notify\",\"sender\":\"c%1\",\"body\":\"x\"}\n").arg(i).toUtf8());
+            m_frames.push_back(
+                QStringLiteral("{\"type\":\"notify\",\"sender\":\"c%1\",\"body\":\"x\"}\n").arg(i).toUtf8());
         m_fds.assign(static_cast<size_t>(size), -1);
     }
     ~ClientCrowd()
@@ -264,18 +271,18 @@ void SocketServerTest::framing_data()
 {
     QTest::addColumn<QList<QByteArray>>("writes");
     QTest::addColumn<QStringList>("senders");
-    QTest::newRow("two frames in one write") << QList<QByteArray>{frameA + '\n' + frameB + '\n'}
-                                             << QStringList{QStringLiteral("a"), QStringLiteral("b")};
-    QTest::newRow("frame split over two writes") << QList<QByteArray>{frameA.left(10), frameA.mid(10) + '\n'}
-                                                 << QStringList{QStringLiteral("a")};
+    QTest::newRow("two frames in one write")
+        << QList<QByteArray>{frameA + '\n' + frameB + '\n'} << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("frame split over two writes")
+        << QList<QByteArray>{frameA.left(10), frameA.mid(10) + '\n'} << QStringList{QStringLiteral("a")};
     QTest::newRow("blank lines between frames") << QList<QByteArray>{frameA + "\n\n\n" + frameB + '\n'}
                                                 << QStringList{QStringLiteral("a"), QStringLiteral("b")};
-    QTest::newRow("reply frame dropped silently")
-        << QList<QByteArray>{R"({"type":"reply","sender":"r","body":"x"})"
-                             "\n"
-                             + frameB + '\n'}
-        << QStringList{QStringLiteral("b")};
-    QTest::newRow("carriage return before line feed") << QList<QByteArray>{frameA + "\r\n"} << QStringList{QStringLiteral("a")};
+    QTest::newRow("reply frame dropped silently") << QList<QByteArray>{R"({"type":"reply","sender":"r","body":"x"})"
+                                                                       "\n" +
+                                                                       frameB + '\n'}
+                                                  << QStringList{QStringLiteral("b")};
+    QTest::newRow("carriage return before line feed")
+        << QList<QByteArray>{frameA + "\r\n"} << QStringList{QStringLiteral("a")};
 }
 
 void SocketServerTest::framing()
@@ -346,7 +353,8 @@ void SocketServerTest::unparseableLineIsLoggedAndConnectionStays()
     const QByteArray withoutBody = R"({"type":"notify","sender":"a"})";
     QVERIFY(client.send(withoutBody + "\nnot json\n" + frameB + '\n'));
     QTRY_VERIFY(harness.frames.size() == 1 && harness.logs.size() == 3);
-    QCOMPARE(harness.logs.at(1), QStringLiteral("socket: ignored unparseable frame (%1 bytes)").arg(withoutBody.size()));
+    QCOMPARE(harness.logs.at(1),
+             QStringLiteral("socket: ignored unparseable frame (%1 bytes)").arg(withoutBody.size()));
     QCOMPARE(harness.logs.at(2), QStringLiteral("socket: ignored unparseable frame (8 bytes)"));
     QCOMPARE(harness.senders(), QStringList{QStringLiteral("b")});
 }
@@ -390,7 +398,8 @@ void SocketServerTest::pathLength()
     } else {
         QCOMPARE(harness.logs.first(), QStringLiteral("socket: path too long (104 > 103) — IPC disabled"));
         QVERIFY(!harness.server->isRunning());
-        QCOMPARE(harness.broadcast(ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("t"), .msgId = {}}), std::optional(false));
+        QCOMPARE(harness.broadcast(ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("t"), .msgId = {}}),
+                 std::optional(false));
     }
 }
 
@@ -419,7 +428,8 @@ void SocketServerTest::directoryThatCannotBeCreated()
     harness.server->start();
     QTRY_VERIFY(!harness.logs.isEmpty());
     const QString line = harness.logs.first();
-    QVERIFY2(line.startsWith(QStringLiteral("socket: cannot create dir ") + dir.path() + QStringLiteral("/file/sub: ")), qPrintable(line));
+    QVERIFY2(line.startsWith(QStringLiteral("socket: cannot create dir ") + dir.path() + QStringLiteral("/file/sub: ")),
+             qPrintable(line));
     QVERIFY(line.endsWith(QStringLiteral(" — IPC disabled, app still runs")));
 }
 
@@ -439,11 +449,13 @@ void SocketServerTest::broadcastSkipsDisconnectedClient()
     QVERIFY(harness.connect(stays));
     QVERIFY(harness.connect(leaves));
     ::shutdown(leaves.fd(), SHUT_RD);
-    QCOMPARE(harness.broadcast(ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("1/2"), .msgId = {}}), std::optional(true));
+    QCOMPARE(harness.broadcast(ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("1/2"), .msgId = {}}),
+             std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"sender":"a","text":"1\/2","type":"reply"})")));
     leaves.close();
     QTRY_COMPARE(harness.server->clientCount(), 1);
-    QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("ls"), .msgId = QStringLiteral("m")}), std::optional(true));
+    QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("ls"), .msgId = QStringLiteral("m")}),
+             std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"msgId":"m","text":"ls","type":"fill"})")));
 }
 
@@ -461,7 +473,8 @@ void SocketServerTest::slowClientIsDroppedOthersServed()
     QElapsedTimer elapsed;
     elapsed.start();
     int broadcasts = 0;
-    while (!harness.logs.contains(QStringLiteral("socket: dropped slow client (write timed out)")) && broadcasts < 200) {
+    while (!harness.logs.contains(QStringLiteral("socket: dropped slow client (write timed out)")) &&
+           broadcasts < 200) {
         QCOMPARE(harness.broadcast(big), std::optional(true));
         QVERIFY(reader.readLine(2s).has_value());
         ++broadcasts;
@@ -549,8 +562,9 @@ void SocketServerTest::secondServerLeavesTheLiveSocketAlone()
     Harness second(first.socketPath());
     second.server->start();
     QTRY_VERIFY(!second.logs.isEmpty());
-    QCOMPARE(second.logs, QStringList{QStringLiteral("socket: another instance (pid ") + QString::number(::getpid())
-                                      + QStringLiteral(") holds ") + first.socketPath() + QStringLiteral(" — IPC disabled, app still runs")});
+    QCOMPARE(second.logs, QStringList{QStringLiteral("socket: another instance (pid ") + QString::number(::getpid()) +
+                                      QStringLiteral(") holds ") + first.socketPath() +
+                                      QStringLiteral(" — IPC disabled, app still runs")});
     QVERIFY(!second.server->isRunning());
     second.server->stop();
 
@@ -637,8 +651,10 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     // One socket thread serves them all.
     const int threadsServing = threads.count();
     QVERIFY2(threadsServing >= threadsBefore && threadsServing - threadsBefore < 4,
-             qPrintable(
-                 QStringLiteral("%1 threads for %2 clients, %3 before").arg(threadsServing).arg(servedAtOnce).arg(threadsBefore)));
+             qPrintable(QStringLiteral("%1 threads for %2 clients, %3 before")
+                            .arg(threadsServing)
+                            .arg(servedAtOnce)
+                            .arg(threadsBefore)));
 
     // Once they leave, every later client is served.
     crowd.closeConnected();
@@ -657,9 +673,9 @@ void SocketServerTest::directoryIsCreatedForTheOwnerOnly()
     const bool listening = harness.startListening();
     ::umask(umask);
     QVERIFY2(listening, qPrintable(harness.logs.join(u'\n')));
-    QCOMPARE(QFileInfo(directory).permissions() & 0x7777,
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
-                 | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    QCOMPARE(QFileInfo(directory).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                              QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
 void SocketServerTest::unsafeDirectoryIsRefused_data()
@@ -691,8 +707,8 @@ void SocketServerTest::unsafeDirectoryIsRefused()
     Harness harness(directory + QStringLiteral("/notifier.sock"));
     harness.server->start();
     QTRY_VERIFY(!harness.logs.isEmpty());
-    QCOMPARE(harness.logs, QStringList{QStringLiteral("socket: refusing dir ") + directory + QStringLiteral(" (") + reason
-                                       + QStringLiteral(") — IPC disabled, app still runs")});
+    QCOMPARE(harness.logs, QStringList{QStringLiteral("socket: refusing dir ") + directory + QStringLiteral(" (") +
+                                       reason + QStringLiteral(") — IPC disabled, app still runs")});
     QVERIFY(!harness.server->isRunning());
     QVERIFY(QFileInfo(directory + QStringLiteral("/notifier.sock")).isFile());
     QVERIFY(!QFileInfo::exists(directory + QStringLiteral("/notifier.sock.lock")));

@@ -39,7 +39,10 @@ SettingToggle *row(const QWidget *window, Key key)
     return nullptr;
 }
 
-QTabWidget *tabs(const QWidget *window) { return window->findChild<SettingsView *>()->tabs(); }
+QTabWidget *tabs(const QWidget *window)
+{
+    return window->findChild<SettingsView *>()->tabs();
+}
 
 } // namespace
 
@@ -115,17 +118,23 @@ void SettingsTest::rowsShowTheirTextsAndDefaults_data()
     QTest::newRow("sound") << Key::sound << 0 << QStringLiteral("消息提示音") << true
                            << QStringLiteral("新消息到达时播放提示音（跟随系统音量与静音）。关闭则静默到达。");
     QTest::newRow("comm") << Key::commNotifications << 0 << QStringLiteral("好友身份通知 + 头像") << true
-                          << QStringLiteral("把横幅升级成通讯类通知：显示发送者头像与身份。能力缺失时自动降级为普通横幅。");
-    QTest::newRow("quiet") << Key::quietWhenFocused << 0 << QStringLiteral("聚焦终端时安静") << false
-                           << QStringLiteral("当前终端聚焦时只增加未读 + 轻微刘海脉冲，不弹横幅。默认关：消息不会出现在你恰好聚焦的终端里。");
+                          << QStringLiteral(
+                                 "把横幅升级成通讯类通知：显示发送者头像与身份。能力缺失时自动降级为普通横幅。");
+    QTest::newRow("quiet")
+        << Key::quietWhenFocused << 0 << QStringLiteral("聚焦终端时安静") << false
+        << QStringLiteral(
+               "当前终端聚焦时只增加未读 + 轻微刘海脉冲，不弹横幅。默认关：消息不会出现在你恰好聚焦的终端里。");
     QTest::newRow("urgency")
         << Key::urgencyMapping << 0 << QStringLiteral("紧迫度自适应") << true
-        << QStringLiteral("依据终端聚焦等信号调节通知打断级别。关闭则始终为 .active（今天的行为），只影响紧迫度刻度，不改投递。");
+        << QStringLiteral(
+               "依据终端聚焦等信号调节通知打断级别。关闭则始终为 .active（今天的行为），只影响紧迫度刻度，不改投递。");
     QTest::newRow("focus") << Key::focusFilter << 1 << QStringLiteral("按好友配专注打断") << false
-                           << QStringLiteral("为不同好友单独设置是否可在专注模式下打断你。一个配置入口，待真正需要时启用。");
+                           << QStringLiteral(
+                                  "为不同好友单独设置是否可在专注模式下打断你。一个配置入口，待真正需要时启用。");
     QTest::newRow("gate")
         << Key::biometricGate << 1 << QStringLiteral("敏感操作需 Touch ID") << false
-        << QStringLiteral("在敏感 / 不可逆动作（同意、未来的付款 / 下单）前要求 Touch ID。先确认、硬件门控——权限层的种子。");
+        << QStringLiteral(
+               "在敏感 / 不可逆动作（同意、未来的付款 / 下单）前要求 Touch ID。先确认、硬件门控——权限层的种子。");
 }
 
 void SettingsTest::rowsShowTheirTextsAndDefaults()
@@ -156,16 +165,18 @@ void SettingsTest::sectionsShowTheirHeaderAndFooter_data()
     QTest::addColumn<QStringList>("captions"); // the header when there is one, then the footer
     QTest::newRow("notifications") << 0 << QStringList{QStringLiteral("Quillmote 消息如何提醒你。")};
     QTest::newRow("privacy") << 1
-                             << QStringList{QStringLiteral("权限与高级"),
-                                            QStringLiteral("默认关闭，按需开启。这些是统一权限 / 授权层的起点：今天是开关，"
-                                                           "未来是按好友 / 按动作的授权策略。")};
+                             << QStringList{
+                                    QStringLiteral("权限与高级"),
+                                    QStringLiteral("默认关闭，按需开启。这些是统一权限 / 授权层的起点：今天是开关，"
+                                                   "未来是按好友 / 按动作的授权策略。")};
 }
 
 void SettingsTest::sectionsShowTheirHeaderAndFooter()
 {
     QFETCH(int, pane);
     PreferencesWindowController controller;
-    const QList<SettingsSection *> sections = tabs(controller.window())->widget(pane)->findChildren<SettingsSection *>();
+    const QList<SettingsSection *> sections =
+        tabs(controller.window())->widget(pane)->findChildren<SettingsSection *>();
     QCOMPARE(sections.size(), 1);
     QStringList captions;
     for (const QLabel *label : sections.first()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
@@ -173,7 +184,10 @@ void SettingsTest::sectionsShowTheirHeaderAndFooter()
     QTEST(captions, "captions");
 }
 
-void SettingsTest::eachRowWritesItsKeyAtOnce_data() { rowsShowTheirTextsAndDefaults_data(); }
+void SettingsTest::eachRowWritesItsKeyAtOnce_data()
+{
+    rowsShowTheirTextsAndDefaults_data();
+}
 
 void SettingsTest::eachRowWritesItsKeyAtOnce()
 {
@@ -216,8 +230,8 @@ void SettingsTest::failedWriteShowsTheStoredValue()
     QVERIFY(sound->isOn());
     QVERIFY(!UserDefaults::standard().contains(SettingsStore::rawValue(Key::sound)));
     QVERIFY(capture->contains(QStringLiteral("lifecycle"), LogLevel::Error,
-                              QStringLiteral("settings: cannot write ") + UserDefaults::standard().fileName()
-                                  + QStringLiteral(" — the change is not kept")));
+                              QStringLiteral("settings: cannot write ") + UserDefaults::standard().fileName() +
+                                  QStringLiteral(" — the change is not kept")));
     QCOMPARE(capture->entries().size(), 1);
 
     QTest::mouseClick(sound->toggle(), Qt::LeftButton);
@@ -284,8 +298,8 @@ void SettingsTest::versionLineFallsBackPerString_data()
                               << QStringLiteral("版本 2.4.0 (1)");
     QTest::newRow("no version") << none << std::optional<QString>(QStringLiteral("37"))
                                 << QStringLiteral("版本 0.1.0 (37)");
-    QTest::newRow("both") << std::optional<QString>(QStringLiteral("1.2.3")) << std::optional<QString>(QStringLiteral("9"))
-                          << QStringLiteral("版本 1.2.3 (9)");
+    QTest::newRow("both") << std::optional<QString>(QStringLiteral("1.2.3"))
+                          << std::optional<QString>(QStringLiteral("9")) << QStringLiteral("版本 1.2.3 (9)");
 }
 
 void SettingsTest::versionLineFallsBackPerString()
@@ -311,7 +325,8 @@ void SettingsTest::aboutPaneShowsNameVersionAndCommands()
     const QLabel *version = about->findChild<QLabel *>(QStringLiteral("versionLine"));
     QVERIFY(version->textInteractionFlags() & Qt::TextSelectableByMouse);
     const QString description = about->findChild<QLabel *>(QStringLiteral("description"))->text();
-    const QString rest = QStringLiteral("Quillmote 连接 Agent。把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。");
+    const QString rest =
+        QStringLiteral("Quillmote 连接 Agent。把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。");
     QVERIFY(description.endsWith(rest));
     QVERIFY(description.chopped(rest.size()).endsWith(QStringLiteral("，")));
     QVERIFY(description.size() > rest.size() + 4);

@@ -50,7 +50,8 @@ void AppStateTest::newestSelectedWhenTheFirstStateArrives()
 {
     StandInWeb web;
     web.serveState(stateDocument({contact(QStringLiteral("carol"))},
-                                 {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3)),
+                                 {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)),
+                                  message(QStringLiteral("b1"), QStringLiteral("bob"), at(3)),
                                   message(QStringLiteral("a2"), QStringLiteral("alice"), at(2))}));
     QVERIFY(web.start());
     AppState app;
@@ -62,14 +63,17 @@ void AppStateTest::newestSelectedWhenTheFirstStateArrives()
     QCOMPARE(unread(app, QStringLiteral("bob")), 0);
     QCOMPARE(unread(app, QStringLiteral("alice")), 2);
     QCOMPARE(unread(app, QStringLiteral("carol")), 0); // no messages
-    QVERIFY(
-        UserDefaults::standard().value(QString::fromLatin1(UnreadTracker::storageKey)).toString().contains(QStringLiteral("bob")));
+    QVERIFY(UserDefaults::standard()
+                .value(QString::fromLatin1(UnreadTracker::storageKey))
+                .toString()
+                .contains(QStringLiteral("bob")));
 }
 
 void AppStateTest::selectionFollowsTheState()
 {
     StandInWeb web;
-    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)),
+                                      message(QStringLiteral("b1"), QStringLiteral("bob"), at(3))}));
     QVERIFY(web.start());
     AppState app;
     app.client().start();
@@ -77,7 +81,8 @@ void AppStateTest::selectionFollowsTheState()
     app.setSelection(DetailSelection::conversation(QStringLiteral("alice")));
 
     // The selected peer is gone: the newest conversation takes its place.
-    web.serveState(stateDocument({}, {message(QStringLiteral("b1"), QStringLiteral("bob"), at(3)), message(QStringLiteral("c1"), QStringLiteral("carol"), at(5))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("b1"), QStringLiteral("bob"), at(3)),
+                                      message(QStringLiteral("c1"), QStringLiteral("carol"), at(5))}));
     QTRY_COMPARE(app.selection(), conversationWith(QStringLiteral("carol")));
     QCOMPARE(unread(app, QStringLiteral("carol")), 0);
 
@@ -122,15 +127,18 @@ void AppStateTest::earlySelectionGivesWayWhenOffline()
 void AppStateTest::selectedConversationStaysRead()
 {
     StandInWeb web;
-    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)),
+                                      message(QStringLiteral("b1"), QStringLiteral("bob"), at(3))}));
     QVERIFY(web.start());
     AppState app;
     app.client().start();
     QTRY_COMPARE(app.selection(), conversationWith(QStringLiteral("bob")));
 
     // New messages in both conversations: the selected one is marked again, the other one is not.
-    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3)),
-                                      message(QStringLiteral("b2"), QStringLiteral("bob"), at(4)), message(QStringLiteral("a2"), QStringLiteral("alice"), at(5))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)),
+                                      message(QStringLiteral("b1"), QStringLiteral("bob"), at(3)),
+                                      message(QStringLiteral("b2"), QStringLiteral("bob"), at(4)),
+                                      message(QStringLiteral("a2"), QStringLiteral("alice"), at(5))}));
     QTRY_VERIFY(app.conversation(QStringLiteral("bob")).size() == 2 && unread(app, QStringLiteral("bob")) == 0);
     QCOMPARE(app.selection(), conversationWith(QStringLiteral("bob"))); // alice is newer now, but bob stays selected
     QCOMPARE(unread(app, QStringLiteral("alice")), 2);
@@ -139,7 +147,8 @@ void AppStateTest::selectedConversationStaysRead()
 void AppStateTest::searchKeepsTheSelection()
 {
     StandInWeb web;
-    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)), message(QStringLiteral("b1"), QStringLiteral("bob"), at(3))}));
+    web.serveState(stateDocument({}, {message(QStringLiteral("a1"), QStringLiteral("alice"), at(1)),
+                                      message(QStringLiteral("b1"), QStringLiteral("bob"), at(3))}));
     QVERIFY(web.start());
     AppState app;
     app.client().start();

@@ -88,10 +88,14 @@ void ConversationsTest::lastMessageOfAPeer_data()
     QTest::addColumn<QString>("last");
     QTest::addColumn<double>("lastTime");
     const double tenOClock = messageTimeMillis(at(0));
-    QTest::newRow("equal times: the later in the document") << QStringList{at(0), at(0)} << QStringLiteral("m1") << tenOClock;
-    QTest::newRow("an older one after a newer") << QStringList{at(5), at(0)} << QStringLiteral("m0") << tenOClock + 5 * 60000;
-    QTest::newRow("unreadable after readable") << QStringList{at(0), QStringLiteral("yesterday")} << QStringLiteral("m0") << tenOClock;
-    QTest::newRow("two unreadable") << QStringList{QStringLiteral("soon"), QStringLiteral("later")} << QStringLiteral("m1") << 0.0;
+    QTest::newRow("equal times: the later in the document")
+        << QStringList{at(0), at(0)} << QStringLiteral("m1") << tenOClock;
+    QTest::newRow("an older one after a newer")
+        << QStringList{at(5), at(0)} << QStringLiteral("m0") << tenOClock + 5 * 60000;
+    QTest::newRow("unreadable after readable")
+        << QStringList{at(0), QStringLiteral("yesterday")} << QStringLiteral("m0") << tenOClock;
+    QTest::newRow("two unreadable") << QStringList{QStringLiteral("soon"), QStringLiteral("later")}
+                                    << QStringLiteral("m1") << 0.0;
 }
 
 void ConversationsTest::lastMessageOfAPeer()
@@ -110,9 +114,11 @@ void ConversationsTest::lastMessageOfAPeer()
 
 void ConversationsTest::sessionsOrderAndContacts()
 {
-    const QList<Contact> contacts{contact(QStringLiteral("bob"), QStringLiteral("SHA256:first")), contact(QStringLiteral("carol")),
+    const QList<Contact> contacts{contact(QStringLiteral("bob"), QStringLiteral("SHA256:first")),
+                                  contact(QStringLiteral("carol")),
                                   contact(QStringLiteral("bob"), QStringLiteral("SHA256:second"))};
-    const QList<Message> messages{message(QStringLiteral("b1"), QStringLiteral("bob"), at(1)), message(QStringLiteral("a1"), QStringLiteral("alice"), at(2)),
+    const QList<Message> messages{message(QStringLiteral("b1"), QStringLiteral("bob"), at(1)),
+                                  message(QStringLiteral("a1"), QStringLiteral("alice"), at(2)),
                                   message(QStringLiteral("d1"), QStringLiteral("dave"), QStringLiteral("not a time"))};
     const ConversationIndex index(contacts, messages);
     // Newest first; a contact without messages and an unreadable time both count as 0.
@@ -135,7 +141,8 @@ void ConversationsTest::handlesMatchCanonically()
 {
     const QString composed = QStringLiteral("jos\u00e9");
     const QString decomposed = QStringLiteral("jose\u0301");
-    const QList<Message> messages{message(QStringLiteral("m1"), composed, at(1)), message(QStringLiteral("m2"), decomposed, at(2)),
+    const QList<Message> messages{message(QStringLiteral("m1"), composed, at(1)),
+                                  message(QStringLiteral("m2"), decomposed, at(2)),
                                   message(QStringLiteral("m3"), QStringLiteral("Jos\u00e9"), at(3)),
                                   message(QStringLiteral("m4"), QStringLiteral(" jos\u00e9"), at(4))};
     const ConversationIndex index({contact(decomposed)}, messages);
@@ -154,13 +161,17 @@ void ConversationsTest::handlesMatchCanonically()
 
 void ConversationsTest::conversationOrder()
 {
-    const QList<Message> messages{message(QStringLiteral("late"), QStringLiteral("a"), at(9)),   message(QStringLiteral("first"), QStringLiteral("a"), at(1)),
-                                  message(QStringLiteral("other"), QStringLiteral("b"), at(2)),  message(QStringLiteral("second"), QStringLiteral("a"), at(1)),
-                                  message(QStringLiteral("bad1"), QStringLiteral("a"), QStringLiteral("?")), message(QStringLiteral("bad2"), QStringLiteral("a"), QStringLiteral(""))};
+    const QList<Message> messages{message(QStringLiteral("late"), QStringLiteral("a"), at(9)),
+                                  message(QStringLiteral("first"), QStringLiteral("a"), at(1)),
+                                  message(QStringLiteral("other"), QStringLiteral("b"), at(2)),
+                                  message(QStringLiteral("second"), QStringLiteral("a"), at(1)),
+                                  message(QStringLiteral("bad1"), QStringLiteral("a"), QStringLiteral("?")),
+                                  message(QStringLiteral("bad2"), QStringLiteral("a"), QStringLiteral(""))};
     const ConversationIndex index({}, messages);
     // Oldest first; equal times, unreadable ones (0) among them, keep the document's order.
     QCOMPARE(ids(index.conversation(QStringLiteral("a"))),
-             (QStringList{QStringLiteral("bad1"), QStringLiteral("bad2"), QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("late")}));
+             (QStringList{QStringLiteral("bad1"), QStringLiteral("bad2"), QStringLiteral("first"),
+                          QStringLiteral("second"), QStringLiteral("late")}));
     QVERIFY(index.conversation(QStringLiteral("nobody")).isEmpty());
 }
 
@@ -191,7 +202,8 @@ void ConversationsTest::previewFilter_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("peers");
-    QTest::newRow("empty") << QString() << QStringList{QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")};
+    QTest::newRow("empty") << QString()
+                           << QStringList{QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")};
     QTest::newRow("capitals") << QStringLiteral("ALICE") << QStringList{QStringLiteral("alice")};
     QTest::newRow("the last message's preview") << QStringLiteral("ready") << QStringList{QStringLiteral("bob")};
     QTest::newRow("an older message only") << QStringLiteral("patch") << QStringList{};
@@ -215,7 +227,8 @@ void ConversationsTest::previewModelRoute()
     QCOMPARE(model.route(), std::optional(NativeRoute::conversation(QStringLiteral("alice"))));
     // A pending request alone is no conversation.
     QVERIFY(!peers(model.filteredSessions()).contains(QStringLiteral("stranger")));
-    QCOMPARE(ids(model.conversation(QStringLiteral("alice"))), (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+    QCOMPARE(ids(model.conversation(QStringLiteral("alice"))),
+             (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
     QVERIFY(model.contact(QStringLiteral("carol")));
 
     QSignalSpy changed(&model, &NativeChatModel::changed);

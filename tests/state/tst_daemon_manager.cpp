@@ -192,7 +192,8 @@ void DaemonManagerTest::childOutlivesTheApplication()
     QVERIFY(!hasEnded(server));
     QCOMPARE(::getsid(server), server); // a session of its own, out of reach of the terminal's signals
     for (const int stream : {0, 1, 2})
-        QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(server).arg(stream)), QStringLiteral("/dev/null"));
+        QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(server).arg(stream)),
+                 QStringLiteral("/dev/null"));
 
     ::kill(server, SIGTERM);
     QTRY_VERIFY(hasEnded(server));

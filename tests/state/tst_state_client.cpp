@@ -268,7 +268,8 @@ void StateClientTest::failedAnswerKeepsLastDocument_data()
 {
     QTest::addColumn<QJsonObject>("serve");
     QTest::addColumn<QString>("offline");
-    QTest::newRow("status 404") << QJsonObject{{QStringLiteral("state"), documentWith(1)}, {QStringLiteral("status"), 404}}
+    QTest::newRow("status 404") << QJsonObject{{QStringLiteral("state"), documentWith(1)},
+                                               {QStringLiteral("status"), 404}}
                                 << QStringLiteral("offline: bad server response (HTTP 404)");
     QTest::newRow("a JSON array") << QJsonObject{{QStringLiteral("state"), QStringLiteral("[1, 2]")}}
                                   << QStringLiteral("offline: the state document could not be read");
@@ -323,7 +324,8 @@ void StateClientTest::offlineAndBack()
     QCOMPARE(linesStartingWith(*log, QStringLiteral("offline: ")), 1);
     // The move into offline starts the tool once; it cannot be found here.
     QTRY_VERIFY(!client.autoStartInFlight());
-    QVERIFY(log->contains(category, LogLevel::Error, QStringLiteral("daemon: spawn failed (binary not found / exec error)")));
+    QVERIFY(log->contains(category, LogLevel::Error,
+                          QStringLiteral("daemon: spawn failed (binary not found / exec error)")));
 
     // Further failures while offline log nothing and start nothing.
     QVERIFY(finish(client.refresh()));
@@ -348,7 +350,8 @@ void StateClientTest::secondStartReadsOnce()
     ScopedVirtualTime time;
     StateClient client;
     client.start();
-    QTRY_VERIFY(client.connection() == StateClient::Connection::connected && web.count(QStringLiteral("GET /events")) == 1);
+    QTRY_VERIFY(client.connection() == StateClient::Connection::connected &&
+                web.count(QStringLiteral("GET /events")) == 1);
     const qsizetype reads = web.count(QStringLiteral("GET /api/state")); // the probe and the first read
 
     client.start();
@@ -446,7 +449,8 @@ void StateClientTest::ensureServerRunningAgainstAnsweringServer()
     StateClient client;
     const qsizetype before = web.requests().size();
     QCOMPARE(finish(client.ensureServerRunning()), std::optional(true));
-    QCOMPARE(log->messages(category), QStringList{QStringLiteral("daemon: state server already responding — not spawning")});
+    QCOMPARE(log->messages(category),
+             QStringList{QStringLiteral("daemon: state server already responding — not spawning")});
     QCOMPARE(web.requests().mid(before), QStringList{QStringLiteral("GET /api/state")}); // the probe alone
     QCOMPARE(client.connection(), StateClient::Connection::connecting);
     QVERIFY(!DaemonManager::shared().runningChild());
@@ -473,9 +477,11 @@ void StateClientTest::ensureServerRunningGivesUpOnSilentChild()
     }
     QCOMPARE(*result, false);
     QCOMPARE(pauses, StateClient::spawnProbes);
-    QCOMPARE(log->messages(category).first(), QStringLiteral("daemon: state server silent — attempting to spawn `quillmote web`"));
+    QCOMPARE(log->messages(category).first(),
+             QStringLiteral("daemon: state server silent — attempting to spawn `quillmote web`"));
     QVERIFY(DaemonManager::shared().runningChild());
-    QCOMPARE(log->messages(category).last(), QStringLiteral("daemon: spawned but /api/state did not answer within ~10s"));
+    QCOMPARE(log->messages(category).last(),
+             QStringLiteral("daemon: spawned but /api/state did not answer within ~10s"));
     QCOMPARE(linesStartingWith(*log, QStringLiteral("daemon: spawned but")), 1);
     QCOMPARE(client.connection(), StateClient::Connection::connecting);
 }
@@ -524,16 +530,15 @@ struct SlowStateServer {
 
     explicit SlowStateServer(std::chrono::milliseconds delay)
         : server([this, delay](QTcpSocket *socket, const QByteArray &path) {
-              if (path.startsWith("/events")) {
-                  answerWithoutEnd(socket, "text/event-stream");
-                  events = socket;
-                  return;
-              }
-              ++reads;
-              QTimer::singleShot(delay, socket, [socket] {
-                  InProcessServer::answerState(socket, 200, compact(documentWith(1)));
-              });
-          })
+            if (path.startsWith("/events")) {
+                answerWithoutEnd(socket, "text/event-stream");
+                events = socket;
+                return;
+            }
+            ++reads;
+            QTimer::singleShot(delay, socket,
+                               [socket] { InProcessServer::answerState(socket, 200, compact(documentWith(1))); });
+        })
     {
     }
 };
@@ -554,8 +559,8 @@ void StateClientTest::endlessAnswerFailsTheRead()
         auto *feeder = new QTimer(socket);
         QObject::connect(feeder, &QTimer::timeout, socket, [socket, &streamed] {
             const QByteArray chunk(1 << 20, ' ');
-            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size()
-                   && socket->write(chunk) == chunk.size())
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size() &&
+                   socket->write(chunk) == chunk.size())
                 streamed += chunk.size();
         });
         feeder->start(0);
@@ -569,8 +574,9 @@ void StateClientTest::endlessAnswerFailsTheRead()
     QVERIFY(finish(client.refresh(), 30s));
     QCOMPARE(client.connection(), StateClient::Connection::offline);
     QCOMPARE(client.state().messages.size(), 1); // the last good state stays
-    QVERIFY2(log->contains(category, LogLevel::Info, QStringLiteral("offline: the answer is larger than 33554432 bytes")),
-             qPrintable(log->messages(category).join(u'\n')));
+    QVERIFY2(
+        log->contains(category, LogLevel::Info, QStringLiteral("offline: the answer is larger than 33554432 bytes")),
+        qPrintable(log->messages(category).join(u'\n')));
     // The read stopped at the bound, not at the end of what the server would send.
     QVERIFY2(streamed < 3 * StateClient::maximumBodyBytes, qPrintable(QString::number(streamed)));
 }

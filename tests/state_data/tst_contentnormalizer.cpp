@@ -77,8 +77,7 @@ QString describe(const ContentPart &part)
     if (const auto *p = std::get_if<DataPart>(&part))
         return QStringLiteral("data %1 mime=%2").arg(compact(p->json), text(p->mime));
     if (const auto *p = std::get_if<ToolCallPart>(&part))
-        return QStringLiteral("toolCall %1 args=%2 callId=%3")
-            .arg(text(p->name), json(p->args), text(p->callId));
+        return QStringLiteral("toolCall %1 args=%2 callId=%3").arg(text(p->name), json(p->args), text(p->callId));
     if (const auto *p = std::get_if<ToolResultPart>(&part))
         return QStringLiteral("toolResult ok=%1 callId=%2 result=%3 error=%4")
             .arg(p->ok ? QStringLiteral("true") : QStringLiteral("false"), text(p->callId), json(p->result),
@@ -145,15 +144,13 @@ void ContentNormalizerTest::parts_data()
     QTest::newRow("parts not an array") << QByteArray(R"({"parts": {"kind": "text"}, "text": ""})")
                                         << QStringList{QStringLiteral("text \"\"")};
     QTest::newRow("empty object") << QByteArray("{}") << QStringList{QStringLiteral("data {} mime=-")};
-    QTest::newRow("bare string") << QByteArray(R"("hello")")
-                                 << QStringList{QStringLiteral("data \"hello\" mime=-")};
+    QTest::newRow("bare string") << QByteArray(R"("hello")") << QStringList{QStringLiteral("data \"hello\" mime=-")};
     QTest::newRow("number") << QByteArray("5") << QStringList{QStringLiteral("data 5 mime=-")};
     QTest::newRow("array") << QByteArray(R"([{"kind": "text"}])")
                            << QStringList{QStringLiteral("data [{\"kind\":\"text\"}] mime=-")};
     QTest::newRow("null") << QByteArray("null") << QStringList{QStringLiteral("data null mime=-")};
-    QTest::newRow("file with kind only")
-        << QByteArray(R"({"parts": [{"kind": "file"}]})")
-        << QStringList{QStringLiteral("file \"file\" mime=- bytes=- data=-")};
+    QTest::newRow("file with kind only") << QByteArray(R"({"parts": [{"kind": "file"}]})")
+                                         << QStringList{QStringLiteral("file \"file\" mime=- bytes=- data=-")};
     QTest::newRow("kind in other letter case")
         << QByteArray(R"({"parts": [{"kind": "Text", "text": "x"}]})")
         << QStringList{QStringLiteral("unknown \"Text\" raw={\"kind\":\"Text\",\"text\":\"x\"}")};
@@ -241,15 +238,12 @@ void ContentNormalizerTest::family_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("family"); // -1: none
     QTest::newRow("finding") << QStringLiteral("agent.finding") << int(MessageTypeFamily::Finding);
-    QTest::newRow("finding upper case")
-        << QStringLiteral("AGENT.FINDING.NEW") << int(MessageTypeFamily::Finding);
+    QTest::newRow("finding upper case") << QStringLiteral("AGENT.FINDING.NEW") << int(MessageTypeFamily::Finding);
     QTest::newRow("task mixed case") << QStringLiteral("Agent.Task.Created") << int(MessageTypeFamily::Task);
-    QTest::newRow("task with more letters")
-        << QStringLiteral("agent.taskforce") << int(MessageTypeFamily::Task);
+    QTest::newRow("task with more letters") << QStringLiteral("agent.taskforce") << int(MessageTypeFamily::Task);
     QTest::newRow("artifact") << QStringLiteral("ARTIFACT.file") << int(MessageTypeFamily::Artifact);
     QTest::newRow("bare artifact") << QStringLiteral("artifact") << -1;
-    QTest::newRow("discussion") << QStringLiteral("agent.discussion.reply")
-                                << int(MessageTypeFamily::Discussion);
+    QTest::newRow("discussion") << QStringLiteral("agent.discussion.reply") << int(MessageTypeFamily::Discussion);
     QTest::newRow("chat") << QStringLiteral("chat") << -1;
     QTest::newRow("prefix not at start") << QStringLiteral("x.agent.finding") << -1;
     QTest::newRow("empty") << QString() << -1;
@@ -274,22 +268,18 @@ void ContentNormalizerTest::preview_data()
         << QStringLiteral("agent.finding") << QByteArray(R"({"title": "", "name": "Leak"})")
         << QStringLiteral("\u26A0 Leak");
     QTest::newRow("finding numeric title without name")
-        << QStringLiteral("agent.finding") << QByteArray(R"({"title": 5})")
-        << QStringLiteral("\u26A0 Finding");
+        << QStringLiteral("agent.finding") << QByteArray(R"({"title": 5})") << QStringLiteral("\u26A0 Finding");
     QTest::newRow("finding ignores parts")
         << QStringLiteral("agent.finding") << QByteArray(R"({"parts": [{"kind": "text", "text": "x"}]})")
         << QStringLiteral("\u26A0 Finding");
-    QTest::newRow("task key order") << QStringLiteral("agent.task")
-                                    << QByteArray(R"({"title": "T", "task": "K"})")
+    QTest::newRow("task key order") << QStringLiteral("agent.task") << QByteArray(R"({"title": "T", "task": "K"})")
                                     << QStringLiteral("\u2611 K");
-    QTest::newRow("artifact filename")
-        << QStringLiteral("artifact.saved") << QByteArray(R"({"filename": "a.txt"})")
-        << QStringLiteral("\u25A3 a.txt");
+    QTest::newRow("artifact filename") << QStringLiteral("artifact.saved") << QByteArray(R"({"filename": "a.txt"})")
+                                       << QStringLiteral("\u25A3 a.txt");
     QTest::newRow("artifact not an object")
         << QStringLiteral("artifact.saved") << QByteArray("[]") << QStringLiteral("\u25A3 Artifact");
     QTest::newRow("discussion text") << QStringLiteral("agent.discussion")
-                                     << QByteArray(R"({"content": "c", "message": "m"})")
-                                     << QStringLiteral("m");
+                                     << QByteArray(R"({"content": "c", "message": "m"})") << QStringLiteral("m");
     QTest::newRow("discussion bare string")
         << QStringLiteral("agent.discussion") << QByteArray(R"("hello")") << QStringLiteral("Discussion");
     QTest::newRow("text") << chat << QByteArray(R"({"text": "line one\nline two"})")
@@ -299,15 +289,12 @@ void ContentNormalizerTest::preview_data()
                           {"kind": "code", "code": "x"}]})")
         << QStringLiteral("\u2039\u203A code");
     QTest::newRow("code with empty path")
-        << chat << QByteArray(R"({"parts": [{"kind": "code", "path": ""}]})")
-        << QStringLiteral("\u2039\u203A ");
-    QTest::newRow("code with path") << chat
-                                    << QByteArray(R"({"parts": [{"kind": "code", "path": "src/a.cpp"}]})")
+        << chat << QByteArray(R"({"parts": [{"kind": "code", "path": ""}]})") << QStringLiteral("\u2039\u203A ");
+    QTest::newRow("code with path") << chat << QByteArray(R"({"parts": [{"kind": "code", "path": "src/a.cpp"}]})")
                                     << QStringLiteral("\u2039\u203A src/a.cpp");
-    QTest::newRow("file") << chat << QByteArray(R"({"parts": [{"kind": "file"}]})")
-                          << QStringLiteral("\u25A3 file");
-    QTest::newRow("image without alt")
-        << chat << QByteArray(R"({"parts": [{"kind": "image"}]})") << QStringLiteral("\u25A2 image");
+    QTest::newRow("file") << chat << QByteArray(R"({"parts": [{"kind": "file"}]})") << QStringLiteral("\u25A3 file");
+    QTest::newRow("image without alt") << chat << QByteArray(R"({"parts": [{"kind": "image"}]})")
+                                       << QStringLiteral("\u25A2 image");
     QTest::newRow("image with empty alt")
         << chat << QByteArray(R"({"parts": [{"kind": "image", "alt": ""}]})") << QStringLiteral("\u25A2 ");
     QTest::newRow("tool call with empty name")
@@ -315,12 +302,10 @@ void ContentNormalizerTest::preview_data()
         << QStringLiteral("\u2699 tool call");
     QTest::newRow("tool call") << chat << QByteArray(R"({"parts": [{"kind": "tool_call", "name": "grep"}]})")
                                << QStringLiteral("\u2699 grep");
-    QTest::newRow("tool result ok") << chat
-                                    << QByteArray(R"({"parts": [{"kind": "tool_result", "ok": true}]})")
+    QTest::newRow("tool result ok") << chat << QByteArray(R"({"parts": [{"kind": "tool_result", "ok": true}]})")
                                     << QStringLiteral("\u2713 tool result");
-    QTest::newRow("tool result not ok")
-        << chat << QByteArray(R"({"parts": [{"kind": "tool_result", "ok": "yes"}]})")
-        << QStringLiteral("\u2715 tool result");
+    QTest::newRow("tool result not ok") << chat << QByteArray(R"({"parts": [{"kind": "tool_result", "ok": "yes"}]})")
+                                        << QStringLiteral("\u2715 tool result");
     QTest::newRow("only silent parts do not fall back to text")
         << chat << QByteArray(R"({"parts": [{"kind": "data"}, {"kind": "video"}], "text": "hidden"})")
         << QStringLiteral("{ } structured data");
@@ -342,21 +327,19 @@ void ContentNormalizerTest::searchText_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("text lower-cased")
-        << QByteArray(R"({"text": "Hello WORLD ÄÖ"})") << QStringLiteral("hello world äö");
-    QTest::newRow("code without lang")
-        << QByteArray(R"({"parts": [{"kind": "code", "code": "X = 1", "path": "A.py"}]})")
-        << QStringLiteral("x = 1 a.py");
+    QTest::newRow("text lower-cased") << QByteArray(R"({"text": "Hello WORLD ÄÖ"})")
+                                      << QStringLiteral("hello world äö");
+    QTest::newRow("code without lang") << QByteArray(
+                                              R"({"parts": [{"kind": "code", "code": "X = 1", "path": "A.py"}]})")
+                                       << QStringLiteral("x = 1 a.py");
     QTest::newRow("present empty strings keep their place")
         << QByteArray(R"({"parts": [{"kind": "code", "code": "c", "lang": "", "path": "p"}]})")
         << QStringLiteral("c  p");
     QTest::newRow("file name and mime, never data")
-        << QByteArray(
-               R"({"parts": [{"kind": "file", "name": "N", "mime": "M", "data": "SECRET", "bytes": 9}]})")
+        << QByteArray(R"({"parts": [{"kind": "file", "name": "N", "mime": "M", "data": "SECRET", "bytes": 9}]})")
         << QStringLiteral("n m");
     QTest::newRow("image alt only")
-        << QByteArray(
-               R"({"parts": [{"kind": "image", "mime": "image/png", "alt": "Cat"}, {"kind": "image"}]})")
+        << QByteArray(R"({"parts": [{"kind": "image", "mime": "image/png", "alt": "Cat"}, {"kind": "image"}]})")
         << QStringLiteral("cat");
     QTest::newRow("tool call with null args")
         << QByteArray(R"({"parts": [{"kind": "tool_call", "name": "Run", "args": null, "call_id": "ID"}]})")
@@ -366,11 +349,10 @@ void ContentNormalizerTest::searchText_data()
     QTest::newRow("tool result") << QByteArray(R"({"parts": [{"kind": "tool_result", "ok": true, "result": 2,
                                                  "error": "Boom"}]})")
                                  << QStringLiteral("{\n  \"value\" : 2\n} boom");
-    QTest::newRow("data part pretty")
-        << QByteArray(R"({"parts": [{"kind": "data", "json": {"b": 1, "A": "X/Y"}}]})")
-        << QStringLiteral("{\n  \"a\" : \"x\\/y\",\n  \"b\" : 1\n}");
-    QTest::newRow("unknown part kind and raw") << QByteArray(R"({"parts": [{"kind": "Video"}]})")
-                                               << QStringLiteral("video {\n  \"kind\" : \"video\"\n}");
+    QTest::newRow("data part pretty") << QByteArray(R"({"parts": [{"kind": "data", "json": {"b": 1, "A": "X/Y"}}]})")
+                                      << QStringLiteral("{\n  \"a\" : \"x\\/y\",\n  \"b\" : 1\n}");
+    QTest::newRow("unknown part kind and raw")
+        << QByteArray(R"({"parts": [{"kind": "Video"}]})") << QStringLiteral("video {\n  \"kind\" : \"video\"\n}");
     QTest::newRow("parts joined in order")
         << QByteArray(R"({"parts": [{"kind": "text", "text": "One"}, {"kind": "text", "text": "Two"}]})")
         << QStringLiteral("one two");
@@ -395,27 +377,24 @@ void ContentNormalizerTest::pretty_data()
     QTest::newRow("2.5") << QByteArray("2.5") << QStringLiteral("{\n  \"value\" : 2.5\n}");
     QTest::newRow("negative zero") << QByteArray("-0.0") << QStringLiteral("{\n  \"value\" : 0\n}");
     QTest::newRow("negative integer") << QByteArray("-7") << QStringLiteral("{\n  \"value\" : -7\n}");
-    QTest::newRow("2^53") << QByteArray("9007199254740992")
-                          << QStringLiteral("{\n  \"value\" : 9007199254740992\n}");
+    QTest::newRow("2^53") << QByteArray("9007199254740992") << QStringLiteral("{\n  \"value\" : 9007199254740992\n}");
     QTest::newRow("beyond 64 bits") << QByteArray("1e20") << QStringLiteral("{\n  \"value\" : 1e+20\n}");
     QTest::newRow("tenth") << QByteArray("0.1") << QStringLiteral("{\n  \"value\" : 0.1\n}");
     QTest::newRow("string escapes") << QByteArray(R"("a/b \"q\" \\ \n\t\u0001 中")")
-                                    << QStringLiteral(
-                                           "{\n  \"value\" : \"a\\/b \\\"q\\\" \\\\ \\n\\t\\u0001 中\"\n}");
-    QTest::newRow("nested, keys sorted")
-        << QByteArray(R"({"b": [1, null, "x"], "a": {"z": true, "y": {}}, "c": []})")
-        << QStringLiteral("{\n"
-                          "  \"a\" : {\n"
-                          "    \"y\" : {\n\n    },\n"
-                          "    \"z\" : true\n"
-                          "  },\n"
-                          "  \"b\" : [\n"
-                          "    1,\n"
-                          "    null,\n"
-                          "    \"x\"\n"
-                          "  ],\n"
-                          "  \"c\" : [\n\n  ]\n"
-                          "}");
+                                    << QStringLiteral("{\n  \"value\" : \"a\\/b \\\"q\\\" \\\\ \\n\\t\\u0001 中\"\n}");
+    QTest::newRow("nested, keys sorted") << QByteArray(R"({"b": [1, null, "x"], "a": {"z": true, "y": {}}, "c": []})")
+                                         << QStringLiteral("{\n"
+                                                           "  \"a\" : {\n"
+                                                           "    \"y\" : {\n\n    },\n"
+                                                           "    \"z\" : true\n"
+                                                           "  },\n"
+                                                           "  \"b\" : [\n"
+                                                           "    1,\n"
+                                                           "    null,\n"
+                                                           "    \"x\"\n"
+                                                           "  ],\n"
+                                                           "  \"c\" : [\n\n  ]\n"
+                                                           "}");
     QTest::newRow("empty array") << QByteArray("[]") << QStringLiteral("[\n\n]");
     QTest::newRow("empty object") << QByteArray("{}") << QStringLiteral("{\n\n}");
 }
@@ -470,7 +449,8 @@ void ContentNormalizerTest::prettyStopsAtItsDepth()
     QVERIFY(arrays.contains(QString(depth * 2, u' ') + QStringLiteral("[\u2026]")));
     QCOMPARE(arrays.count(u'['), depth + 1);
     QVERIFY(!arrays.endsWith(Text::ellipsis));
-    const QString objects = parsed(QByteArray("{\"a\":").repeated(depth + 1) + "{}" + QByteArray(depth + 1, '}')).pretty();
+    const QString objects =
+        parsed(QByteArray("{\"a\":").repeated(depth + 1) + "{}" + QByteArray(depth + 1, '}')).pretty();
     QVERIFY(objects.contains(QStringLiteral("\"a\" : {\u2026}")));
     // One level less is written whole.
     QVERIFY(!parsed(QByteArray(depth, '[') + QByteArray(depth, ']')).pretty().contains(Text::ellipsis));
@@ -482,11 +462,13 @@ void ContentNormalizerTest::searchTextIsBounded_data()
     QTest::addColumn<bool>("cut");
     QTest::newRow("401 KB, 500 deep") << DeepContent::nestedNumbers(500, 400) << true;
     QTest::newRow("a long text") << R"({"text":")" + QByteArray(100000, 'A') + R"("})" << true;
-    QTest::newRow("many parts")
-        << R"({"parts":[)" + QByteArray(R"({"kind":"text","text":"abcdefghij"},)").repeated(20000) + R"({"kind":"text","text":"end"}]})"
-        << true;
-    QTest::newRow("a text at the bound")
-        << R"({"text":")" + QByteArray(ContentNormalizer::searchTextMaximumLength, 'A') + R"("})" << false;
+    QTest::newRow("many parts") << R"({"parts":[)" +
+                                       QByteArray(R"({"kind":"text","text":"abcdefghij"},)").repeated(20000) +
+                                       R"({"kind":"text","text":"end"}]})"
+                                << true;
+    QTest::newRow("a text at the bound") << R"({"text":")" +
+                                                QByteArray(ContentNormalizer::searchTextMaximumLength, 'A') + R"("})"
+                                         << false;
 }
 
 void ContentNormalizerTest::searchTextIsBounded()

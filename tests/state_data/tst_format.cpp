@@ -50,13 +50,11 @@ void FormatTest::millis_data()
     QTest::newRow("fraction") << QStringLiteral("2025-03-01T10:00:00.5Z") << march1 + 500;
     QTest::newRow("millisecond fraction") << QStringLiteral("2025-03-01T10:00:00.250Z") << march1 + 250;
     QTest::newRow("east offset") << QStringLiteral("2025-03-01T18:00:00+08:00") << march1;
-    QTest::newRow("west offset with fraction")
-        << QStringLiteral("2025-03-01T04:30:00.5-05:30") << march1 + 500;
+    QTest::newRow("west offset with fraction") << QStringLiteral("2025-03-01T04:30:00.5-05:30") << march1 + 500;
     QTest::newRow("lower-case separators") << QStringLiteral("2025-03-01t10:00:00z") << march1;
     QTest::newRow("leap day") << QStringLiteral("2024-02-29T00:00:00Z") << 1709164800000.0;
     QTest::newRow("before 1970") << QStringLiteral("1969-12-31T23:59:59.5Z") << -500.0;
-    QTest::newRow("date of another day in UTC")
-        << QStringLiteral("2000-01-01T01:00:00+01:00") << 946684800000.0;
+    QTest::newRow("date of another day in UTC") << QStringLiteral("2000-01-01T01:00:00+01:00") << 946684800000.0;
 
     QTest::newRow("empty") << QString() << 0.0;
     QTest::newRow("date only") << QStringLiteral("2025-03-01") << 0.0;
@@ -106,8 +104,7 @@ void FormatTest::dayKey_data()
     QTest::addColumn<int>("utcOffsetHours");
     QTest::addColumn<QString>("createdAt");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no leading zeros")
-        << 0 << QStringLiteral("2025-03-01T10:00:00Z") << QStringLiteral("2025-3-1");
+    QTest::newRow("no leading zeros") << 0 << QStringLiteral("2025-03-01T10:00:00Z") << QStringLiteral("2025-3-1");
     QTest::newRow("two-digit month and day")
         << 0 << QStringLiteral("2025-12-31T10:00:00Z") << QStringLiteral("2025-12-31");
     QTest::newRow("east, before local midnight")
@@ -146,10 +143,10 @@ void FormatTest::daySeparator_data()
         << eastNow << 8 << QStringLiteral("2025-06-14T15:59:00Z") << QStringLiteral("昨天");
     QTest::newRow("east, yesterday 00:00")
         << eastNow << 8 << QStringLiteral("2025-06-14T00:00:00+08:00") << QStringLiteral("昨天");
-    QTest::newRow("east, two days ago")
-        << eastNow << 8 << QStringLiteral("2025-06-13T23:59:59+08:00") << QStringLiteral("6月13日");
-    QTest::newRow("earlier this year")
-        << eastNow << 8 << QStringLiteral("2025-03-01T12:00:00+08:00") << QStringLiteral("3月1日");
+    QTest::newRow("east, two days ago") << eastNow << 8 << QStringLiteral("2025-06-13T23:59:59+08:00")
+                                        << QStringLiteral("6月13日");
+    QTest::newRow("earlier this year") << eastNow << 8 << QStringLiteral("2025-03-01T12:00:00+08:00")
+                                       << QStringLiteral("3月1日");
     QTest::newRow("earlier year") << eastNow << 8 << QStringLiteral("2024-03-01T12:00:00+08:00")
                                   << QStringLiteral("2024年3月1日");
     QTest::newRow("tomorrow") << eastNow << 8 << QStringLiteral("2025-06-16T00:00:00+08:00")
@@ -194,10 +191,9 @@ void FormatTest::listTime_data()
         << eastNow << 8 << QStringLiteral("2025-06-14T17:05:00Z") << QStringLiteral("01:05");
     QTest::newRow("later today") << eastNow << 8 << QStringLiteral("2025-06-15T23:59:00+08:00")
                                  << QStringLiteral("23:59");
-    QTest::newRow("yesterday") << eastNow << 8 << QStringLiteral("2025-06-14T23:59:00+08:00")
-                               << QStringLiteral("6/14");
-    QTest::newRow("no leading zeros")
-        << eastNow << 8 << QStringLiteral("2024-01-02T12:00:00+08:00") << QStringLiteral("1/2");
+    QTest::newRow("yesterday") << eastNow << 8 << QStringLiteral("2025-06-14T23:59:00+08:00") << QStringLiteral("6/14");
+    QTest::newRow("no leading zeros") << eastNow << 8 << QStringLiteral("2024-01-02T12:00:00+08:00")
+                                      << QStringLiteral("1/2");
     const QString westNow = QStringLiteral("2025-06-15T23:50:00-05:00");
     QTest::newRow("west, today on the next UTC day")
         << westNow << -5 << QStringLiteral("2025-06-16T03:00:00Z") << QStringLiteral("22:00");

@@ -24,8 +24,7 @@ QByteArray document(const QByteArray &members)
 // A document with the three lists given as JSON texts.
 QByteArray withLists(const QByteArray &contacts, const QByteArray &messages, const QByteArray &pending)
 {
-    return document(R"("contacts": )" + contacts + R"(, "messages": )" + messages + R"(, "pending": )" +
-                    pending);
+    return document(R"("contacts": )" + contacts + R"(, "messages": )" + messages + R"(, "pending": )" + pending);
 }
 
 QByteArray nested(int depth)
@@ -130,8 +129,7 @@ void StateModelsTest::decodeLists_data()
     QTest::newRow("contacts an object") << withLists("{}", m, p) << 0 << 1 << 1;
     QTest::newRow("lists null") << withLists("null", "null", "null") << 0 << 0 << 0;
     QTest::newRow("lists strings") << withLists(R"("x")", R"("x")", R"("x")") << 0 << 0 << 0;
-    QTest::newRow("message element not an object")
-        << withLists(c, "[" + goodMessage + ", 5]", p) << 1 << 0 << 1;
+    QTest::newRow("message element not an object") << withLists(c, "[" + goodMessage + ", 5]", p) << 1 << 0 << 1;
     QTest::newRow("message status null") << withLists(c, R"([{"id": "m", "peer": "a", "direction": "in",
             "type": "t", "createdAt": "x", "status": null, "content": 1}])",
                                                       p)
@@ -155,15 +153,13 @@ void StateModelsTest::decodeLists_data()
     QTest::newRow("contact status a bool")
         << withLists(R"([{"handle": "a", "fingerprint": "f", "status": true}])", m, p) << 0 << 1 << 1;
     QTest::newRow("contact without fingerprint") << withLists(R"([{"handle": "a"}])", m, p) << 0 << 1 << 1;
-    QTest::newRow("pending handle null")
-        << withLists(c, m, R"([{"handle": null, "fingerprint": "f"}])") << 1 << 1 << 0;
+    QTest::newRow("pending handle null") << withLists(c, m, R"([{"handle": null, "fingerprint": "f"}])") << 1 << 1 << 0;
     QTest::newRow("unknown keys at every level ignored")
         << document(R"("extra": {"deep": [1]}, "contacts": [{"handle": "a", "fingerprint": "f", "x": [1]}],
             "messages": [{"id": "m", "peer": "a", "direction": "in", "type": "t", "createdAt": "x",
             "content": 1, "more": {"deep": null}}], "pending": [])")
         << 1 << 1 << 0;
-    QTest::newRow("keys are case-sensitive")
-        << document(R"("Contacts": [)" + goodContact + "]") << 0 << 0 << 0;
+    QTest::newRow("keys are case-sensitive") << document(R"("Contacts": [)" + goodContact + "]") << 0 << 0 << 0;
 }
 
 void StateModelsTest::decodeLists()
@@ -236,8 +232,7 @@ void StateModelsTest::decodeReadsEveryField()
     QCOMPARE(state->selfInfo, (SelfInfo{QStringLiteral("me"), QStringLiteral("fp-me")}));
     QCOMPARE(state->handle, QStringLiteral(" @Me "));
     QCOMPARE(state->contacts.size(), 2);
-    QCOMPARE(state->contacts[0],
-             (Contact{QStringLiteral("alice"), QStringLiteral("fp-a"), QStringLiteral("online")}));
+    QCOMPARE(state->contacts[0], (Contact{QStringLiteral("alice"), QStringLiteral("fp-a"), QStringLiteral("online")}));
     QCOMPARE(state->contacts[1], (Contact{QStringLiteral("carol"), QStringLiteral("fp-c"), std::nullopt}));
     QCOMPARE(state->pending, (QList<PendingConnect>{{QStringLiteral("bob"), QStringLiteral("fp-b")}}));
     QCOMPARE(state->messages.size(), 1);
@@ -623,11 +618,9 @@ void StateModelsTest::jsonValueEquality_data()
     QTest::newRow("null and false") << QByteArray("null") << QByteArray("false") << false;
     QTest::newRow("array order") << QByteArray("[1, 2]") << QByteArray("[2, 1]") << false;
     QTest::newRow("array length") << QByteArray("[1]") << QByteArray("[1, 1]") << false;
-    QTest::newRow("object key order")
-        << QByteArray(R"({"a": 1, "b": [true, {"c": null, "d": "x"}]})")
-        << QByteArray(R"({"b": [true, {"d": "x", "c": null}], "a": 1})") << true;
-    QTest::newRow("object extra key")
-        << QByteArray(R"({"a": 1})") << QByteArray(R"({"a": 1, "b": 2})") << false;
+    QTest::newRow("object key order") << QByteArray(R"({"a": 1, "b": [true, {"c": null, "d": "x"}]})")
+                                      << QByteArray(R"({"b": [true, {"d": "x", "c": null}], "a": 1})") << true;
+    QTest::newRow("object extra key") << QByteArray(R"({"a": 1})") << QByteArray(R"({"a": 1, "b": 2})") << false;
     QTest::newRow("object value differs") << QByteArray(R"({"a": 1})") << QByteArray(R"({"a": 2})") << false;
     QTest::newRow("object key differs") << QByteArray(R"({"a": 1})") << QByteArray(R"({"A": 1})") << false;
     QTest::newRow("empty object and array") << QByteArray("{}") << QByteArray("[]") << false;

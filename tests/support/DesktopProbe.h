@@ -20,9 +20,8 @@ inline QStringList run(const QString &program, const QStringList &arguments)
 // The notifier's mapped windows (tray icon, menus, windows).
 inline QStringList visibleWindows()
 {
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
-                QStringLiteral("quillmote-notifier")});
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--classname"), QStringLiteral("quillmote-notifier")});
 }
 
 // "X", "Y", "WIDTH", "HEIGHT" of a window, in screen coordinates.

@@ -6,7 +6,8 @@
 class ScopedReducedMotion final : public ReducedMotion {
 public:
     explicit ScopedReducedMotion(bool enabled = false)
-        : m_enabled(enabled) {
+        : m_enabled(enabled)
+    {
         ReducedMotion::setCurrent(this);
     }
     ~ScopedReducedMotion() override { ReducedMotion::setCurrent(nullptr); }

@@ -15,15 +15,30 @@
 
 namespace TestSupport {
 
-QString artifactsDir() { return QStringLiteral(QUILLMOTE_ARTIFACTS_DIR); }
+QString artifactsDir()
+{
+    return QStringLiteral(QUILLMOTE_ARTIFACTS_DIR);
+}
 
-QString fixture(const QString &name) { return QStringLiteral(QUILLMOTE_FIXTURES_BIN) + u'/' + name; }
+QString fixture(const QString &name)
+{
+    return QStringLiteral(QUILLMOTE_FIXTURES_BIN) + u'/' + name;
+}
 
-QString notifierBinary() { return QStringLiteral(QUILLMOTE_NOTIFIER_BIN); }
+QString notifierBinary()
+{
+    return QStringLiteral(QUILLMOTE_NOTIFIER_BIN);
+}
 
-QString sourceDir() { return QStringLiteral(QUILLMOTE_SOURCE_DIR); }
+QString sourceDir()
+{
+    return QStringLiteral(QUILLMOTE_SOURCE_DIR);
+}
 
-UnixClient::~UnixClient() { close(); }
+UnixClient::~UnixClient()
+{
+    close();
+}
 
 bool UnixClient::connectTo(const QString &path)
 {

@@ -9,7 +9,10 @@ Scheduler::JobId VirtualScheduler::schedule(Duration delay, std::function<void()
     return id;
 }
 
-void VirtualScheduler::cancel(JobId id) { m_jobs.erase(id); }
+void VirtualScheduler::cancel(JobId id)
+{
+    m_jobs.erase(id);
+}
 
 void VirtualScheduler::advance(Duration by)
 {

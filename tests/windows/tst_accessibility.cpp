@@ -31,7 +31,9 @@ QList<Element> parse(const QByteArray &output)
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 4)
             continue;
-        const auto field = [&](int i) { return QString::fromUtf8(fields[i]).replace(QStringLiteral("\\n"), QStringLiteral("\n")); };
+        const auto field = [&](int i) {
+            return QString::fromUtf8(fields[i]).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        };
         elements.append({fields[0].toInt(), field(1), field(2), field(3)});
     }
     return elements;
@@ -59,15 +61,17 @@ bool hasName(const QList<Element> &elements, const QString &name)
 // A static text element whose text interface holds exactly `text`, named by it.
 bool hasText(const QList<Element> &elements, const QString &text)
 {
-    return std::any_of(elements.cbegin(), elements.cend(),
-                       [&](const Element &e) { return e.text == text && e.name == text && e.role != QStringLiteral("filler"); });
+    return std::any_of(elements.cbegin(), elements.cend(), [&](const Element &e) {
+        return e.text == text && e.name == text && e.role != QStringLiteral("filler");
+    });
 }
 
 QString describe(const QList<Element> &elements)
 {
     QStringList lines;
     for (const Element &e : elements)
-        lines << QString(e.depth * 2, u' ') + e.role + QStringLiteral(" | ") + e.name + QStringLiteral(" | ") + e.text.left(60);
+        lines << QString(e.depth * 2, u' ') + e.role + QStringLiteral(" | ") + e.name + QStringLiteral(" | ") +
+                     e.text.left(60);
     return lines.join(u'\n');
 }
 
@@ -107,7 +111,8 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
     QProcess walker;
     // Debian's own interpreter, the one python3-pyatspi installs into.
     walker.start(QStringLiteral("/usr/bin/python3"),
-                 {TestSupport::sourceDir() + QStringLiteral("/tests/windows/atspi_walk.py"), QCoreApplication::applicationName()});
+                 {TestSupport::sourceDir() + QStringLiteral("/tests/windows/atspi_walk.py"),
+                  QCoreApplication::applicationName()});
     // The walker asks this process, which must keep answering while it walks.
     QTRY_COMPARE_WITH_TIMEOUT(walker.state(), QProcess::NotRunning, 60000);
     QVERIFY2(walker.exitCode() == 0, walker.readAllStandardError().constData());
@@ -117,10 +122,12 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
     QVERIFY2(!capsule.isEmpty(), qPrintable(describe(all)));
     QCOMPARE(capsule.first().role, QStringLiteral("frame")); // AT-SPI's role for a top-level window
     QVERIFY2(hasText(capsule, item.body), qPrintable(describe(capsule)));
-    QVERIFY2(std::any_of(capsule.cbegin(), capsule.cend(),
-                         [](const Element &e) { return e.name.startsWith(QStringLiteral("@bob，")) && e.name.size() > 5; }),
-             qPrintable(describe(capsule)));
-    for (const QString &name : {QStringLiteral("关闭通知"), QStringLiteral("复制消息内容"), QStringLiteral("回复 @bob")})
+    QVERIFY2(
+        std::any_of(capsule.cbegin(), capsule.cend(),
+                    [](const Element &e) { return e.name.startsWith(QStringLiteral("@bob，")) && e.name.size() > 5; }),
+        qPrintable(describe(capsule)));
+    for (const QString &name :
+         {QStringLiteral("关闭通知"), QStringLiteral("复制消息内容"), QStringLiteral("回复 @bob")})
         QVERIFY2(hasName(capsule, name), qPrintable(name));
 
     const QList<Element> settings = windowNamed(all, QStringLiteral("Quillmote 偏好设置"));
@@ -134,10 +141,11 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
     QCOMPARE(sample.first().role, QStringLiteral("frame"));
     QVERIFY(hasName(sample, QStringLiteral("搜索会话")));
     // The open conversation's newest bubble, its text readable as text.
-    QVERIFY2(
-        std::any_of(sample.cbegin(), sample.cend(),
-                    [](const Element &e) { return !e.text.isEmpty() && e.role != QStringLiteral("filler") && e.name == e.text; }),
-        qPrintable(describe(sample)));
+    QVERIFY2(std::any_of(sample.cbegin(), sample.cend(),
+                         [](const Element &e) {
+                             return !e.text.isEmpty() && e.role != QStringLiteral("filler") && e.name == e.text;
+                         }),
+             qPrintable(describe(sample)));
 }
 
 int main(int argc, char **argv)

@@ -104,19 +104,30 @@ void BubbleTest::deliveryStatus_data()
     const auto glyph = [](const QString &text, const QString &label) {
         return std::optional<Badge>(Badge{std::nullopt, text, label});
     };
-    QTest::newRow("queued") << std::optional<QString>(QStringLiteral("queued")) << symbol("hourglass", QStringLiteral("排队中"));
-    QTest::newRow("created") << std::optional<QString>(QStringLiteral("created")) << symbol("hourglass", QStringLiteral("排队中"));
-    QTest::newRow("sent") << std::optional<QString>(QStringLiteral("sent")) << glyph(QStringLiteral("\u2713"), QStringLiteral("已发送"));
-    QTest::newRow("delivered") << std::optional<QString>(QStringLiteral("delivered")) << glyph(QStringLiteral("\u2713\u2713"), QStringLiteral("已送达"));
-    QTest::newRow("received") << std::optional<QString>(QStringLiteral("received")) << glyph(QStringLiteral("\u2713\u2713"), QStringLiteral("已接收"));
-    QTest::newRow("read") << std::optional<QString>(QStringLiteral("read")) << symbol("checkmark.circle.fill", QStringLiteral("已读"));
-    QTest::newRow("processing") << std::optional<QString>(QStringLiteral("processing")) << symbol("gearshape", QStringLiteral("处理中"));
-    QTest::newRow("executing") << std::optional<QString>(QStringLiteral("executing")) << symbol("gearshape", QStringLiteral("处理中"));
-    QTest::newRow("waiting_user") << std::optional<QString>(QStringLiteral("waiting_user")) << symbol("hand.raised", QStringLiteral("待确认"));
-    QTest::newRow("approved") << std::optional<QString>(QStringLiteral("approved")) << symbol("checkmark.seal", QStringLiteral("已批准"));
+    QTest::newRow("queued") << std::optional<QString>(QStringLiteral("queued"))
+                            << symbol("hourglass", QStringLiteral("排队中"));
+    QTest::newRow("created") << std::optional<QString>(QStringLiteral("created"))
+                             << symbol("hourglass", QStringLiteral("排队中"));
+    QTest::newRow("sent") << std::optional<QString>(QStringLiteral("sent"))
+                          << glyph(QStringLiteral("\u2713"), QStringLiteral("已发送"));
+    QTest::newRow("delivered") << std::optional<QString>(QStringLiteral("delivered"))
+                               << glyph(QStringLiteral("\u2713\u2713"), QStringLiteral("已送达"));
+    QTest::newRow("received") << std::optional<QString>(QStringLiteral("received"))
+                              << glyph(QStringLiteral("\u2713\u2713"), QStringLiteral("已接收"));
+    QTest::newRow("read") << std::optional<QString>(QStringLiteral("read"))
+                          << symbol("checkmark.circle.fill", QStringLiteral("已读"));
+    QTest::newRow("processing") << std::optional<QString>(QStringLiteral("processing"))
+                                << symbol("gearshape", QStringLiteral("处理中"));
+    QTest::newRow("executing") << std::optional<QString>(QStringLiteral("executing"))
+                               << symbol("gearshape", QStringLiteral("处理中"));
+    QTest::newRow("waiting_user") << std::optional<QString>(QStringLiteral("waiting_user"))
+                                  << symbol("hand.raised", QStringLiteral("待确认"));
+    QTest::newRow("approved") << std::optional<QString>(QStringLiteral("approved"))
+                              << symbol("checkmark.seal", QStringLiteral("已批准"));
     QTest::newRow("completed") << std::optional<QString>(QStringLiteral("completed"))
                                << symbol("checkmark.circle.fill", QStringLiteral("已完成"));
-    QTest::newRow("rejected") << std::optional<QString>(QStringLiteral("rejected")) << symbol("xmark.circle", QStringLiteral("已拒绝"));
+    QTest::newRow("rejected") << std::optional<QString>(QStringLiteral("rejected"))
+                              << symbol("xmark.circle", QStringLiteral("已拒绝"));
     QTest::newRow("failed") << std::optional<QString>(QStringLiteral("failed"))
                             << symbol("exclamationmark.triangle", QStringLiteral("发送失败"));
     QTest::newRow("absent") << std::optional<QString>() << std::optional<Badge>();
@@ -178,8 +189,9 @@ void BubbleTest::blocks_data()
                                        << QList<Block>{label("photo", QStringLiteral("图片"))};
     QTest::newRow("tool call") << chat << parts(R"([{"kind":"tool_call","name":"grep","args":{"q":1}}])")
                                << QList<Block>{label("wrench.and.screwdriver", QStringLiteral("grep"))};
-    QTest::newRow("tool call without a name") << chat << parts(R"([{"kind":"tool_call","name":""}])")
-                                              << QList<Block>{label("wrench.and.screwdriver", QStringLiteral("工具调用"))};
+    QTest::newRow("tool call without a name")
+        << chat << parts(R"([{"kind":"tool_call","name":""}])")
+        << QList<Block>{label("wrench.and.screwdriver", QStringLiteral("工具调用"))};
     QTest::newRow("tool results") << chat
                                   << parts(R"([{"kind":"tool_result","ok":true,"result":"secret"},)"
                                            R"({"kind":"tool_result","ok":1,"error":"boom"}])")
@@ -191,14 +203,17 @@ void BubbleTest::blocks_data()
                                           R"([{"kind":"code","code":"run a","path":"src/a.c","lang":"c"},)"
                                           R"({"kind":"code","code":"run b","lang":"c"},{"kind":"code","code":"run c"},)"
                                           R"({"kind":"code","code":"run d","path":"","lang":"c"}])")
-                                   << QList<Block>{{Kind::code, codeSymbol, QStringLiteral("src/a.c"), QStringLiteral("run a")},
-                                                   {Kind::code, codeSymbol, QStringLiteral("c"), QStringLiteral("run b")},
-                                                   {Kind::code, {}, {}, QStringLiteral("run c")},
-                                                   {Kind::code, codeSymbol, {}, QStringLiteral("run d")}};
+                                   << QList<Block>{
+                                          {Kind::code, codeSymbol, QStringLiteral("src/a.c"), QStringLiteral("run a")},
+                                          {Kind::code, codeSymbol, QStringLiteral("c"), QStringLiteral("run b")},
+                                          {Kind::code, {}, {}, QStringLiteral("run c")},
+                                          {Kind::code, codeSymbol, {}, QStringLiteral("run d")}};
     QTest::newRow("data without json") << chat << parts(R"([{"kind":"data","mime":"application/json"}])")
-                                       << QList<Block>{{Kind::data, QStringLiteral("curlybraces"), QStringLiteral("结构化数据"), QStringLiteral("<null>")}};
+                                       << QList<Block>{{Kind::data, QStringLiteral("curlybraces"),
+                                                        QStringLiteral("结构化数据"), QStringLiteral("<null>")}};
     QTest::newRow("bare string content") << chat << JSONValue::fromString(QStringLiteral("hi"))
-                                         << QList<Block>{{Kind::data, QStringLiteral("curlybraces"), QStringLiteral("结构化数据"),
+                                         << QList<Block>{{Kind::data, QStringLiteral("curlybraces"),
+                                                          QStringLiteral("结构化数据"),
                                                           JSONValue::fromString(QStringLiteral("hi")).pretty()}};
     const JSONValue unknown = json(R"({"kind":"Text","text":"x"})");
     QTest::newRow("unknown kind") << chat << parts(R"([{"kind":"Text","text":"x"}])")
@@ -216,14 +231,16 @@ void BubbleTest::blocks_data()
         << QList<Block>{header("exclamationmark.triangle", QStringLiteral("Finding")), text(QStringLiteral("see"))};
     QTest::newRow("task: not an object") << QStringLiteral("AGENT.TASKS") << JSONValue::fromNumber(7)
                                          << QList<Block>{header("checklist", QStringLiteral("Task")),
-                                                         {Kind::data, QStringLiteral("curlybraces"), QStringLiteral("结构化数据"),
+                                                         {Kind::data, QStringLiteral("curlybraces"),
+                                                          QStringLiteral("结构化数据"),
                                                           JSONValue::fromNumber(7).pretty()}};
     QTest::newRow("artifact: only a file name")
         << QStringLiteral("artifact.created") << json(R"({"filename":"out.csv","text":"done"})")
         << QList<Block>{header("doc", QStringLiteral("out.csv")), text(QStringLiteral("done"))};
     QTest::newRow("discussion: header and its text")
         << QStringLiteral("agent.discussion") << json(R"({"text":"let us talk","title":"ignored"})")
-        << QList<Block>{header("bubble.left.and.bubble.right", QStringLiteral("讨论")), text(QStringLiteral("let us talk"))};
+        << QList<Block>{header("bubble.left.and.bubble.right", QStringLiteral("讨论")),
+                        text(QStringLiteral("let us talk"))};
     QTest::newRow("bare word artifact has no family")
         << QStringLiteral("artifact") << json(R"({"name":"x","text":"t"})") << QList<Block>{text(QStringLiteral("t"))};
 }
@@ -278,8 +295,8 @@ void BubbleTest::statusLine()
     NativeMessageBubble read(textMessage(QStringLiteral("out"), QStringLiteral("read")));
     QCOMPARE(shownTexts(*read.findChild<QWidget *>(QStringLiteral("statusLine"))), QStringList{QStringLiteral("已读")});
 
-    for (const std::optional<QString> &status :
-         {std::optional<QString>(), std::optional<QString>(QStringLiteral("")), std::optional<QString>(QStringLiteral("Read"))}) {
+    for (const std::optional<QString> &status : {std::optional<QString>(), std::optional<QString>(QStringLiteral("")),
+                                                 std::optional<QString>(QStringLiteral("Read"))}) {
         NativeMessageBubble none(textMessage(QStringLiteral("out"), status));
         QVERIFY(!none.findChild<QWidget *>(QStringLiteral("statusLine")));
     }
@@ -295,10 +312,12 @@ void BubbleTest::showsPartsAsPlainTextInOrder()
                                   QStringLiteral("failed"));
     NativeMessageBubble bubble(mixed);
     QCOMPARE(shownTexts(bubble),
-             (QStringList{QStringLiteral("<b>Deploy</b>"), QStringLiteral("<img src=x> & <a href='y'>go</a>"), QStringLiteral("Makefile"), QStringLiteral("make <all>"),
-                          QStringLiteral("log.txt · 2.0 KB"), QStringLiteral("发送失败")}));
-    QCOMPARE(bubble.accessibleName(), QStringLiteral("<b>Deploy</b>\n<img src=x> & <a href='y'>go</a>\nMakefile\nmake <all>\n"
-                                      "log.txt · 2.0 KB\n发送状态：发送失败"));
+             (QStringList{QStringLiteral("<b>Deploy</b>"), QStringLiteral("<img src=x> & <a href='y'>go</a>"),
+                          QStringLiteral("Makefile"), QStringLiteral("make <all>"), QStringLiteral("log.txt · 2.0 KB"),
+                          QStringLiteral("发送失败")}));
+    QCOMPARE(bubble.accessibleName(),
+             QStringLiteral("<b>Deploy</b>\n<img src=x> & <a href='y'>go</a>\nMakefile\nmake <all>\n"
+                            "log.txt · 2.0 KB\n发送状态：发送失败"));
 }
 
 void BubbleTest::textWrapsAndIsCopied()
@@ -369,8 +388,8 @@ void BubbleTest::longTextIsShownWhole()
     // Text and code are the message itself: they have no bound.
     const QString text(3 * JSONValue::prettyMaximumLength, u'w');
     const QString code(2 * JSONValue::prettyMaximumLength, u'c');
-    const QByteArray content = R"({"parts":[{"kind":"text","text":")" + text.toUtf8() + R"("},{"kind":"code","code":")"
-                               + code.toUtf8() + R"("}]})";
+    const QByteArray content = R"({"parts":[{"kind":"text","text":")" + text.toUtf8() +
+                               R"("},{"kind":"code","code":")" + code.toUtf8() + R"("}]})";
     NativeMessageBubble bubble(message(QStringLiteral("in"), QStringLiteral("chat"), json(content.constData())));
     QCOMPARE(shownTexts(bubble), (QStringList{text, code}));
 }
@@ -382,14 +401,14 @@ void BubbleTest::longTextsShowWhole_data()
     QTest::addColumn<JSONValue>("content");
     const QString latin = QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(12);
     const QString cjk = QStringLiteral("构建已经完成，所有测试都通过了，请在合并之前再看一眼日志。").repeated(8);
-    const QString code = QStringLiteral("const auto result = std::accumulate(values.begin(), values.end(), 0); // sum ")
-                             .repeated(4);
+    const QString code =
+        QStringLiteral("const auto result = std::accumulate(values.begin(), values.end(), 0); // sum ").repeated(4);
     const auto text = [](const QString &value) {
         return JSONValue::fromObject({{QStringLiteral("text"), JSONValue::fromString(value)}});
     };
     const auto codePart = [](const QString &value) {
-        return JSONValue::fromObject({{QStringLiteral("parts"),
-                                       JSONValue::fromArray({JSONValue::fromObject(
+        return JSONValue::fromObject(
+            {{QStringLiteral("parts"), JSONValue::fromArray({JSONValue::fromObject(
                                            {{QStringLiteral("kind"), JSONValue::fromString(QStringLiteral("code"))},
                                             {QStringLiteral("lang"), JSONValue::fromString(QStringLiteral("cpp"))},
                                             {QStringLiteral("code"), JSONValue::fromString(value)}})})}});

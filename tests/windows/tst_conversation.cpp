@@ -31,9 +31,16 @@ JSONValue textContent(const QString &text)
     return JSONValue::fromObject({{QStringLiteral("text"), JSONValue::fromString(text)}});
 }
 
-Message chat(const QString &id, const QString &peer, const QString &createdAt, const QString &direction = QStringLiteral("in"))
+Message chat(const QString &id, const QString &peer, const QString &createdAt,
+             const QString &direction = QStringLiteral("in"))
 {
-    return Message{id, peer, direction, QStringLiteral("chat"), std::nullopt, createdAt, textContent(QStringLiteral("message ") + id)};
+    return Message{id,
+                   peer,
+                   direction,
+                   QStringLiteral("chat"),
+                   std::nullopt,
+                   createdAt,
+                   textContent(QStringLiteral("message ") + id)};
 }
 
 // "2025-06-<day>T<hour>:<minute>:00Z"
@@ -91,7 +98,8 @@ QList<Message> longThread(const QString &peer, int count)
 {
     QList<Message> messages;
     for (int i = 0; i < count; ++i)
-        messages << chat(peer + QString::number(i), peer, june(15, 8, i), i % 2 ? QStringLiteral("out") : QStringLiteral("in"));
+        messages << chat(peer + QString::number(i), peer, june(15, 8, i),
+                         i % 2 ? QStringLiteral("out") : QStringLiteral("in"));
     return messages;
 }
 
@@ -197,20 +205,27 @@ void ConversationTest::dayGroups_data()
 
     QTest::newRow("none") << QList<Message>{} << QStringList{} << QList<QStringList>{};
     QTest::newRow("three of one day, one of the next")
-        << QList<Message>{chat(QStringLiteral("a"), p, june(14, 9)), chat(QStringLiteral("b"), p, june(14, 10)), chat(QStringLiteral("c"), p, june(14, 23)),
-                          chat(QStringLiteral("d"), p, june(15, 0, 5))}
-        << QStringList{QStringLiteral("昨天"), QStringLiteral("今天")} << QList<QStringList>{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {QStringLiteral("d")}};
-    QTest::newRow("earlier days") << QList<Message>{chat(QStringLiteral("a"), p, QStringLiteral("2024-03-01T10:00:00Z")),
+        << QList<Message>{chat(QStringLiteral("a"), p, june(14, 9)), chat(QStringLiteral("b"), p, june(14, 10)),
+                          chat(QStringLiteral("c"), p, june(14, 23)), chat(QStringLiteral("d"), p, june(15, 0, 5))}
+        << QStringList{QStringLiteral("昨天"), QStringLiteral("今天")}
+        << QList<QStringList>{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {QStringLiteral("d")}};
+    QTest::newRow("earlier days") << QList<Message>{chat(QStringLiteral("a"), p,
+                                                         QStringLiteral("2024-03-01T10:00:00Z")),
                                                     chat(QStringLiteral("b"), p, june(1, 10))}
                                   << QStringList{QStringLiteral("2024年3月1日"), QStringLiteral("6月1日")}
                                   << QList<QStringList>{{QStringLiteral("a")}, {QStringLiteral("b")}};
     // Each key has one group, where it first occurs, whatever stands between its messages.
     QTest::newRow("a day that comes back")
-        << QList<Message>{chat(QStringLiteral("a"), p, june(14, 9)), chat(QStringLiteral("b"), p, june(15, 9)), chat(QStringLiteral("c"), p, june(14, 11))}
-        << QStringList{QStringLiteral("昨天"), QStringLiteral("今天")} << QList<QStringList>{{QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("b")}};
+        << QList<Message>{chat(QStringLiteral("a"), p, june(14, 9)), chat(QStringLiteral("b"), p, june(15, 9)),
+                          chat(QStringLiteral("c"), p, june(14, 11))}
+        << QStringList{QStringLiteral("昨天"), QStringLiteral("今天")}
+        << QList<QStringList>{{QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("b")}};
     QTest::newRow("unreadable times by their raw text")
-        << QList<Message>{chat(QStringLiteral("a"), p, QStringLiteral("soon")), chat(QStringLiteral("b"), p, QStringLiteral("")), chat(QStringLiteral("c"), p, QStringLiteral("soon"))}
-        << QStringList{QStringLiteral("soon"), QStringLiteral("")} << QList<QStringList>{{QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("b")}};
+        << QList<Message>{chat(QStringLiteral("a"), p, QStringLiteral("soon")),
+                          chat(QStringLiteral("b"), p, QStringLiteral("")),
+                          chat(QStringLiteral("c"), p, QStringLiteral("soon"))}
+        << QStringList{QStringLiteral("soon"), QStringLiteral("")}
+        << QList<QStringList>{{QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("b")}};
 }
 
 void ConversationTest::dayGroups()
@@ -235,12 +250,14 @@ void ConversationTest::unreadableTimesStandFirst()
 {
     const ScopedFormatEnvironment environment(midJune());
     NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {},
-                          {chat(QStringLiteral("late"), QStringLiteral("alice"), june(15, 9)), chat(QStringLiteral("odd"), QStringLiteral("alice"), QStringLiteral("2025-06-15")),
+                          {chat(QStringLiteral("late"), QStringLiteral("alice"), june(15, 9)),
+                           chat(QStringLiteral("odd"), QStringLiteral("alice"), QStringLiteral("2025-06-15")),
                            chat(QStringLiteral("early"), QStringLiteral("alice"), june(14, 9))},
                           {});
     NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
     QCOMPARE(threadOutline(view),
-             (QStringList{QStringLiteral("2025-06-15"), QStringLiteral("#odd"), QStringLiteral("昨天"), QStringLiteral("#early"), QStringLiteral("今天"), QStringLiteral("#late")}));
+             (QStringList{QStringLiteral("2025-06-15"), QStringLiteral("#odd"), QStringLiteral("昨天"),
+                          QStringLiteral("#early"), QStringLiteral("今天"), QStringLiteral("#late")}));
     QCOMPARE(view.lastMessageID(), std::optional<QString>(QStringLiteral("late")));
 }
 
@@ -248,23 +265,28 @@ void ConversationTest::threadShowsDaysInOrder()
 {
     const ScopedFormatEnvironment environment(midJune());
     NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {},
-                          {chat(QStringLiteral("d"), QStringLiteral("alice"), june(15, 1)), chat(QStringLiteral("a"), QStringLiteral("alice"), june(14, 9)),
-                           chat(QStringLiteral("x"), QStringLiteral("bob"), june(14, 9)), chat(QStringLiteral("b"), QStringLiteral("alice"), june(14, 10)),
+                          {chat(QStringLiteral("d"), QStringLiteral("alice"), june(15, 1)),
+                           chat(QStringLiteral("a"), QStringLiteral("alice"), june(14, 9)),
+                           chat(QStringLiteral("x"), QStringLiteral("bob"), june(14, 9)),
+                           chat(QStringLiteral("b"), QStringLiteral("alice"), june(14, 10)),
                            chat(QStringLiteral("c"), QStringLiteral("alice"), june(14, 11))},
                           {});
     NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
-    QCOMPARE(threadOutline(view), (QStringList{QStringLiteral("昨天"), QStringLiteral("#a"), QStringLiteral("#b"), QStringLiteral("#c"), QStringLiteral("今天"), QStringLiteral("#d")}));
+    QCOMPARE(threadOutline(view), (QStringList{QStringLiteral("昨天"), QStringLiteral("#a"), QStringLiteral("#b"),
+                                               QStringLiteral("#c"), QStringLiteral("今天"), QStringLiteral("#d")}));
     // Route and search changes of the model leave the thread as it is, bubbles included.
     NativeMessageBubble *first = view.bubble(QStringLiteral("a"));
     model.setSearch(QStringLiteral("bob"));
     model.setRoute(NativeRoute::conversation(QStringLiteral("bob")));
     QCOMPARE(view.bubble(QStringLiteral("a")), first);
-    QCOMPARE(threadOutline(view), (QStringList{QStringLiteral("昨天"), QStringLiteral("#a"), QStringLiteral("#b"), QStringLiteral("#c"), QStringLiteral("今天"), QStringLiteral("#d")}));
+    QCOMPARE(threadOutline(view), (QStringList{QStringLiteral("昨天"), QStringLiteral("#a"), QStringLiteral("#b"),
+                                               QStringLiteral("#c"), QStringLiteral("今天"), QStringLiteral("#d")}));
 }
 
 void ConversationTest::opensAtTheNewestMessage()
 {
-    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {}, longThread(QStringLiteral("alice"), 30), {});
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {},
+                          longThread(QStringLiteral("alice"), 30), {});
     NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
     view.resize(520, 420);
     view.show();
@@ -300,7 +322,8 @@ void ConversationTest::opensAtTheNewestMessage()
 
 void ConversationTest::emptyConversation()
 {
-    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {Contact{QStringLiteral("carol"), QStringLiteral("SHA256:carol"), std::nullopt}},
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")},
+                          {Contact{QStringLiteral("carol"), QStringLiteral("SHA256:carol"), std::nullopt}},
                           longThread(QStringLiteral("alice"), 3), {});
     NativeConversationView view(AppState::_preview(), model, QStringLiteral("carol"), false);
     view.resize(520, 420);
@@ -319,10 +342,10 @@ void ConversationTest::emptyConversation()
 void ConversationTest::titleArea()
 {
     const QString fingerprint = QStringLiteral("SHA256:") + QString(120, u'f') + QStringLiteral("END");
-    NativeChatModel model(
-        SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")},
-        {Contact{QStringLiteral("alice"), fingerprint, std::nullopt}, Contact{QStringLiteral("alice"), QStringLiteral("second"), std::nullopt}},
-        longThread(QStringLiteral("alice"), 2) + longThread(QStringLiteral("bob"), 2), {});
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")},
+                          {Contact{QStringLiteral("alice"), fingerprint, std::nullopt},
+                           Contact{QStringLiteral("alice"), QStringLiteral("second"), std::nullopt}},
+                          longThread(QStringLiteral("alice"), 2) + longThread(QStringLiteral("bob"), 2), {});
     NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -374,13 +397,15 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
 {
     StandInWeb web;
     QList<Message> thread = longThread(QStringLiteral("alice"), 20);
-    thread << chat(QStringLiteral("b1"), QStringLiteral("bob"), june(15, 9)); // the newest conversation, selected and read
+    thread << chat(QStringLiteral("b1"), QStringLiteral("bob"),
+                   june(15, 9)); // the newest conversation, selected and read
     web.serveState(serverState(thread));
     QVERIFY(web.start());
     AppState app;
     app.client().start();
     QTRY_COMPARE(app.conversation(QStringLiteral("alice")).size(), 20);
-    const int unreadBefore = app.unread().unreadCount(QStringLiteral("alice"), app.conversation(QStringLiteral("alice")));
+    const int unreadBefore =
+        app.unread().unreadCount(QStringLiteral("alice"), app.conversation(QStringLiteral("alice")));
     QCOMPARE(unreadBefore, 20);
 
     NativeConversationView view(app, NativeChatModel::_empty(), QStringLiteral("alice"), true);
@@ -394,7 +419,8 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
     bar->setValue(0);
     thread[19].status = QStringLiteral("read");
     web.serveState(serverState(thread));
-    QTRY_VERIFY(view.bubble(QStringLiteral("alice19"))->message().status == std::optional<QString>(QStringLiteral("read")));
+    QTRY_VERIFY(view.bubble(QStringLiteral("alice19"))->message().status ==
+                std::optional<QString>(QStringLiteral("read")));
     QTest::qWait(300);
     QCOMPARE(bar->value(), 0);
 
@@ -420,14 +446,15 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
 void ConversationTest::previewReadsOnlyItsModel()
 {
     StandInWeb web;
-    web.serveState(
-        serverState({chat(QStringLiteral("live"), QStringLiteral("alice"), june(15, 9))}, {contact(QStringLiteral("alice"), QStringLiteral("SHA256:live"))}));
+    web.serveState(serverState({chat(QStringLiteral("live"), QStringLiteral("alice"), june(15, 9))},
+                               {contact(QStringLiteral("alice"), QStringLiteral("SHA256:live"))}));
     QVERIFY(web.start());
     AppState app;
     app.client().start();
     QTRY_VERIFY(!app.conversation(QStringLiteral("alice")).isEmpty());
 
-    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {}, {chat(QStringLiteral("sample"), QStringLiteral("alice"), june(15, 8))}, {});
+    NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {},
+                          {chat(QStringLiteral("sample"), QStringLiteral("alice"), june(15, 8))}, {});
     NativeConversationView preview(app, model, QStringLiteral("alice"), false);
     NativeConversationView live(app, model, QStringLiteral("alice"), true);
     QCOMPARE(threadOutline(preview).last(), QStringLiteral("#sample"));
@@ -437,8 +464,8 @@ void ConversationTest::previewReadsOnlyItsModel()
     QTRY_VERIFY(!live.toolbarContent()->findChildren<QLabel *>().isEmpty());
 
     // The live state changes; the preview's thread does not.
-    web.serveState(
-        serverState({chat(QStringLiteral("live"), QStringLiteral("alice"), june(15, 9)), chat(QStringLiteral("live2"), QStringLiteral("alice"), june(15, 10))}));
+    web.serveState(serverState({chat(QStringLiteral("live"), QStringLiteral("alice"), june(15, 9)),
+                                chat(QStringLiteral("live2"), QStringLiteral("alice"), june(15, 10))}));
     QTRY_VERIFY(live.lastMessageID() == std::optional<QString>(QStringLiteral("live2")));
     QCOMPARE(threadOutline(preview).mid(1), QStringList{QStringLiteral("#sample")});
 }
@@ -605,7 +632,8 @@ void ConversationTest::screenshot()
         message("m9", "out", "chat", R"({"text":"不用，先找到慢的原因。"})", 8, QStringLiteral("queued")),
     };
     NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")},
-                          {Contact{peer, QStringLiteral("SHA256:9f2c4be01d7a55e3c8b1f09a6d2e47c3"), std::nullopt}}, thread, {});
+                          {Contact{peer, QStringLiteral("SHA256:9f2c4be01d7a55e3c8b1f09a6d2e47c3"), std::nullopt}},
+                          thread, {});
     NativeConversationView view(AppState::_preview(), model, peer, false);
     view.resize(640, 1060);
     view.show();
@@ -616,10 +644,12 @@ void ConversationTest::screenshot()
 // A thread of long messages at the preview window's narrowest detail column, for a look.
 void ConversationTest::longMessagesScreenshot()
 {
-    const QString latin = QStringLiteral("The build of the release branch failed in the integration stage: the sync test timed out "
-                          "after 120 seconds while waiting for the second replica, and the retry did not help.");
-    const QString cjk = QStringLiteral("我看了一下日志：第二个副本在启动时等待锁超过了两分钟，所以同步测试超时。建议先把锁的等待"
-                        "时间记录下来，再决定是否需要调整超时，而不是直接把超时改成三百秒。");
+    const QString latin =
+        QStringLiteral("The build of the release branch failed in the integration stage: the sync test timed out "
+                       "after 120 seconds while waiting for the second replica, and the retry did not help.");
+    const QString cjk =
+        QStringLiteral("我看了一下日志：第二个副本在启动时等待锁超过了两分钟，所以同步测试超时。建议先把锁的等待"
+                       "时间记录下来，再决定是否需要调整超时，而不是直接把超时改成三百秒。");
     const auto content = [](const QString &json) { return JSONValue::parse(json.toUtf8()).value_or(JSONValue()); };
     const QString peer = QStringLiteral("build-agent");
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -639,13 +669,16 @@ void ConversationTest::longMessagesScreenshot()
     const QList<Message> thread{
         message("l1", "in", "chat", QStringLiteral("{\"text\":") + quoted(latin) + QStringLiteral("}"), 30),
         message("l2", "out", "chat", QStringLiteral("{\"text\":") + quoted(cjk) + QStringLiteral("}"), 25),
-        message("l3", "in", "agent.finding",
-                QStringLiteral("{\"title\":") + quoted(QStringLiteral("Sync test timed out waiting for the second replica to take the lock")) +
-                    QStringLiteral(",\"parts\":[{\"kind\":\"code\",\"lang\":\"cpp\",\"code\":") +
-                    quoted(QStringLiteral("QTRY_VERIFY_WITH_TIMEOUT(replica.isReady() && replica.holdsLock(), 120000);")) +
-                    QStringLiteral("}]}"),
-                20),
-        message("l4", "out", "chat", QStringLiteral("{\"text\":") + quoted(latin + QStringLiteral(" 👍")) + QStringLiteral("}"), 10),
+        message(
+            "l3", "in", "agent.finding",
+            QStringLiteral("{\"title\":") +
+                quoted(QStringLiteral("Sync test timed out waiting for the second replica to take the lock")) +
+                QStringLiteral(",\"parts\":[{\"kind\":\"code\",\"lang\":\"cpp\",\"code\":") +
+                quoted(QStringLiteral("QTRY_VERIFY_WITH_TIMEOUT(replica.isReady() && replica.holdsLock(), 120000);")) +
+                QStringLiteral("}]}"),
+            20),
+        message("l4", "out", "chat",
+                QStringLiteral("{\"text\":") + quoted(latin + QStringLiteral(" 👍")) + QStringLiteral("}"), 10),
     };
     NativeChatModel model(SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")}, {}, thread, {});
     NativeConversationView view(AppState::_preview(), model, peer, false);

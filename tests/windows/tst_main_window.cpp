@@ -23,7 +23,6 @@
 #include <QSplitter>
 #include <QTest>
 
-
 namespace {
 
 const QString openLine = QStringLiteral("open: window foregrounded");
@@ -89,10 +88,14 @@ void MainWindowTest::initTestCase()
     UserDefaults::standard().remove(QString::fromLatin1(UnreadTracker::storageKey));
     // The shared state's client reads the port once, when the shared state is first used.
     m_web = std::make_unique<StandInWeb>();
-    m_web->serveState(stateDocument({contact(QStringLiteral("alice")), contact(QStringLiteral("carol"))},
-                                    {message(QStringLiteral("a1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:00:00Z"), QStringLiteral("早上好")),
-                                     message(QStringLiteral("b1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral("我的 Agent 整理好了")),
-                                     message(QStringLiteral("a2"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:30:00Z"), QStringLiteral("收到"))}));
+    m_web->serveState(
+        stateDocument({contact(QStringLiteral("alice")), contact(QStringLiteral("carol"))},
+                      {message(QStringLiteral("a1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:00:00Z"),
+                               QStringLiteral("早上好")),
+                       message(QStringLiteral("b1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T10:00:00Z"),
+                               QStringLiteral("我的 Agent 整理好了")),
+                       message(QStringLiteral("a2"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:30:00Z"),
+                               QStringLiteral("收到"))}));
     QVERIFY(m_web->start());
     m_readsBeforeOpening = m_web->count(QStringLiteral("GET /api/state")); // its own probe until it answered
     m_controller = std::make_unique<MainWindowController>();
@@ -136,7 +139,8 @@ void MainWindowTest::openingStartsTheClientAndShowsTheNewest()
     QCOMPARE(log->messages(QStringLiteral("mainwindow")), QStringList{openLine});
 
     QTRY_COMPARE(selected(), DetailSelection::conversation(QStringLiteral("bob")));
-    QCOMPARE(peers(*split().sidebar()), (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")}));
+    QCOMPARE(peers(*split().sidebar()),
+             (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")}));
     QCOMPARE(shownPeer(split()), QStringLiteral("bob"));
     // The conversation's title item sits in the window's toolbar, not in the thread.
     const auto *conversation = qobject_cast<const NativeConversationView *>(split().detail());
@@ -166,7 +170,9 @@ void MainWindowTest::openingOnAPeerSelectsIt()
     m_controller->open(QStringLiteral("alice"));
     QCOMPARE(selected(), DetailSelection::conversation(QStringLiteral("alice")));
     QCOMPARE(shownPeer(split()), QStringLiteral("alice"));
-    QCOMPARE(AppState::shared().unread().unreadCount(QStringLiteral("alice"), AppState::shared().conversation(QStringLiteral("alice"))), 0);
+    QCOMPARE(AppState::shared().unread().unreadCount(QStringLiteral("alice"),
+                                                     AppState::shared().conversation(QStringLiteral("alice"))),
+             0);
     QCOMPARE(log->messages(QStringLiteral("mainwindow")), QStringList{openLine + QStringLiteral(", focus deep-link")});
 }
 

@@ -13,14 +13,14 @@
 #include <QScreen>
 #include <QTest>
 
-
 namespace {
 
 // The notifier's mapped window with this title, or empty.
 QString windowNamed(const QString &title)
 {
     for (const QString &window : DesktopProbe::visibleWindows()) {
-        if (DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}) == QStringList{title})
+        if (DesktopProbe::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}) ==
+            QStringList{title})
             return window;
     }
     return {};
@@ -29,8 +29,8 @@ QString windowNamed(const QString &title)
 QRect frameOf(const QString &window)
 {
     const QVariantMap values = DesktopProbe::geometry(window);
-    return {values.value(QStringLiteral("X")).toInt(), values.value(QStringLiteral("Y")).toInt(), values.value(QStringLiteral("WIDTH")).toInt(),
-            values.value(QStringLiteral("HEIGHT")).toInt()};
+    return {values.value(QStringLiteral("X")).toInt(), values.value(QStringLiteral("Y")).toInt(),
+            values.value(QStringLiteral("WIDTH")).toInt(), values.value(QStringLiteral("HEIGHT")).toInt()};
 }
 
 // Brings the window to the front (there is no window manager) and takes its picture from the screen.
@@ -69,9 +69,12 @@ private Q_SLOTS:
 void MainWindowEndToEndTest::windowsShowTheServersConversationsAndTheSample()
 {
     StandInWeb web;
-    web.serveState(stateDocument({contact(QStringLiteral("alice")), contact(QStringLiteral("carol"))},
-                                 {message(QStringLiteral("a1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:00:00Z"), QStringLiteral("早上好，周报发你了")),
-                                  message(QStringLiteral("b1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral("我的 Agent 整理好了"))}));
+    web.serveState(
+        stateDocument({contact(QStringLiteral("alice")), contact(QStringLiteral("carol"))},
+                      {message(QStringLiteral("a1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:00:00Z"),
+                               QStringLiteral("早上好，周报发你了")),
+                       message(QStringLiteral("b1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T10:00:00Z"),
+                               QStringLiteral("我的 Agent 整理好了"))}));
     QVERIFY(web.start());
 
     NotifierProcess notifier;
@@ -80,9 +83,12 @@ void MainWindowEndToEndTest::windowsShowTheServersConversationsAndTheSample()
     notifier.environment().insert(QStringLiteral("QUILLMOTE_PREVIEW"), QStringLiteral("1"));
     QVERIFY(notifier.start());
 
-    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(QStringLiteral("[mainwindow] info: open: window foregrounded\n")), 15000);
-    QTRY_VERIFY(notifier.log().contains(QStringLiteral("[native-preview] info: native-preview: window opened with sample data")));
-    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(QStringLiteral("[stateclient] info: connected: 2 msgs, 2 contacts")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(notifier.log().contains(QStringLiteral("[mainwindow] info: open: window foregrounded\n")),
+                             15000);
+    QTRY_VERIFY(notifier.log().contains(
+        QStringLiteral("[native-preview] info: native-preview: window opened with sample data")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        notifier.log().contains(QStringLiteral("[stateclient] info: connected: 2 msgs, 2 contacts")), 10000);
     QVERIFY(notifier.log().contains(QStringLiteral("daemon: state server already responding — not spawning")));
     QTRY_VERIFY(web.count(QStringLiteral("GET /events")) >= 1);
 

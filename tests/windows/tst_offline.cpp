@@ -15,7 +15,6 @@
 
 #include <csignal>
 
-
 namespace {
 
 const QString failureText = QStringLiteral("无法启动监督服务。\n请手动在终端运行 quillmote web。");

@@ -6,8 +6,8 @@
 #include "platform/UserDefaults.h"
 #include "state/AppState.h"
 #include "state/Format.h"
-#include "support/ScopedFormatEnvironment.h"
 #include "support/LogCapture.h"
+#include "support/ScopedFormatEnvironment.h"
 #include "support/TestSupport.h"
 #include "support/VirtualScheduler.h"
 #include "windows/MainWindowView.h"
@@ -25,7 +25,6 @@
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
-
 
 class PreviewWindowTest : public QObject {
     Q_OBJECT
@@ -61,14 +60,16 @@ void PreviewWindowTest::opensOnTheSampleWithTheNewestConversation()
     m_controller->open();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(ActivationPolicy::current(), ActivationPolicy::Policy::regular);
-    QCOMPARE(log->messages(QStringLiteral("native-preview")), QStringList{QStringLiteral("native-preview: window opened with sample data")});
+    QCOMPARE(log->messages(QStringLiteral("native-preview")),
+             QStringList{QStringLiteral("native-preview: window opened with sample data")});
 
     QStringList peers;
     for (const NativeSessionRow &row : split().sidebar()->rows()) {
         peers << row.peer;
         QCOMPARE(row.unread, 0); // the preview shows no unread counts
     }
-    QCOMPARE(peers, (QStringList{QStringLiteral("kestle"), QStringLiteral("team-aurora"), QStringLiteral("svc-power")}));
+    QCOMPARE(peers,
+             (QStringList{QStringLiteral("kestle"), QStringLiteral("team-aurora"), QStringLiteral("svc-power")}));
     QCOMPARE(split().sidebar()->ownHandle(), QStringLiteral("zembro"));
     const auto *conversation = qobject_cast<const NativeConversationView *>(split().detail());
     QVERIFY(conversation);
@@ -91,7 +92,8 @@ void PreviewWindowTest::detailFollowsTheModelOnly()
     const auto *form = profile->findChild<QScrollArea *>();
     QTRY_COMPARE(form->widget()->width(), form->viewport()->width());
     QVERIFY(!form->verticalScrollBar()->isVisible());
-    QVERIFY(m_controller->window()->grab().save(TestSupport::artifactsDir() + QStringLiteral("/preview-window-profile.png")));
+    QVERIFY(m_controller->window()->grab().save(TestSupport::artifactsDir() +
+                                                QStringLiteral("/preview-window-profile.png")));
 
     model.setRoute(NativeRoute::conversation(QStringLiteral("team-aurora")));
     QCOMPARE(qobject_cast<NativeConversationView *>(split().detail())->peer(), QStringLiteral("team-aurora"));
@@ -152,7 +154,8 @@ void PreviewWindowTest::aNewDayRefreshesTheTimes()
     const auto headers = [&] {
         QStringList shown;
         for (const QLabel *label : controller.window()->findChildren<QLabel *>())
-            if (label->isVisible() && (label->text() == QStringLiteral("今天") || label->text() == QStringLiteral("昨天")))
+            if (label->isVisible() &&
+                (label->text() == QStringLiteral("今天") || label->text() == QStringLiteral("昨天")))
                 shown << label->text();
         return shown;
     };

@@ -52,13 +52,16 @@ private Q_SLOTS:
 void PreviewSampleTest::recordsAreTheSample()
 {
     const SampleState &state = NativeSampleData::state();
-    QCOMPARE(state.selfInfo, (SelfInfo{QStringLiteral("zembro"), QStringLiteral("9F2A 4C71 8E03 5Dd1 6B40 A9F8 2C13 7E5a")}));
+    QCOMPARE(state.selfInfo,
+             (SelfInfo{QStringLiteral("zembro"), QStringLiteral("9F2A 4C71 8E03 5Dd1 6B40 A9F8 2C13 7E5a")}));
     const QString connected = QStringLiteral("connected");
     QCOMPARE(state.contacts,
-             (QList<Contact>{{QStringLiteral("kestle"), QStringLiteral("3B7C 9A14 2E60 8F5d 1C92 7A03 4D18 6E2b"), connected},
-                             {QStringLiteral("team-aurora"), QStringLiteral("5E1F 8C20 7B94 3A6d 2F80 1D47 9C53 8A4e"), connected},
-                             {QStringLiteral("svc-power"), QStringLiteral("7A4D 2F18 9E03 6C5b 4B71 8A29 1D60 3F7c"), connected}}));
-    QCOMPARE(state.pending, (QList<PendingConnect>{{QStringLiteral("varnet"), QStringLiteral("1C8E 4A92 7F30 5B6d 8D24 9A17 2E40 6C3b")}}));
+             (QList<Contact>{
+                 {QStringLiteral("kestle"), QStringLiteral("3B7C 9A14 2E60 8F5d 1C92 7A03 4D18 6E2b"), connected},
+                 {QStringLiteral("team-aurora"), QStringLiteral("5E1F 8C20 7B94 3A6d 2F80 1D47 9C53 8A4e"), connected},
+                 {QStringLiteral("svc-power"), QStringLiteral("7A4D 2F18 9E03 6C5b 4B71 8A29 1D60 3F7c"), connected}}));
+    QCOMPARE(state.pending, (QList<PendingConnect>{{QStringLiteral("varnet"),
+                                                    QStringLiteral("1C8E 4A92 7F30 5B6d 8D24 9A17 2E40 6C3b")}}));
 
     QStringList rows;
     for (const Message &message : state.messages) {
@@ -66,11 +69,14 @@ void PreviewSampleTest::recordsAreTheSample()
         QVERIFY2(message.createdAt.endsWith(u'Z'), qPrintable(message.createdAt));
         rows << message.id + u' ' + message.peer + u' ' + message.direction + u' ' + message.type;
     }
-    QCOMPARE(rows, (QStringList{QStringLiteral("m-kestle-1 kestle in text"), QStringLiteral("m-kestle-2 kestle out text"),
-                                QStringLiteral("m-kestle-3 kestle in agent.finding"), QStringLiteral("m-kestle-4 kestle out text"),
-                                QStringLiteral("m-kestle-5 kestle in text"), QStringLiteral("m-team-1 team-aurora in agent.task"),
-                                QStringLiteral("m-team-2 team-aurora out text"), QStringLiteral("m-team-3 team-aurora in agent.discussion"),
-                                QStringLiteral("m-svc-1 svc-power in bill_notice"), QStringLiteral("m-svc-2 svc-power out text")}));
+    QCOMPARE(
+        rows,
+        (QStringList{
+            QStringLiteral("m-kestle-1 kestle in text"), QStringLiteral("m-kestle-2 kestle out text"),
+            QStringLiteral("m-kestle-3 kestle in agent.finding"), QStringLiteral("m-kestle-4 kestle out text"),
+            QStringLiteral("m-kestle-5 kestle in text"), QStringLiteral("m-team-1 team-aurora in agent.task"),
+            QStringLiteral("m-team-2 team-aurora out text"), QStringLiteral("m-team-3 team-aurora in agent.discussion"),
+            QStringLiteral("m-svc-1 svc-power in bill_notice"), QStringLiteral("m-svc-2 svc-power out text")}));
     QCOMPARE(state.messages[8].content.find(u"text")->toString(),
              QStringLiteral("您 6 月的电费账单已生成：¥186.40，缴费截止 6 月 28 日。"));
     // Built once: the same moments however often it is read.
@@ -83,7 +89,8 @@ void PreviewSampleTest::conversationsNewestFirstWithTheNewestChosen()
     const SampleState state = sampleAt(now);
     const NativeChatModel model(state.selfInfo, state.contacts, state.messages, state.pending);
     const QList<NativeSession> sessions = model.filteredSessions();
-    QCOMPARE(peersOf(sessions), (QStringList{QStringLiteral("kestle"), QStringLiteral("team-aurora"), QStringLiteral("svc-power")}));
+    QCOMPARE(peersOf(sessions),
+             (QStringList{QStringLiteral("kestle"), QStringLiteral("team-aurora"), QStringLiteral("svc-power")}));
     QList<qint64> minutesAgo;
     for (const NativeSession &session : sessions)
         minutesAgo << (now.toSecsSinceEpoch() - utc(session.last->createdAt).toSecsSinceEpoch()) / 60;
@@ -126,7 +133,8 @@ void PreviewSampleTest::richContentReadsAsTheServerWritesIt()
     QCOMPARE(risks.size(), std::size_t(2));
     QCOMPARE(risks[1].find(u"owner")->toString(), QStringLiteral("@trisko"));
     QCOMPARE(risks[1].find(u"eta_days")->toDouble(), 1.0);
-    QCOMPARE(data->find(u"recommendation")->toString(), QStringLiteral("先解 @trisko 的签名审批（1 天），可解锁后续 3 项"));
+    QCOMPARE(data->find(u"recommendation")->toString(),
+             QStringLiteral("先解 @trisko 的签名审批（1 天），可解锁后续 3 项"));
 }
 
 void PreviewSampleTest::timesAreLocalMomentsWrittenInUtc_data()
@@ -138,12 +146,15 @@ void PreviewSampleTest::timesAreLocalMomentsWrittenInUtc_data()
     const auto at = [](const QByteArray &zone, int day, int hour) {
         return QDateTime(QDate(2025, 6, day), QTime(hour, 0), QTimeZone(zone));
     };
-    QTest::newRow("east of UTC") << QByteArrayLiteral("Asia/Kolkata") << at("Asia/Kolkata", 15, 10) << QStringLiteral("2025-06-14T03:44:00Z");
+    QTest::newRow("east of UTC") << QByteArrayLiteral("Asia/Kolkata") << at("Asia/Kolkata", 15, 10)
+                                 << QStringLiteral("2025-06-14T03:44:00Z");
     QTest::newRow("east, on the previous UTC date")
-        << QByteArrayLiteral("Pacific/Auckland") << at("Pacific/Auckland", 15, 8) << QStringLiteral("2025-06-13T21:14:00Z");
+        << QByteArrayLiteral("Pacific/Auckland") << at("Pacific/Auckland", 15, 8)
+        << QStringLiteral("2025-06-13T21:14:00Z");
     QTest::newRow("west of UTC") << QByteArrayLiteral("America/Los_Angeles") << at("America/Los_Angeles", 15, 22)
                                  << QStringLiteral("2025-06-14T16:14:00Z");
-    QTest::newRow("first of the month") << QByteArrayLiteral("UTC") << at("UTC", 1, 12) << QStringLiteral("2025-05-31T09:14:00Z");
+    QTest::newRow("first of the month") << QByteArrayLiteral("UTC") << at("UTC", 1, 12)
+                                        << QStringLiteral("2025-05-31T09:14:00Z");
 }
 
 void PreviewSampleTest::timesAreLocalMomentsWrittenInUtc()

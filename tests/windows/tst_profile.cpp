@@ -19,10 +19,10 @@
 #include <QPointer>
 #include <QTest>
 
-
 namespace {
 
-const QString longFingerprint = QStringLiteral("SHA256:0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
+const QString longFingerprint =
+    QStringLiteral("SHA256:0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
 
 QJsonObject pendingRequest(const QString &handle, const QString &fingerprint = QStringLiteral("SHA256:p"))
 {
@@ -116,7 +116,8 @@ void ProfileTest::liveWaitsForTheAccount()
     QVERIFY(placeholderOf(view));
     QVERIFY(sectionHeaders(view).isEmpty());
 
-    web.serveState(document(pendingRequest(QStringLiteral("me"), QStringLiteral("SHA256:me")), {contact(QStringLiteral("bob"))}, {}));
+    web.serveState(document(pendingRequest(QStringLiteral("me"), QStringLiteral("SHA256:me")),
+                            {contact(QStringLiteral("bob"))}, {}));
     QTRY_VERIFY(!placeholderOf(view));
     QCOMPARE(textOf(valueOf(view, QStringLiteral("账号"))), QStringLiteral("@me"));
     QCOMPARE(textOf(valueOf(view, QStringLiteral("公钥指纹"))), QStringLiteral("SHA256:me"));
@@ -128,16 +129,20 @@ void ProfileTest::liveFollowsCountsAndRequests()
     QJsonObject unknownStatus = contact(QStringLiteral("carol"));
     unknownStatus[QStringLiteral("status")] = QStringLiteral("blocked");
     // Every contact counts, whatever its status and whether or not it has messages.
-    web.serveState(document(pendingRequest(QStringLiteral("me")), {contact(QStringLiteral("bob")), unknownStatus, contact(QStringLiteral("dave"))},
-                            {pendingRequest(QStringLiteral("erin"), QStringLiteral("SHA256:e")), pendingRequest(QStringLiteral("frank"), QStringLiteral("SHA256:f"))},
-                            {message(QStringLiteral("m1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral("hi"))}));
+    web.serveState(document(pendingRequest(QStringLiteral("me")),
+                            {contact(QStringLiteral("bob")), unknownStatus, contact(QStringLiteral("dave"))},
+                            {pendingRequest(QStringLiteral("erin"), QStringLiteral("SHA256:e")),
+                             pendingRequest(QStringLiteral("frank"), QStringLiteral("SHA256:f"))},
+                            {message(QStringLiteral("m1"), QStringLiteral("bob"),
+                                     QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral("hi"))}));
     QVERIFY(web.start());
     AppState app;
     NativeProfileView view(app, NativeChatModel::_empty(), true);
     app.client().start();
     QTRY_VERIFY(view.shown().me.has_value());
 
-    QCOMPARE(sectionHeaders(view), (QStringList{QStringLiteral("账号信息"), QStringLiteral("连接"), QStringLiteral("待确认的连接请求")}));
+    QCOMPARE(sectionHeaders(view),
+             (QStringList{QStringLiteral("账号信息"), QStringLiteral("连接"), QStringLiteral("待确认的连接请求")}));
     QCOMPARE(textOf(valueOf(view, QStringLiteral("已连接的 Agent"))), QStringLiteral("3"));
     QCOMPARE(textOf(valueOf(view, QStringLiteral("待确认请求"))), QStringLiteral("2"));
     QCOMPARE(textOf(valueOf(view, QStringLiteral("账号类型"))), QStringLiteral("个人号"));
@@ -179,7 +184,8 @@ void ProfileTest::previewAlwaysShowsTheSample()
     NativeProfileView view(AppState::_preview(), model, false);
     QVERIFY(!placeholderOf(view));
     QCOMPARE(textOf(valueOf(view, QStringLiteral("账号"))), QStringLiteral("@zembro"));
-    QCOMPARE(textOf(valueOf(view, QStringLiteral("公钥指纹"))), QStringLiteral("9F2A 4C71 8E03 5Dd1 6B40 A9F8 2C13 7E5a"));
+    QCOMPARE(textOf(valueOf(view, QStringLiteral("公钥指纹"))),
+             QStringLiteral("9F2A 4C71 8E03 5Dd1 6B40 A9F8 2C13 7E5a"));
     QCOMPARE(textOf(valueOf(view, QStringLiteral("已连接的 Agent"))), QStringLiteral("3"));
     QCOMPARE(textOf(valueOf(view, QStringLiteral("待确认请求"))), QStringLiteral("1"));
     QCOMPARE(sectionHeaders(view).last(), QStringLiteral("待确认的连接请求"));

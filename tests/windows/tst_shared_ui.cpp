@@ -78,7 +78,8 @@ void SharedUITest::avatarInitial_data()
     QTest::newRow("Chinese") << QStringLiteral("小明") << QStringLiteral("小");
     QTest::newRow("combining mark") << QStringLiteral("e\u0301va") << QStringLiteral("E\u0301");
     QTest::newRow("sharp s") << QStringLiteral("\u00dfer") << QStringLiteral("SS");
-    QTest::newRow("emoji sequence") << QStringLiteral("\U0001F469\u200D\U0001F4BBdev") << QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    QTest::newRow("emoji sequence") << QStringLiteral("\U0001F469\u200D\U0001F4BBdev")
+                                    << QStringLiteral("\U0001F469\u200D\U0001F4BB");
 }
 
 void SharedUITest::avatarInitial()
@@ -114,9 +115,11 @@ void SharedUITest::badgeKind_data()
     QTest::addColumn<QString>("label");
     using Kind = AccountTypeBadge::Kind;
     QTest::newRow("official") << QStringLiteral("official") << Kind::official << QStringLiteral("官方号");
-    QTest::newRow("official agent in capitals") << QStringLiteral("OFFICIAL_AGENT") << Kind::official << QStringLiteral("官方号");
+    QTest::newRow("official agent in capitals")
+        << QStringLiteral("OFFICIAL_AGENT") << Kind::official << QStringLiteral("官方号");
     QTest::newRow("public") << QStringLiteral("public") << Kind::publicAgent << QStringLiteral("公共号");
-    QTest::newRow("public agent, mixed case") << QStringLiteral("Public_Agent") << Kind::publicAgent << QStringLiteral("公共号");
+    QTest::newRow("public agent, mixed case")
+        << QStringLiteral("Public_Agent") << Kind::publicAgent << QStringLiteral("公共号");
     QTest::newRow("leading space") << QStringLiteral(" official") << Kind::personal << QStringLiteral("个人号");
     QTest::newRow("hyphen") << QStringLiteral("official-agent") << Kind::personal << QStringLiteral("个人号");
     QTest::newRow("empty") << QString() << Kind::personal << QStringLiteral("个人号");
@@ -210,12 +213,13 @@ void SharedUITest::screenshot()
     QWidget sheet;
     sheet.setAutoFillBackground(true);
     auto *layout = new QHBoxLayout(&sheet);
-    for (const QString &handle : {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("小明"), QStringLiteral("@"), QString(), QStringLiteral("\u00dfer")})
+    for (const QString &handle : {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("小明"),
+                                  QStringLiteral("@"), QString(), QStringLiteral("\u00dfer")})
         layout->addWidget(new AgentAvatar(handle, 36));
     for (const QString &kind : {QStringLiteral("official"), QStringLiteral("public_agent"), QStringLiteral("personal")})
         layout->addWidget(new AccountTypeBadge(kind));
-    layout->addWidget(
-        new HandleLabel(::handleText(QStringLiteral("alice"), QFont::DemiBold), Palette::font(Palette::TextStyle::title2)));
+    layout->addWidget(new HandleLabel(::handleText(QStringLiteral("alice"), QFont::DemiBold),
+                                      Palette::font(Palette::TextStyle::title2)));
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QVERIFY(render(sheet).save(TestSupport::artifactsDir() + QStringLiteral("/shared-ui.png")));

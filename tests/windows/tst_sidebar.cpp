@@ -34,9 +34,12 @@ std::unique_ptr<NativeChatModel> previewModel()
     return std::make_unique<NativeChatModel>(
         SelfInfo{QStringLiteral("me"), QStringLiteral("SHA256:me")},
         QList<Contact>{{QStringLiteral("carol"), QStringLiteral("SHA256:c"), std::nullopt}},
-        QList<Message>{chat(QStringLiteral("a1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:00:00Z"), QStringLiteral("the older subject")),
-                       chat(QStringLiteral("a2"), QStringLiteral("alice"), QStringLiteral("2025-03-01T11:00:00Z"), QStringLiteral("你好")),
-                       chat(QStringLiteral("b1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T12:00:00Z"), QStringLiteral("build passed"))},
+        QList<Message>{chat(QStringLiteral("a1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T09:00:00Z"),
+                            QStringLiteral("the older subject")),
+                       chat(QStringLiteral("a2"), QStringLiteral("alice"), QStringLiteral("2025-03-01T11:00:00Z"),
+                            QStringLiteral("你好")),
+                       chat(QStringLiteral("b1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T12:00:00Z"),
+                            QStringLiteral("build passed"))},
         QList<PendingConnect>{});
 }
 
@@ -138,15 +141,18 @@ void SidebarTest::previewListsProfileThenConversations()
 
     QCOMPARE(view.windowTitle(), QStringLiteral("Quillmote"));
     QCOMPARE(view.searchField()->placeholderText(), QStringLiteral("搜索会话"));
-    QCOMPARE(entries(view), (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")}));
+    QCOMPARE(entries(view), (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"),
+                                         QStringLiteral("alice"), QStringLiteral("carol")}));
     QCOMPARE(view.ownHandle(), QStringLiteral("me"));
-    const QList<NativeSessionRow> expected{{QStringLiteral("bob"), QStringLiteral("build passed"), QStringLiteral("3/1"), 0},
-                                           {QStringLiteral("alice"), QStringLiteral("你好"), QStringLiteral("3/1"), 0},
-                                           {QStringLiteral("carol"), QStringLiteral("还没有消息"), QString(), 0}};
+    const QList<NativeSessionRow> expected{
+        {QStringLiteral("bob"), QStringLiteral("build passed"), QStringLiteral("3/1"), 0},
+        {QStringLiteral("alice"), QStringLiteral("你好"), QStringLiteral("3/1"), 0},
+        {QStringLiteral("carol"), QStringLiteral("还没有消息"), QString(), 0}};
     QCOMPARE(view.rows(), expected);
     // No read marks in the preview: nothing counts as unread, the labels are the bare handles.
     QCOMPARE(entries(view, Qt::AccessibleTextRole),
-             (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")}));
+             (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"),
+                          QStringLiteral("alice"), QStringLiteral("carol")}));
     // The model preselected its newest conversation.
     QCOMPARE(highlighted(view), QStringLiteral("bob"));
 }
@@ -188,7 +194,9 @@ void SidebarTest::previewSearch_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("spaces only: everything") << QStringLiteral("   ") << QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")};
+    QTest::newRow("spaces only: everything")
+        << QStringLiteral("   ")
+        << QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")};
     QTest::newRow("capitals, around spaces") << QStringLiteral(" ALI ") << QStringList{QStringLiteral("alice")};
     QTest::newRow("a preview") << QStringLiteral("passed") << QStringList{QStringLiteral("bob")};
     QTest::newRow("the no-message text") << QStringLiteral("消息") << QStringList{QStringLiteral("carol")};
@@ -276,13 +284,17 @@ void SidebarTest::liveRowsCountUnreadMessages()
 {
     // bob wrote last and is selected (so read) by itself; the others wait with 5, 99, 100 and 250 unread
     // messages; alice's first message is about an older subject; carol has no messages.
-    QList<QJsonObject> messages{message(QStringLiteral("b1"), QStringLiteral("bob"), minutesAgo(2), QStringLiteral("构建完成，全部测试通过"))};
-    const QList<std::pair<QString, int>> waiting{
-        {QStringLiteral("alice"), 5}, {QStringLiteral("p99"), 99}, {QStringLiteral("p100"), 100}, {QStringLiteral("p250"), 250}};
+    QList<QJsonObject> messages{
+        message(QStringLiteral("b1"), QStringLiteral("bob"), minutesAgo(2), QStringLiteral("构建完成，全部测试通过"))};
+    const QList<std::pair<QString, int>> waiting{{QStringLiteral("alice"), 5},
+                                                 {QStringLiteral("p99"), 99},
+                                                 {QStringLiteral("p100"), 100},
+                                                 {QStringLiteral("p250"), 250}};
     int minutes = 10;
     for (const auto &[peer, count] : waiting) {
         for (int i = count; i >= 1; --i) {
-            const QString text = i == count && peer == u"alice" ? QStringLiteral("the older subject") : QStringLiteral("第 %1 条").arg(i);
+            const QString text = i == count && peer == u"alice" ? QStringLiteral("the older subject")
+                                                                : QStringLiteral("第 %1 条").arg(i);
             messages.append(message(peer + QString::number(i), peer, minutesAgo(minutes + i), text));
         }
         minutes += 300;
@@ -302,26 +314,31 @@ void SidebarTest::liveRowsCountUnreadMessages()
     app.client().start();
     QTRY_VERIFY(peers(view).size() == 6 && highlighted(view) == u"bob");
     QCOMPARE(view.ownHandle(), QStringLiteral("me"));
-    QCOMPARE(peers(view), (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("p99"), QStringLiteral("p100"), QStringLiteral("p250"), QStringLiteral("carol")}));
+    QCOMPARE(peers(view), (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("p99"),
+                                       QStringLiteral("p100"), QStringLiteral("p250"), QStringLiteral("carol")}));
     QCOMPARE(app.selection(), std::optional(DetailSelection::conversation(QStringLiteral("bob"))));
     QTRY_COMPARE(view.rows().at(0).unread, 0);
 
     const QList<int> unread{0, 5, 99, 100, 250, 0};
-    const QStringList badges{QString(), QStringLiteral("5"), QStringLiteral("99"), QStringLiteral("99+"), QStringLiteral("99+"), QString()};
+    const QStringList badges{
+        QString(), QStringLiteral("5"), QStringLiteral("99"), QStringLiteral("99+"), QStringLiteral("99+"), QString()};
     for (int i = 0; i < unread.size(); ++i) {
         QCOMPARE(view.rows().at(i).unread, unread.at(i));
         QCOMPARE(NativeSessionRow::badgeText(unread.at(i)), badges.at(i));
     }
-    QCOMPARE(entries(view, Qt::AccessibleTextRole),
-             (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"), QStringLiteral("alice，5 条未读"), QStringLiteral("p99，99 条未读"),
-                          QStringLiteral("p100，100 条未读"), QStringLiteral("p250，250 条未读"), QStringLiteral("carol")}));
+    QCOMPARE(
+        entries(view, Qt::AccessibleTextRole),
+        (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"),
+                     QStringLiteral("alice，5 条未读"), QStringLiteral("p99，99 条未读"),
+                     QStringLiteral("p100，100 条未读"), QStringLiteral("p250，250 条未读"), QStringLiteral("carol")}));
     const NativeSessionRow carol = view.rows().last();
     QCOMPARE(carol, (NativeSessionRow{QStringLiteral("carol"), QStringLiteral("还没有消息"), QString(), 0}));
     const QDateTime bobWrote = QDateTime::fromString(messages.first().value(u"createdAt").toString(), Qt::ISODate);
     const QDateTime local = bobWrote.toLocalTime();
     // The clock of today's messages; just after midnight, yesterday's day.
-    QCOMPARE(view.rows().first().timeLabel,
-             local.date() == QDate::currentDate() ? local.toString(QStringLiteral("HH:mm")) : local.toString(QStringLiteral("M/d")));
+    QCOMPARE(view.rows().first().timeLabel, local.date() == QDate::currentDate()
+                                                ? local.toString(QStringLiteral("HH:mm"))
+                                                : local.toString(QStringLiteral("M/d")));
     save(view, QStringLiteral("sidebar.png"));
 
     // Choosing alice marks her conversation read: her badge goes.
@@ -343,8 +360,10 @@ void SidebarTest::longTextsStayOnOneLine()
     const QString longText = QString(QStringLiteral("一段很长的消息，")).repeated(40);
     NativeChatModel model(SelfInfo{QStringLiteral("me"), {}}, {},
                           {chat(QStringLiteral("l1"), longHandle, QStringLiteral("2025-03-01T12:00:00Z"), longText),
-                           chat(QStringLiteral("s1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T11:00:00Z"), QStringLiteral("hi")),
-                           chat(QStringLiteral("m1"), QStringLiteral("eve"), QStringLiteral("2025-03-01T10:00:00Z"), QStringLiteral("first line\nsecond line"))},
+                           chat(QStringLiteral("s1"), QStringLiteral("bob"), QStringLiteral("2025-03-01T11:00:00Z"),
+                                QStringLiteral("hi")),
+                           chat(QStringLiteral("m1"), QStringLiteral("eve"), QStringLiteral("2025-03-01T10:00:00Z"),
+                                QStringLiteral("first line\nsecond line"))},
                           {});
     AppState app;
     NativeSidebarView view(app, model, false);

@@ -16,8 +16,8 @@ using NativeRoute = DetailSelection;
 
 // One day of a conversation's thread, shown under its header.
 struct NativeDayGroup {
-    QString key;   // the day key its messages share (Format::dayKey)
-    QString label; // the header: Format::daySeparator of the message that opened the day
+    QString key;             // the day key its messages share (Format::dayKey)
+    QString label;           // the header: Format::daySeparator of the message that opened the day
     QList<Message> messages; // in thread order
     friend bool operator==(const NativeDayGroup &, const NativeDayGroup &) = default;
 };

@@ -141,7 +141,7 @@ void NativeConversationView::setPeer(const QString &peer)
 }
 
 std::vector<NativeConversationView::Day> NativeConversationView::days(const QList<Message> &messages,
-                                                                    std::vector<Day> known, int from)
+                                                                      std::vector<Day> known, int from)
 {
     const Format::Calendar calendar;
     QHash<QString, std::size_t> dayOfKey;
@@ -280,9 +280,8 @@ void NativeConversationView::rebuildThread(const QList<Message> &thread)
         rows.push_back({static_cast<int>(d), -1});
         for (const int message : day.messages) {
             keys.append({messageBubble, thread[message].id});
-            if (changed(keys.last(), [&](const Row &old) {
-                    return old.message >= 0 && m_messages[old.message] == thread[message];
-                }))
+            if (changed(keys.last(),
+                        [&](const Row &old) { return old.message >= 0 && m_messages[old.message] == thread[message]; }))
                 renewed << static_cast<int>(rows.size());
             if (message == thread.size() - 1)
                 m_lastRow = static_cast<int>(rows.size());

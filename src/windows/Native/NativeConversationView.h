@@ -113,6 +113,6 @@ private:
     QList<Message> m_messages;
     std::vector<Day> m_days;
     std::vector<Row> m_rows;
-    int m_lastRow = -1; // the row of the last message
+    int m_lastRow = -1;   // the row of the last message
     quint64 m_digest = 0; // the live source's threadDigest of m_messages
 };

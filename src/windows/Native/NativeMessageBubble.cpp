@@ -15,10 +15,12 @@
 
 namespace {
 
-template<typename... Handlers> struct Overloaded : Handlers... {
+template<typename... Handlers>
+struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
-template<typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
+template<typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 using Block = NativeMessageBubble::Block;
 

@@ -17,7 +17,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 
-
 namespace {
 
 QFont bodyFont()
@@ -168,7 +167,8 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
     column->addWidget(card);
 
     auto *account = new Section(QStringLiteral("账号信息"));
-    account->addRow(plainLabel(QStringLiteral("账号")), new HandleLabel(handleText(me.handle, QFont::DemiBold), bodyFont()));
+    account->addRow(plainLabel(QStringLiteral("账号")),
+                    new HandleLabel(handleText(me.handle, QFont::DemiBold), bodyFont()));
     auto *fingerprint = new SelectableText(me.fingerprint, Palette::monospaced(Palette::TextStyle::body));
     fingerprint->setSelectable(true);
     fingerprint->setAlignment(Qt::AlignRight);
@@ -178,7 +178,8 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
     column->addWidget(account);
 
     auto *connections = new Section(QStringLiteral("连接"));
-    connections->addRow(plainLabel(QStringLiteral("已连接的 Agent")), plainLabel(QString::number(m_shown.contactCount)));
+    connections->addRow(plainLabel(QStringLiteral("已连接的 Agent")),
+                        plainLabel(QString::number(m_shown.contactCount)));
     connections->addRow(plainLabel(QStringLiteral("待确认请求")), plainLabel(QString::number(m_shown.pending.size())));
     column->addWidget(connections);
 
@@ -190,8 +191,8 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(6);
             auto *icon = new QLabel;
-            icon->setPixmap(Icons::tinted(QStringLiteral("person.crop.circle.badge.questionmark"), 16, Palette::accent(palette()),
-                                          devicePixelRatioF()));
+            icon->setPixmap(Icons::tinted(QStringLiteral("person.crop.circle.badge.questionmark"), 16,
+                                          Palette::accent(palette()), devicePixelRatioF()));
             line->addWidget(icon);
             line->addWidget(new HandleLabel(handleText(request.handle, QFont::DemiBold), bodyFont()));
             auto *value = new MiddleElidedText(request.fingerprint, Palette::monospaced(Palette::TextStyle::caption));

@@ -5,7 +5,6 @@
 
 #include <array>
 
-
 namespace NativeSampleData {
 
 namespace {
@@ -88,7 +87,8 @@ QDateTime yesterdayAt(const QDateTime &now, int hour, int minute)
     return moment.isValid() ? moment : now.addDays(-1);
 }
 
-template<typename Record> bool readList(const JSONValue &document, QStringView key, QList<Record> &out, QString *error)
+template<typename Record>
+bool readList(const JSONValue &document, QStringView key, QList<Record> &out, QString *error)
 {
     const JSONValue *list = document.find(key);
     if (!list || !list->isArray()) {

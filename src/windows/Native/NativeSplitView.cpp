@@ -14,7 +14,6 @@
 #include <QSplitter>
 #include <QToolButton>
 
-
 namespace {
 
 constexpr int toolbarHeight = 52;
@@ -91,8 +90,8 @@ QWidget *NativeSplitView::detailToolbar()
     auto *button = new QToolButton;
     button->setText(QStringLiteral("个人中心"));
     button->setToolTip(QStringLiteral("打开个人中心"));
-    button->setIcon(
-        QIcon(Icons::tinted(QStringLiteral("person.crop.circle"), 16, Palette::primary(palette()), devicePixelRatioF())));
+    button->setIcon(QIcon(
+        Icons::tinted(QStringLiteral("person.crop.circle"), 16, Palette::primary(palette()), devicePixelRatioF())));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     connect(button, &QToolButton::clicked, this, [this] {
