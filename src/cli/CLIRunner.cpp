@@ -199,10 +199,10 @@ QStringList CLIRunner::searchDirectories()
     return path.split(u':', Qt::SkipEmptyParts);
 }
 
-void CLIRunner::setKeptInvocation(std::optional<QStringList> invocation)
+void CLIRunner::forgetKeptInvocation()
 {
     std::lock_guard lock(resolvedLock());
-    resolvedInvocation() = std::move(invocation);
+    resolvedInvocation().reset();
 }
 
 CLIResult CLIRunner::runBlocking(const QStringList &args)

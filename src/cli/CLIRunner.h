@@ -46,8 +46,8 @@ public:
     // fixed list when the environment has no PATH.
     static QStringList searchDirectories();
 
-    // Replaces the kept invocation; none makes the next run resolve again, as in a fresh process.
-    static void setKeptInvocation(std::optional<QStringList> invocation);
+    // Forgets the kept invocation: the next run looks for the tool again, as in a fresh process.
+    static void forgetKeptInvocation();
 
 private:
     // Runs `job` on a worker thread; a thread that cannot be started is a launch failure.

@@ -149,7 +149,7 @@ void CLIRunnerTest::initTestCase()
 
 void CLIRunnerTest::init()
 {
-    CLIRunner::setKeptInvocation(std::nullopt);
+    CLIRunner::forgetKeptInvocation();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     qunsetenv("QUILLMOTE_BIN");

@@ -20,7 +20,7 @@ public:
         qputenv("QUILLMOTE_BIN", QFile::encodeName(TestSupport::fixture(QStringLiteral("quillmote"))));
         qputenv("QUILLMOTE_STANDIN_SCENARIO", QFile::encodeName(scenarioPath()));
         qputenv("QUILLMOTE_STANDIN_RECORD", QFile::encodeName(recordPath()));
-        CLIRunner::setKeptInvocation(std::nullopt);
+        CLIRunner::forgetKeptInvocation();
     }
 
     // A JSON object text: subcommand → answer (tests/fixtures/quillmote/README.md). Forgets earlier runs.

@@ -70,7 +70,7 @@ void DaemonManagerTest::init()
 {
     m_path = qgetenv("PATH");
     qunsetenv("QUILLMOTE_BIN");
-    CLIRunner::setKeptInvocation(std::nullopt);
+    CLIRunner::forgetKeptInvocation();
 }
 
 void DaemonManagerTest::cleanup()

@@ -132,7 +132,7 @@ private Q_SLOTS:
 void StateClientTest::init()
 {
     qunsetenv("QUILLMOTE_BIN");
-    CLIRunner::setKeptInvocation(std::nullopt);
+    CLIRunner::forgetKeptInvocation();
 }
 
 // A child that a test had started is ended, so the next test starts from none.
