@@ -24,15 +24,30 @@ NotificationImage monogramPixels(const QString &sender)
     return drawn.insert(initials, NotificationImage::fromImage(monogram));
 }
 
+// lxqt-notificationd draws "image-data" and lists only "body-images".
+bool showsImages(const QStringList &capabilities)
+{
+    return capabilities.contains(QStringLiteral("icon-static")) ||
+           capabilities.contains(QStringLiteral("icon-multi")) || capabilities.contains(QStringLiteral("body-images"));
+}
+
+void unavailable(const QString &reason)
+{
+    Log::notify().info(QStringLiteral("comms-notif: updating(from:) unavailable (") + reason +
+                       QStringLiteral(") — plain banner"));
+}
+
 } // namespace
 
 std::optional<NotificationRequest> enrich(const NotificationRequest &banner, const QString &sender,
-                                          const QStringList &serverCapabilities)
+                                          const std::optional<QStringList> &serverCapabilities)
 {
-    if (!serverCapabilities.contains(QStringLiteral("icon-static")) &&
-        !serverCapabilities.contains(QStringLiteral("icon-multi"))) {
-        Log::notify().info(QStringLiteral("comms-notif: updating(from:) unavailable (the notification server "
-                                          "shows no images) — plain banner"));
+    if (!serverCapabilities) {
+        unavailable(QStringLiteral("no notification server answered"));
+        return std::nullopt;
+    }
+    if (!showsImages(*serverCapabilities)) {
+        unavailable(QStringLiteral("the notification server shows no images"));
         return std::nullopt;
     }
 

@@ -14,9 +14,10 @@ namespace CommunicationNotification {
 // How many senders' monograms (by their initials) are kept drawn.
 inline constexpr std::size_t cachedMonograms = 64;
 
-// A copy of `banner` shown as a message from `sender`, or nothing when the server shows no images (then
-// the caller posts `banner` as it is). `banner` is not changed.
+// A copy of `banner` shown as a message from `sender`, or nothing when the server shows no images or no
+// server answered (`serverCapabilities` unset): then the caller posts `banner` as it is. `banner` is not
+// changed.
 std::optional<NotificationRequest> enrich(const NotificationRequest &banner, const QString &sender,
-                                          const QStringList &serverCapabilities);
+                                          const std::optional<QStringList> &serverCapabilities);
 
 } // namespace CommunicationNotification

@@ -69,7 +69,7 @@ void NotificationController::askServer()
                                 answer.capabilities.join(QStringLiteral(", ")));
             log(QStringLiteral("notifications: authorization granted"));
         } else {
-            m_capabilities.clear();
+            m_capabilities.reset();
             log(QStringLiteral("notifications: authorization error: ") + answer.error);
         }
         for (const NotifyFrame &frame : std::exchange(m_waiting, {}))
@@ -83,7 +83,8 @@ void NotificationController::handleOwnerChanged(const QString &owner)
     m_owner = owner;
     m_serverIds.clear();
     m_banners.clear();
-    m_capabilities.clear();
+    m_sharedIds.clear();
+    m_capabilities = QStringList();
     m_mustAsk = true;
     // An answer on its way speaks of the owner before.
     if (std::exchange(m_asking, false))
@@ -171,17 +172,23 @@ void NotificationController::postNextWithIdentifier(const QString &msgId)
 
 NotificationRequest NotificationController::requestFor(const NotifyFrame &frame) const
 {
-    const bool inlineReply = m_capabilities.contains(QStringLiteral("inline-reply"));
+    const QStringList capabilities = serverCapabilities();
+    // A server may turn actions it does not list into something else: notify-osd shows a modal alert.
+    const bool actions = capabilities.contains(QStringLiteral("actions"));
+    const bool inlineReply = actions && capabilities.contains(QStringLiteral("inline-reply"));
     const bool passive = SettingsStore::flag(SettingsStore::Key::urgencyMapping, true) && frame.focused.value_or(false);
 
     NotificationRequest request;
     request.appName = QStringLiteral("Quillmote");
     request.appIcon = desktopEntry;
     request.summary = frame.displayTitle();
-    request.body = m_capabilities.contains(QStringLiteral("body-markup")) ? escapeMarkup(frame.body) : frame.body;
-    request.actions = {
-        defaultAction, QStringLiteral("打开"), inlineReply ? inlineReplyAction : replyAction, QStringLiteral("回复"),
-        openAction,    QStringLiteral("打开")};
+    request.body = capabilities.contains(QStringLiteral("body-markup")) ? escapeMarkup(frame.body) : frame.body;
+    // The default action is a click on the banner; unlabelled, servers that draw it as a button leave it
+    // out instead of showing the open button twice.
+    if (actions) {
+        request.actions = {defaultAction,          QString(),  inlineReply ? inlineReplyAction : replyAction,
+                           QStringLiteral("回复"), openAction, QStringLiteral("打开")};
+    }
     request.hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
     // The arrival sound belongs to the capsule; a banner never plays one of its own.
     request.hints.insert(QStringLiteral("suppress-sound"), true);
@@ -198,7 +205,18 @@ void NotificationController::remember(const Banner &banner, quint32 previousId, 
 {
     if (previousId != 0)
         forget(previousId);
-    forget(id);
+    if (id == 0)
+        return;
+    if (const auto shared = m_sharedIds.find(id); shared != m_sharedIds.end()) {
+        ++*shared;
+        return;
+    }
+    if (m_banners.contains(id)) {
+        // Two live banners under one id: neither may answer for it, nor be replaced through it.
+        forget(id);
+        m_sharedIds.insert(id, 2);
+        return;
+    }
     m_serverIds.insert(banner.requestId, id);
     m_banners.insert(id, banner);
 }
@@ -213,12 +231,14 @@ void NotificationController::forget(quint32 id)
     m_banners.erase(banner);
 }
 
-void NotificationController::whenKnown(quint32 id, std::function<void(const Banner &)> respond)
+void NotificationController::whenKnown(quint32 id, const QString &signal, std::function<void(const Banner &)> respond)
 {
-    if (const auto banner = m_banners.constFind(id); banner != m_banners.cend())
+    if (isShared(id))
+        log(QStringLiteral("notifications: %1 for id %2 names no single banner — dropped").arg(signal).arg(id));
+    else if (const auto banner = m_banners.constFind(id); banner != m_banners.cend())
         respond(*banner);
     else if (m_postsInFlight > 0 && m_earlySignals.size() < maxPostsInFlight)
-        m_earlySignals.append({id, std::move(respond)});
+        m_earlySignals.append({id, signal, std::move(respond)});
 }
 
 void NotificationController::respondToEarlySignals()
@@ -226,12 +246,12 @@ void NotificationController::respondToEarlySignals()
     // Once no answer is on its way, no banner can take the ids still unknown.
     const QList<EarlySignal> early = std::exchange(m_earlySignals, {});
     for (const EarlySignal &signal : early)
-        whenKnown(signal.id, signal.respond);
+        whenKnown(signal.id, signal.signal, signal.respond);
 }
 
 void NotificationController::handleAction(quint32 id, const QString &actionKey)
 {
-    whenKnown(id, [this, actionKey](const Banner &banner) {
+    whenKnown(id, QStringLiteral("ActionInvoked"), [this, actionKey](const Banner &banner) {
         if (actionKey == replyAction)
             openReplyWindow(banner);
         else if (actionKey == openAction || actionKey == defaultAction)
@@ -241,12 +261,16 @@ void NotificationController::handleAction(quint32 id, const QString &actionKey)
 
 void NotificationController::handleReplied(quint32 id, const QString &text)
 {
-    whenKnown(id, [this, text](const Banner &banner) { reply(banner.sender, banner.msgId, text); });
+    whenKnown(id, QStringLiteral("NotificationReplied"),
+              [this, text](const Banner &banner) { reply(banner.sender, banner.msgId, text); });
 }
 
 void NotificationController::handleClosed(quint32 id)
 {
-    whenKnown(id, [this, id](const Banner &) { forget(id); });
+    whenKnown(id, QStringLiteral("NotificationClosed"), [this, id](const Banner &) { forget(id); });
+    // One of the banners that share the id has gone, which one is not known.
+    if (const auto shared = m_sharedIds.find(id); shared != m_sharedIds.end() && --*shared == 0)
+        m_sharedIds.erase(shared);
 }
 
 void NotificationController::openReplyWindow(const Banner &banner)

@@ -41,7 +41,7 @@ public:
     void present(const NotifyFrame &frame);
 
     // What the current server said it can do; empty until it answered.
-    QStringList serverCapabilities() const { return m_capabilities; }
+    QStringList serverCapabilities() const { return m_capabilities.value_or(QStringList()); }
     // True while a banner's Notify call waits for the server's answer, which names the banner's id.
     bool isPosting() const { return m_postsInFlight > 0; }
 
@@ -65,8 +65,11 @@ private:
     // Runs `respond` with the banner of the server's id. The server's signals about a banner can overtake
     // its answer to Notify, which names that id: while answers are on their way, a signal naming an id not
     // known yet waits for them.
-    void whenKnown(quint32 id, std::function<void(const Banner &)> respond);
+    // An id of 0, or one the server gave to several live banners, names none of them: a signal for it is
+    // dropped with a log line that names `signal`, as delivered it could reach another sender's banner.
+    void whenKnown(quint32 id, const QString &signal, std::function<void(const Banner &)> respond);
     void respondToEarlySignals();
+    bool isShared(quint32 id) const { return id == 0 || m_sharedIds.contains(id); }
     void handleAction(quint32 id, const QString &actionKey);
     void handleReplied(quint32 id, const QString &text);
     void handleClosed(quint32 id);
@@ -78,7 +81,8 @@ private:
     void log(const QString &line) const;
 
     std::unique_ptr<NotificationService> m_service;
-    QStringList m_capabilities;
+    // Unset while the last question to the server found none that answered.
+    std::optional<QStringList> m_capabilities = QStringList();
     // Counts the questions to the server; only the newest one's answer counts.
     quint64 m_question = 0;
     bool m_asking = false;
@@ -97,8 +101,12 @@ private:
     QHash<QString, quint32> m_serverIds;
     // The server's id → what a response to that banner needs; dropped when the banner closes.
     QHash<quint32, Banner> m_banners;
+    // Ids the server gave to more than one live banner → how many of them have not closed yet. Some
+    // servers answer every Notify with the same id (0): such an id names none of them.
+    QHash<quint32, int> m_sharedIds;
     struct EarlySignal {
         quint32 id;
+        QString signal;
         std::function<void(const Banner &)> respond;
     };
     // Signals that came before the answer naming their banner, in their order; bounded like the calls.

@@ -7,6 +7,7 @@
 #include <systemd/sd-journal.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace SystemLog {
 
@@ -52,9 +53,10 @@ bool envIsOne(const char *name)
 std::shared_ptr<LogSink> defaultSink()
 {
     // sd_journal_send reports success even without a journal, so the socket decides.
+    auto standardError = std::make_shared<StderrSink>(envIsOne("QUILLMOTE_LOG_DEBUG"));
     if (!envIsOne("QUILLMOTE_LOG_STDERR") && QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket")))
-        return std::make_shared<JournalSink>();
-    return std::make_shared<StderrSink>(envIsOne("QUILLMOTE_LOG_DEBUG"));
+        return std::make_shared<JournalSink>(std::move(standardError));
+    return standardError;
 }
 
 StderrSink::StderrSink(bool includeDebug)
@@ -75,13 +77,25 @@ void StderrSink::write(const LogEntry &entry)
     std::fflush(stderr);
 }
 
-void JournalSink::write(const LogEntry &entry)
+int JournalSink::sendToJournal(const LogEntry &entry)
 {
     const QByteArray message = entry.message.toUtf8();
     const QByteArray category = entry.category.toUtf8();
-    sd_journal_send("MESSAGE=%s", message.constData(), "PRIORITY=%d", priority(entry.level),
-                    "SYSLOG_IDENTIFIER=quillmote-notifier", "QUILLMOTE_SUBSYSTEM=%s", Log::subsystem,
-                    "QUILLMOTE_CATEGORY=%s", category.constData(), nullptr);
+    return sd_journal_send("MESSAGE=%s", message.constData(), "PRIORITY=%d", priority(entry.level),
+                           "SYSLOG_IDENTIFIER=quillmote-notifier", "QUILLMOTE_SUBSYSTEM=%s", Log::subsystem,
+                           "QUILLMOTE_CATEGORY=%s", category.constData(), nullptr);
+}
+
+JournalSink::JournalSink(std::shared_ptr<LogSink> fallback, Send send)
+    : m_fallback(std::move(fallback))
+    , m_send(std::move(send))
+{
+}
+
+void JournalSink::write(const LogEntry &entry)
+{
+    if (m_send(entry) < 0)
+        m_fallback->write(entry);
 }
 
 } // namespace SystemLog

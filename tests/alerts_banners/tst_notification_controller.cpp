@@ -88,6 +88,9 @@ private Q_SLOTS:
     void replyWindowIsReusedForItsBanner();
     void repeatedMessageIdReplacesItsBanner();
     void closedBannerIsForgotten();
+    void idOfSeveralBannersNamesNone_data();
+    void idOfSeveralBannersNamesNone();
+    void sharedIdNamesOneBannerOnceTheyClosed();
     void framesWaitForTheServersAnswer();
     void signalsBeforeTheAnswerWaitForIt();
     void restartedServerIsAskedAgain();
@@ -119,10 +122,10 @@ void NotificationControllerTest::mapping_data()
 
     const QStringList plain = {QStringLiteral("actions"), QStringLiteral("body")};
     const QStringList images = {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("icon-static")};
-    const QStringList windowActions = {QStringLiteral("default"),         QStringLiteral("打开"),
+    const QStringList windowActions = {QStringLiteral("default"),         QString(),
                                        QStringLiteral("QUILLMOTE_REPLY"), QStringLiteral("回复"),
                                        QStringLiteral("QUILLMOTE_OPEN"),  QStringLiteral("打开")};
-    const QStringList inlineActions = {QStringLiteral("default"),        QStringLiteral("打开"),
+    const QStringList inlineActions = {QStringLiteral("default"),        QString(),
                                        QStringLiteral("inline-reply"),   QStringLiteral("回复"),
                                        QStringLiteral("QUILLMOTE_OPEN"), QStringLiteral("打开")};
     const QStringList base = {QStringLiteral("desktop-entry"), QStringLiteral("suppress-sound"),
@@ -158,8 +161,20 @@ void NotificationControllerTest::mapping_data()
         << QByteArray(R"({"type":"notify","sender":"a","body":"b"})")
         << QStringList{QStringLiteral("actions"), QStringLiteral("inline-reply")} << false << true
         << QStringLiteral("@a") << QStringLiteral("b") << 1 << inlineActions << kdeReply;
+    QTest::newRow("no \"actions\": no actions at all")
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})")
+        << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")} << false << true << QStringLiteral("@a")
+        << QStringLiteral("b") << 1 << QStringList() << base;
+    QTest::newRow("inline-reply without \"actions\": no reply field")
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})")
+        << QStringList{QStringLiteral("body"), QStringLiteral("inline-reply")} << false << true << QStringLiteral("@a")
+        << QStringLiteral("b") << 1 << QStringList() << base;
     QTest::newRow("communication on, server shows images: enriched")
         << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << images << true << true << QStringLiteral("@a")
+        << QStringLiteral("b") << 1 << windowActions << enriched;
+    QTest::newRow("communication on, body images only: enriched")
+        << QByteArray(R"({"type":"notify","sender":"a","body":"b"})")
+        << QStringList{QStringLiteral("actions"), QStringLiteral("body-images")} << true << true << QStringLiteral("@a")
         << QStringLiteral("b") << 1 << windowActions << enriched;
     QTest::newRow("communication on, server shows no images: plain")
         << QByteArray(R"({"type":"notify","sender":"a","body":"b"})") << plain << true << true << QStringLiteral("@a")
@@ -483,10 +498,88 @@ void NotificationControllerTest::closedBannerIsForgotten()
     QCOMPARE(server.calls().at(2).toObject().value(QStringLiteral("replacesId")).toInt(), 0);
 }
 
+void NotificationControllerTest::idOfSeveralBannersNamesNone_data()
+{
+    QTest::addColumn<QStringList>("serverArguments");
+    QTest::addColumn<uint>("id");
+    QTest::addColumn<bool>("signalsBeforeTheAnswers");
+    // notify-osd and ukui-notification-daemon answer 0 for every banner.
+    QTest::newRow("0 for every banner") << QStringList{QStringLiteral("--answer-id"), QStringLiteral("0")} << 0u
+                                        << false;
+    QTest::newRow("0, signals before the answers")
+        << QStringList{QStringLiteral("--answer-id"), QStringLiteral("0"), QStringLiteral("--answer-after-ms"),
+                       QStringLiteral("1000")}
+        << 0u << true;
+    QTest::newRow("one id given twice") << QStringList{QStringLiteral("--answer-id"), QStringLiteral("7")} << 7u
+                                        << false;
+}
+
+// A signal that could belong to either banner reaches neither: a reply must never go to another sender.
+void NotificationControllerTest::idOfSeveralBannersNamesNone()
+{
+    QFETCH(QStringList, serverArguments);
+    QFETCH(uint, id);
+    QFETCH(bool, signalsBeforeTheAnswers);
+    NotificationServerFixture server;
+    QVERIFY(server.start(QStringList{QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply")} +
+                         serverArguments));
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(R"({"type":"notify","sender":"alice","body":"a","msgId":"a1"})"));
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b","msgId":"b1"})"));
+    QTRY_COMPARE(server.calls().size(), 2);
+    QVERIFY(signalsBeforeTheAnswers ? wired.controller.isPosting() : wired.answered());
+
+    server.reply(id, QStringLiteral("for alice"));
+    server.invokeAction(id, QStringLiteral("default"));
+    server.invokeAction(id, QStringLiteral("QUILLMOTE_REPLY"));
+    QTRY_COMPARE(wired.lines.size(), 4);
+    QVERIFY(wired.answered());
+    const QString dropped = QStringLiteral("notifications: %1 for id %2 names no single banner — dropped");
+    QCOMPARE(wired.lines.mid(1), (QStringList{dropped.arg(QStringLiteral("NotificationReplied")).arg(id),
+                                              dropped.arg(QStringLiteral("ActionInvoked")).arg(id),
+                                              dropped.arg(QStringLiteral("ActionInvoked")).arg(id)}));
+    QVERIFY(wired.replies.isEmpty());
+    QVERIFY(wired.opens.isEmpty());
+    QVERIFY(replyWindow() == nullptr);
+
+    // Nor is a banner replaced through it: the id may name the other sender's banner.
+    wired.controller.present(frame(R"({"type":"notify","sender":"alice","body":"a2","msgId":"a1"})"));
+    QTRY_COMPARE(server.calls().size(), 3);
+    QVERIFY(wired.answered());
+    QCOMPARE(server.calls().at(2).toObject().value(QStringLiteral("replacesId")).toInt(), 0);
+    QCOMPARE(wired.lines.size(), 4);
+}
+
+void NotificationControllerTest::sharedIdNamesOneBannerOnceTheyClosed()
+{
+    NotificationServerFixture server;
+    QVERIFY(server.start({QStringLiteral("--answer-id"), QStringLiteral("7")}));
+    Wired wired;
+    QVERIFY(wired.bootstrapped());
+    wired.controller.present(frame(R"({"type":"notify","sender":"alice","body":"a"})"));
+    wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
+    QTRY_COMPARE(server.calls().size(), 2);
+    QVERIFY(wired.answered());
+    server.close(7);
+    server.close(7);
+
+    // Signals arrive in order: both closes are handled before the answer for carol's banner.
+    wired.controller.present(frame(R"({"type":"notify","sender":"carol","body":"c"})"));
+    QTRY_COMPARE(server.calls().size(), 3);
+    QVERIFY(wired.answered());
+    server.invokeAction(7, QStringLiteral("default"));
+    QTRY_VERIFY(!wired.opens.isEmpty());
+    QCOMPARE(wired.opens, QStringList{QStringLiteral("carol")});
+    const QString closed =
+        QStringLiteral("notifications: NotificationClosed for id 7 names no single banner — dropped");
+    QCOMPARE(wired.lines, (QStringList{granted, closed, closed}));
+}
+
 void NotificationControllerTest::framesWaitForTheServersAnswer()
 {
     NotificationServerFixture server;
-    QVERIFY(server.start({QStringLiteral("--capabilities"), QStringLiteral("inline-reply,body-markup")}));
+    QVERIFY(server.start({QStringLiteral("--capabilities"), QStringLiteral("actions,inline-reply,body-markup")}));
     Wired wired;
     wired.controller.bootstrap();
     wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"a<b"})"));
@@ -667,6 +760,7 @@ void NotificationControllerTest::refusedBannerIsLogged()
 
 void NotificationControllerTest::absentServer()
 {
+    ScopedLogCapture capture;
     Wired wired;
     QVERIFY(wired.bootstrapped());
     QVERIFY2(wired.lines.at(0).startsWith(QStringLiteral("notifications: authorization error: ")),
@@ -676,6 +770,10 @@ void NotificationControllerTest::absentServer()
     QTRY_COMPARE_WITH_TIMEOUT(wired.lines.size(), 2, 30000);
     QVERIFY2(wired.lines.at(1).startsWith(QStringLiteral("notifications: add failed: ")),
              qPrintable(wired.lines.at(1)));
+    const QStringList notifyLines = capture->messages(QStringLiteral("notify"));
+    QVERIFY2(notifyLines.contains(QStringLiteral(
+                 "comms-notif: updating(from:) unavailable (no notification server answered) — plain banner")),
+             qPrintable(notifyLines.join(u'\n')));
 }
 
 QTEST_MAIN(NotificationControllerTest)

@@ -3,7 +3,9 @@
 #include "support/LogCapture.h"
 
 #include <QProcess>
+
 #include <QTest>
+#include <cerrno>
 
 Q_DECLARE_METATYPE(LogLevel)
 
@@ -14,6 +16,8 @@ private Q_SLOTS:
     void emitLevel();
     void channels();
     void stderrFormat();
+    void journalHandsRefusedLinesOn_data();
+    void journalHandsRefusedLinesOn();
     void longMessagesAreCut_data();
     void longMessagesAreCut();
 };
@@ -77,6 +81,31 @@ void LogTest::stderrFormat()
     QVERIFY2(text.contains(QStringLiteral("[socket] info: socket: listening at /h/notifier.sock\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("[reply] error: reply: <private>\n")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("hidden")));
+}
+
+void LogTest::journalHandsRefusedLinesOn_data()
+{
+    QTest::addColumn<int>("sendResult");
+    QTest::addColumn<bool>("handedOn");
+    QTest::newRow("taken") << 0 << false;
+    // A socket file that no journald listens on.
+    QTest::newRow("connection refused") << -ECONNREFUSED << true;
+}
+
+void LogTest::journalHandsRefusedLinesOn()
+{
+    QFETCH(int, sendResult);
+    QFETCH(bool, handedOn);
+    auto fallback = std::make_shared<CapturingLogSink>();
+    QList<LogEntry> sent;
+    SystemLog::JournalSink sink(fallback, [&](const LogEntry &entry) {
+        sent.append(entry);
+        return sendResult;
+    });
+    const LogEntry entry{QStringLiteral("socket"), LogLevel::Info, QStringLiteral("socket: listening at /h/n.sock")};
+    sink.write(entry);
+    QCOMPARE(sent, QList<LogEntry>{entry});
+    QCOMPARE(fallback->entries(), handedOn ? QList<LogEntry>{entry} : QList<LogEntry>{});
 }
 
 void LogTest::longMessagesAreCut_data()
