@@ -19,6 +19,7 @@
 #include "support/FakeTrayIcon.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "support/VirtualScheduler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,8 @@
 Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(LogLevel)
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -582,30 +585,45 @@ void AppControllerTest::loginItemReplacesAnEntryForAMissingProgram()
 void AppControllerTest::noTrayHostWarnsOnce_data()
 {
     QTest::addColumn<bool>("host");
-    QTest::newRow("a tray runs") << true;
-    QTest::newRow("no tray") << false;
+    QTest::addColumn<bool>("lateHost");
+    QTest::newRow("a tray runs") << true << false;
+    // A panel that starts with the session a few seconds after the notifier.
+    QTest::newRow("a tray within the first seconds") << false << true;
+    QTest::newRow("no tray") << false << false;
 }
 
 void AppControllerTest::noTrayHostWarnsOnce()
 {
     QFETCH(bool, host);
+    QFETCH(bool, lateHost);
+    ScopedVirtualTime time;
     Harness h;
     h.tray->host = host;
     h.launch();
     h.controller->onNotify(Harness::frame(QStringLiteral("alice")));
     QCoreApplication::processEvents();
-    QList<LogEntry> warnings = h.log->entries();
-    warnings.removeIf([](const LogEntry &entry) { return entry.level != LogLevel::Warning; });
-    if (host) {
-        QCOMPARE(warnings.size(), 0);
+    const auto warnings = [&h] {
+        QList<LogEntry> entries = h.log->entries();
+        entries.removeIf([](const LogEntry &entry) { return entry.level != LogLevel::Warning; });
+        return entries;
+    };
+    time->advance(4s);
+    h.tray->host = host || lateHost;
+    QCOMPARE(warnings().size(), 0);
+    time->advance(1s);
+    if (host || lateHost) {
+        time->advance(60s);
+        QCOMPARE(warnings().size(), 0);
         return;
     }
-    QCOMPARE(warnings.size(), 1);
-    QCOMPARE(warnings.first().category, QStringLiteral("menubar"));
+    QCOMPARE(warnings().size(), 1);
+    QCOMPARE(warnings().first().category, QStringLiteral("menubar"));
     // It says how to reach what the menu offers.
-    QVERIFY(warnings.first().message.contains(QStringLiteral("--open-window")));
-    QVERIFY(warnings.first().message.contains(QStringLiteral("--preferences")));
+    QVERIFY(warnings().first().message.contains(QStringLiteral("--open-window")));
+    QVERIFY(warnings().first().message.contains(QStringLiteral("--preferences")));
     QVERIFY(h.tray->shown);
+    time->advance(60s);
+    QCOMPARE(warnings().size(), 1);
 }
 
 void AppControllerTest::deepLinks_data()
