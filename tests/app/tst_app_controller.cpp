@@ -373,39 +373,42 @@ void AppControllerTest::notchReplyRoad()
 void AppControllerTest::fillRoad_data()
 {
     QTest::addColumn<bool>("connected");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("delivered") << true
-                               << QStringLiteral("fill → CLI (user-initiated): 2 chars msgId=<none> delivered=true");
-    QTest::newRow("no tool connected") << false
-                                       << QStringLiteral(
-                                              "fill → CLI (user-initiated): 2 chars msgId=<none> delivered=false");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("chars");
+    QTest::newRow("delivered") << true << QStringLiteral("你好") << 2;
+    QTest::newRow("no tool connected") << false << QStringLiteral("你好") << 2;
+    // Characters as the user sees them: 7 UTF-16 units, 5 code points, 4 characters.
+    QTest::newRow("emoji with a skin tone") << true << QStringLiteral("👍🏽 ok") << 4;
 }
 
 void AppControllerTest::fillRoad()
 {
     QFETCH(bool, connected);
+    QFETCH(QString, body);
+    QFETCH(int, chars);
     Harness h;
     h.launch();
     TestSupport::UnixClient tool;
     if (connected)
         QVERIFY(h.connectTool(tool));
     NotifyFrame frame = Harness::frame(QStringLiteral("alice"));
-    frame.body = QStringLiteral("你好");
+    frame.body = body;
     h.controller->onNotify(frame);
     h.act(NotchAction::Kind::fill);
-    QFETCH(QString, line);
+    const QString delivered = connected ? QStringLiteral("true") : QStringLiteral("false");
+    const QString line =
+        QStringLiteral("fill → CLI (user-initiated): %1 chars msgId=<none> delivered=%2").arg(chars).arg(delivered);
     QTRY_VERIFY2(h.log->contains(QStringLiteral("fill"), LogLevel::Info, line),
                  qPrintable(h.log->messages().join(u'\n')));
-    QVERIFY(h.log->contains(QStringLiteral("notch"), LogLevel::Info,
-                            QStringLiteral("notch: fill (user-initiated, 2 chars, delivered=%1) <no-id>")
-                                .arg(connected ? QStringLiteral("true") : QStringLiteral("false"))));
+    QVERIFY(h.log->contains(
+        QStringLiteral("notch"), LogLevel::Info,
+        QStringLiteral("notch: fill (user-initiated, %1 chars, delivered=%2) <no-id>").arg(chars).arg(delivered)));
     if (!connected)
         return;
     const auto written = tool.readLine();
     QVERIFY(written);
     const QJsonObject fill = QJsonDocument::fromJson(*written).object();
-    QCOMPARE(fill, (QJsonObject{{QStringLiteral("type"), QStringLiteral("fill")},
-                                {QStringLiteral("text"), QStringLiteral("你好")}}));
+    QCOMPARE(fill, (QJsonObject{{QStringLiteral("type"), QStringLiteral("fill")}, {QStringLiteral("text"), body}}));
 }
 
 void AppControllerTest::notchOpenAppRoad()

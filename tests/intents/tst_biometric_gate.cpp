@@ -4,6 +4,7 @@
 #include "intents/BiometricGate.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/PolkitAuthority.h"
+#include "platform/UserDefaults.h"
 #include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 #include "support/TestSupport.h"
@@ -106,14 +107,21 @@ QList<QJsonObject> BiometricGateTest::recordedCalls() const
 void BiometricGateTest::settingOffLetsThroughWithoutAsking_data()
 {
     QTest::addColumn<bool>("authorityRuns");
-    QTest::newRow("authority that would refuse") << true;
-    QTest::newRow("no authority at all") << false;
+    QTest::addColumn<bool>("settingWritten");
+    QTest::newRow("authority that would refuse") << true << true;
+    QTest::newRow("no authority at all") << false << true;
+    // Off by default: a user who never touched the switch is never asked.
+    QTest::newRow("setting never written") << true << false;
 }
 
 void BiometricGateTest::settingOffLetsThroughWithoutAsking()
 {
     QFETCH(bool, authorityRuns);
-    SettingsStore::set(SettingsStore::Key::biometricGate, false);
+    QFETCH(bool, settingWritten);
+    if (settingWritten)
+        SettingsStore::set(SettingsStore::Key::biometricGate, false);
+    else
+        UserDefaults::standard().remove(SettingsStore::rawValue(SettingsStore::Key::biometricGate));
     std::unique_ptr<Authority> authority;
     if (authorityRuns)
         authority = std::make_unique<Authority>(QStringLiteral("deny"), shippedPolicy(), recordPath());
