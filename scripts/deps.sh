@@ -11,7 +11,7 @@ QUILLMOTE_PACKAGES=(
 )
 
 QUILLMOTE_TEST_PACKAGES=(
-    xvfb xauth dunst xfce4-notifyd xdotool trayer x11-utils openbox xfwm4 xcompmgr
+    xvfb xauth dunst xfce4-notifyd xfce4-panel xdotool trayer x11-utils openbox xfwm4 xcompmgr
     desktop-file-utils appstream libglib2.0-bin
     clang libclang-rt-14-dev clang-format
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0

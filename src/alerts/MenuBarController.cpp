@@ -305,9 +305,10 @@ QString MenuBarController::sectionHeader() const
 
 void MenuBarController::setGenericIcon()
 {
-    // By its theme name where it is installed, so that panels can recolour it.
-    m_tray->setIcon(QIcon::fromTheme(QStringLiteral("com.quillmote.Notifier-symbolic"),
-                                     QIcon(QStringLiteral(":/icons/tray-bubbles-symbolic.svg"))));
+    // By its theme name where it is installed, so that panels can recolour it; its own pixels in the text
+    // colour for trays that show them.
+    m_tray->setIcon(TraySymbolIcon::themed(QStringLiteral("com.quillmote.Notifier-symbolic"),
+                                           QStringLiteral("tray-bubbles-symbolic")));
 }
 
 void MenuBarController::updateMenuBarIcon()

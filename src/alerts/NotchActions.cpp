@@ -76,22 +76,28 @@ void NotchController::handle(const NotchAction &action)
 void NotchController::submitReply(const NotchItem &item, const QString &text)
 {
     const QString trimmed = Text::trimWhitespaceAndNewlines(text);
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || m_replyWaiting == m_shows)
         return;
     ReplyFrame frame;
     frame.sender = item.sender;
     frame.text = trimmed;
     frame.msgId = item.msgId;
     if (!onReply) {
-        showReplyResult(item, false);
+        showReplyResult(item, false, true);
         return;
     }
-    onReply(frame,
-            whenDelivered([item](NotchController &notch, bool delivered) { notch.showReplyResult(item, delivered); }));
+    onReply(frame, whenDelivered(&NotchController::m_replyWaiting,
+                                 [item](NotchController &notch, bool delivered, bool onScreen) {
+                                     notch.showReplyResult(item, delivered, onScreen);
+                                 }));
 }
 
-void NotchController::showReplyResult(const NotchItem &item, bool delivered)
+void NotchController::showReplyResult(const NotchItem &item, bool delivered, bool onScreen)
 {
+    if (!delivered)
+        log(QStringLiteral("notch: reply NOT delivered (no client connected) ") + logId(item));
+    if (!onScreen)
+        return;
     if (delivered) {
         m_model.setReplyText(QString());
         m_model.animate(NotchAnimation::expand(), [this] { m_model.setReplyVisible(false); });
@@ -102,37 +108,45 @@ void NotchController::showReplyResult(const NotchItem &item, bool delivered)
     flashFeedback(QStringLiteral("终端未连接，未发送"));
     cancelDismiss();
     scheduleDismiss(4s);
-    log(QStringLiteral("notch: reply NOT delivered (no client connected) ") + logId(item));
 }
 
 void NotchController::fill(const NotchItem &item)
 {
+    if (m_fillWaiting == m_shows)
+        return;
     FillFrame frame;
     frame.text = item.codeText.value_or(item.body);
     frame.msgId = item.msgId;
     if (!onFill) {
-        showFillResult(item, frame, false);
+        showFillResult(item, frame, false, true);
         return;
     }
-    onFill(frame, whenDelivered([item, frame](NotchController &notch, bool delivered) {
-               notch.showFillResult(item, frame, delivered);
-           }));
+    onFill(frame, whenDelivered(&NotchController::m_fillWaiting,
+                                [item, frame](NotchController &notch, bool delivered, bool onScreen) {
+                                    notch.showFillResult(item, frame, delivered, onScreen);
+                                }));
 }
 
-void NotchController::showFillResult(const NotchItem &item, const FillFrame &frame, bool delivered)
+void NotchController::showFillResult(const NotchItem &item, const FillFrame &frame, bool delivered, bool onScreen)
 {
-    flashFeedback(delivered ? QStringLiteral("已发送到终端 ⤵") : QStringLiteral("终端未连接"));
-    scheduleDismiss(delivered ? 1600ms : 3s);
+    if (onScreen) {
+        flashFeedback(delivered ? QStringLiteral("已发送到终端 ⤵") : QStringLiteral("终端未连接"));
+        scheduleDismiss(delivered ? 1600ms : 3s);
+    }
     log(QStringLiteral("notch: fill (user-initiated, %1 chars, delivered=%2) ")
             .arg(QString::number(Text::graphemeCount(frame.text)), Text::boolText(delivered)) +
         logId(item));
 }
 
-DeliveryHandler NotchController::whenDelivered(std::function<void(NotchController &, bool)> show)
+DeliveryHandler NotchController::whenDelivered(std::optional<quint64> NotchController::*waiting, ResultShow show)
 {
-    return [self = QPointer<NotchController>(this), show = std::move(show)](bool delivered) {
-        if (self)
-            show(*self, delivered);
+    this->*waiting = m_shows;
+    return [self = QPointer<NotchController>(this), waiting, shown = m_shows, show = std::move(show)](bool delivered) {
+        if (!self)
+            return;
+        if (self->*waiting == shown)
+            (self.data()->*waiting).reset();
+        show(*self, delivered, self->isOnScreen(shown));
     };
 }
 

@@ -175,6 +175,7 @@ void NotchController::contentSizeChanged(const QSizeF &size)
 void NotchController::showItem(const NotchItem &item, int unread, bool pulse, const ScreenInfo &screen)
 {
     configureGeometry(screen);
+    ++m_shows;
     m_model.setItem(item);
     m_model.setUnread(unread);
     m_model.setIsPulse(pulse);
@@ -200,6 +201,11 @@ void NotchController::showItem(const NotchItem &item, int unread, bool pulse, co
     }
     log(QStringLiteral("notch: ") + (pulse ? QStringLiteral("pulse") : QStringLiteral("show")) + u' ' + logId(item) +
         QStringLiteral(" from @") + item.sender);
+}
+
+bool NotchController::isOnScreen(quint64 show) const
+{
+    return show == m_shows && m_model.state() != NotchState::hidden;
 }
 
 void NotchController::scheduleDismiss(Scheduler::Duration after)

@@ -87,11 +87,15 @@ private:
     // The actions (NotchActions.cpp).
     void handle(const NotchAction &action);
     void submitReply(const NotchItem &item, const QString &text);
-    void showReplyResult(const NotchItem &item, bool delivered);
+    void showReplyResult(const NotchItem &item, bool delivered, bool onScreen);
     void fill(const NotchItem &item);
-    void showFillResult(const NotchItem &item, const FillFrame &frame, bool delivered);
-    // Calls `show` with the result while this controller still exists.
-    DeliveryHandler whenDelivered(std::function<void(NotchController &, bool)> show);
+    void showFillResult(const NotchItem &item, const FillFrame &frame, bool delivered, bool onScreen);
+    // Marks the message on screen as waiting in `waiting` until the result comes back; then clears the mark
+    // and calls `show` with the result and whether that message is still on screen, while this controller
+    // still exists.
+    using ResultShow = std::function<void(NotchController &, bool delivered, bool onScreen)>;
+    DeliveryHandler whenDelivered(std::optional<quint64> NotchController::*waiting, ResultShow show);
+    bool isOnScreen(quint64 show) const;
     void flashFeedback(const QString &text);
     void copyToPasteboard(const QString &text);
 
@@ -113,6 +117,11 @@ private:
     double m_screenMidX = 0;
     QSizeF m_lastContentSize{0, 0};
     QList<Pending> m_queue;
+    // Counts the messages shown: names the one on screen, so a late result finds out whether it still is.
+    quint64 m_shows = 0;
+    // The show whose reply, or fill, is on its way: one at a time per message.
+    std::optional<quint64> m_replyWaiting;
+    std::optional<quint64> m_fillWaiting;
     std::optional<Scheduler::Duration> m_lastSoundAt;
     bool m_pinned = false;
     const bool m_debugForceExpanded;

@@ -51,15 +51,24 @@ QString localMenuText(const QString &shown)
 
 } // namespace
 
+namespace {
+
+// Takes the dbusmenu export's one "&" to "_" turn where the text has an "&": the mark then falls on this
+// invisible character, so no visible character is underlined or reachable as a mnemonic.
+const QString markTaker = QStringLiteral("&\u2060");
+
+} // namespace
+
 QString TrayMenuStyle::rowText(const QString &title, const QString &body)
 {
     QString text = title + u'\n' + body;
-    return u'&' + text.replace(u'_', QStringLiteral("__"));
+    text.replace(u'_', QStringLiteral("__"));
+    return text.contains(u'&') ? markTaker + text : text;
 }
 
 QString TrayMenuStyle::shownText(const QString &rowText)
 {
-    QString text = rowText.startsWith(u'&') ? rowText.mid(1) : rowText;
+    QString text = rowText.startsWith(markTaker) ? rowText.mid(markTaker.size()) : rowText;
     return text.replace(QStringLiteral("__"), QStringLiteral("_"));
 }
 

@@ -9,10 +9,11 @@ public:
     // The action property that marks a row of a read message.
     static constexpr const char *readProperty = "quillmoteRead";
 
-    // The item text of a row: one label, title line + "\n" + body line. It is written for the dbusmenu
-    // export, which turns the first "&" into its mnemonic mark "_" and passes the rest unchanged: a
-    // leading "&" takes that turn, and every "_" of the text is doubled, so that a tray host shows
-    // "&" and "_" as written. This style draws the same text in the local menu.
+    // The item text of a row: one label, title line + "\n" + body line, with no mnemonic. It is written for
+    // the dbusmenu export, which turns the first "&" into its mnemonic mark "_" and passes the rest
+    // unchanged: every "_" of the text is doubled, and where the text has an "&", a leading "&" before an
+    // invisible word joiner takes that turn, so that a tray host shows "&" and "_" as written and
+    // underlines nothing. This style draws the same text in the local menu.
     static QString rowText(const QString &title, const QString &body);
     // What a row shows, from its item text.
     static QString shownText(const QString &rowText);

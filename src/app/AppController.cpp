@@ -7,6 +7,7 @@
 #include "app/DeepLink.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
+#include "common/Scheduler.h"
 #include "common/Text.h"
 #include "intents/ActionHost.h"
 #include "intents/ShortcutRunner.h"
@@ -25,6 +26,8 @@
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QPointer>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -128,11 +131,17 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
             self->openMainWindow();
     };
     scheduleLaunchSwitches();
-    if (!m_menuBar->trayHostAvailable())
-        Log::menubar().warning(QStringLiteral(
-            "menubar: no status notifier host or system tray runs, so the tray menu cannot be shown; the window "
-            "and the settings open from the launcher's actions (打开 Quillmote, 偏好设置) or with "
-            "quillmote-notifier --open-window and --preferences"));
+    // At login the panel may start a few seconds after the notifier: only a tray still missing then is one.
+    Scheduler::main().schedule(
+        5s,
+        [self] {
+            if (self && !self->m_menuBar->trayHostAvailable())
+                Log::menubar().warning(QStringLiteral(
+                    "menubar: no status notifier host or system tray runs, so the tray menu cannot be shown; the "
+                    "window and the settings open from the launcher's actions (打开 Quillmote, 偏好设置) or with "
+                    "quillmote-notifier --open-window and --preferences"));
+        },
+        this);
 
     m_notifications->onLog = [](const QString &line) { Log::emit(Log::notify(), line); };
     m_notch->onLog = [](const QString &line) { Log::emit(Log::notch(), line); };

@@ -7,8 +7,8 @@
 
 namespace AppIntentError {
 
-// The failure of an action that the user sees as its error text: always a CLIError's description, so the
-// command-line runner's user text is what the user reads.
+// The failure of an action that the user sees as its error text: a CLIError's description, so the
+// command-line runner's user text is what the user reads, or the settings store's write failure.
 class Unrecoverable : public std::exception {
 public:
     static Unrecoverable message(const QString &text) { return Unrecoverable(text); }

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/SettingsStore.h"
 #include "common/Text.h"
+#include "intents/AppIntentError.h"
 #include "platform/UserDefaults.h"
 
 QString QuillmoteFocusFilter::allowBreakthroughKey()
@@ -37,7 +38,8 @@ QCoro::Task<IntentResult> QuillmoteFocusFilter::perform(IntentRun run)
         co_return IntentResult::result(QString());
     }
     const bool allowBreakthrough = run.parameters().boolean(QStringLiteral("allowBreakthrough"));
-    UserDefaults::standard().setValue(allowBreakthroughKey(), allowBreakthrough);
+    if (!UserDefaults::standard().setValue(allowBreakthroughKey(), allowBreakthrough))
+        throw AppIntentError::Unrecoverable::message(UserDefaults::writeFailure(UserDefaults::standard().fileName()));
     Log::intents().info(QStringLiteral("QuillmoteFocusFilter: enabled, recorded allowBreakthrough=") +
                         Text::boolText(allowBreakthrough));
     co_return IntentResult::result(QString());

@@ -14,7 +14,7 @@ QString allowBreakthroughKey();
 QString displayTitle(bool allowBreakthrough);
 
 ActionDeclaration declaration();
-// Answers the empty result: no dialog, no value.
+// Answers the empty result: no dialog, no value; a switch that could not be recorded fails the action.
 QCoro::Task<IntentResult> perform(IntentRun run);
 
 } // namespace QuillmoteFocusFilter

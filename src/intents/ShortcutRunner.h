@@ -51,9 +51,9 @@ class ShortcutRunner : public QObject {
 
 public:
     static constexpr const char *objectPath = "/runner";
-    // The launcher's match types for a phrase that equals the query and one that it begins.
+    // KRunner's match types (QueryMatch::Type) for a phrase that equals the query and one that it begins.
     static constexpr int exactMatchType = 100;
-    static constexpr int possibleMatchType = 70;
+    static constexpr int possibleMatchType = 30;
 
     // Without a prompter the runner asks and tells with ShortcutDialogs.
     explicit ShortcutRunner(const ActionHost &host, std::shared_ptr<ShortcutPrompter> prompter = {},

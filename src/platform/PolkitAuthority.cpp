@@ -1,12 +1,15 @@
 #include "platform/PolkitAuthority.h"
 
+#include <QCoreApplication>
 #include <QCoroDBusPendingCall>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QVariantMap>
 
 #include <limits>
@@ -106,24 +109,37 @@ PolkitSubject thisProcess()
              {QStringLiteral("start-time"), QVariant::fromValue(processStartTime())}}};
 }
 
-// polkit reads actions from /usr/share/polkit-1/actions alone: an install under another prefix leaves the
-// policy where the administrator can copy it from.
-QString unknownActionHint(const QDBusMessage &reply)
+bool isUnknownAction(const QDBusMessage &reply)
 {
-    if (reply.errorName() != QLatin1String("org.freedesktop.PolicyKit1.Error.Failed") ||
-        !reply.errorMessage().endsWith(QLatin1String(" is not registered")))
-        return {};
-    return QStringLiteral(
-        " — polkit reads its actions only from /usr/share/polkit-1/actions: install " QUILLMOTE_INSTALLED_POLICY
-        " there");
-}
-
-QString errorText(const QDBusMessage &reply)
-{
-    return (reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()) + unknownActionHint(reply);
+    return reply.errorName() == QLatin1String("org.freedesktop.PolicyKit1.Error.Failed") &&
+           reply.errorMessage().endsWith(QLatin1String(" is not registered"));
 }
 
 } // namespace
+
+PolkitAuthority::PolkitAuthority(QString executablePath)
+    : m_executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executablePath))
+{
+}
+
+QString PolkitAuthority::installedPolicy() const
+{
+    // An install moved to another prefix keeps its layout: the policy lies the same way from the program.
+    const QString beside =
+        QDir::cleanPath(QFileInfo(m_executablePath).absolutePath() + QStringLiteral("/" QUILLMOTE_POLICY_FROM_BINDIR));
+    return QFileInfo::exists(beside) ? beside : QStringLiteral(QUILLMOTE_INSTALLED_POLICY);
+}
+
+// polkit reads actions from /usr/share/polkit-1/actions alone: an install under another prefix leaves the
+// policy where the administrator can copy it from.
+QString PolkitAuthority::errorText(const QDBusMessage &reply) const
+{
+    const QString text = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    if (!isUnknownAction(reply))
+        return text;
+    return text + QStringLiteral(" — polkit reads its actions only from /usr/share/polkit-1/actions: install ") +
+           installedPolicy() + QStringLiteral(" there");
+}
 
 QCoro::Task<OwnerCheck> PolkitAuthority::check(QString actionId)
 {
@@ -146,5 +162,8 @@ QCoro::Task<OwnerCheck> PolkitAuthority::check(QString actionId)
         co_return OwnerCheck{false, QStringLiteral("unexpected answer from the polkit authority")};
     PolkitAuthorizationResult result;
     arguments.first().value<QDBusArgument>() >> result;
+    // A challenge left unanswered: no agent runs that could have asked the owner.
+    if (!result.isAuthorized && result.isChallenge)
+        co_return OwnerCheck{false, QStringLiteral("no authentication agent")};
     co_return OwnerCheck{result.isAuthorized, std::nullopt};
 }

@@ -17,9 +17,10 @@ namespace {
 
 class SymbolEngine final : public QIconEngine {
 public:
-    SymbolEngine(QString path, std::optional<QColor> colour)
+    SymbolEngine(QString path, std::optional<QColor> colour, QString themeName = {})
         : m_path(std::move(path))
         , m_colour(colour)
+        , m_themeName(std::move(themeName))
     {
     }
 
@@ -45,8 +46,9 @@ public:
         return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32)};
     }
 
-    QIconEngine *clone() const override { return new SymbolEngine(m_path, m_colour); }
+    QIconEngine *clone() const override { return new SymbolEngine(m_path, m_colour, m_themeName); }
     QString key() const override { return QStringLiteral("TraySymbolIcon"); }
+    QString iconName() override { return m_themeName; }
 
 private:
     QColor tint(QIcon::Mode mode) const
@@ -99,6 +101,7 @@ private:
 
     QString m_path;
     std::optional<QColor> m_colour;
+    QString m_themeName;
     std::unique_ptr<QSvgRenderer> m_renderer;
     QHash<Rendering, QImage> m_renderings;
 };
@@ -108,14 +111,14 @@ QString resourcePath(const QString &name)
     return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
 }
 
-// One icon, and so one engine with its drawings, per symbol and colour.
-QIcon shared(const QString &name, std::optional<QColor> colour)
+// One icon, and so one engine with its drawings, per symbol, colour and theme name.
+QIcon shared(const QString &name, std::optional<QColor> colour, const QString &themeName = {})
 {
     static QHash<QString, QIcon> icons;
-    const QString key = colour ? name + u'#' + colour->name(QColor::HexArgb) : name;
+    const QString key = (colour ? name + u'#' + colour->name(QColor::HexArgb) : name) + u'@' + themeName;
     if (const auto kept = icons.constFind(key); kept != icons.cend())
         return *kept;
-    return *icons.insert(key, QIcon(new SymbolEngine(resourcePath(name), colour)));
+    return *icons.insert(key, QIcon(new SymbolEngine(resourcePath(name), colour, themeName)));
 }
 
 } // namespace
@@ -128,6 +131,11 @@ QIcon make(const QString &name)
 QIcon make(const QString &name, const QColor &colour)
 {
     return shared(name, colour);
+}
+
+QIcon themed(const QString &themeName, const QString &name)
+{
+    return shared(name, std::nullopt, QIcon::hasThemeIcon(themeName) ? themeName : QString());
 }
 
 } // namespace TraySymbolIcon

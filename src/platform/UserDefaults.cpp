@@ -37,6 +37,11 @@ QString UserDefaults::fileName() const
     return m_settings->fileName();
 }
 
+QString UserDefaults::writeFailure(const QString &file)
+{
+    return QStringLiteral("cannot write ") + file + QStringLiteral(" — the change is not kept");
+}
+
 bool UserDefaults::contains(const QString &key) const
 {
     QMutexLocker lock(&m_mutex);
@@ -92,8 +97,7 @@ bool UserDefaults::commit(const QString &key, const std::optional<QVariant> &sto
         return true;
     // The file keeps its old content (QSettings replaces it whole or not at all), but QSettings keeps the
     // change in memory and would show it until the next start: put the stored value back.
-    Log::lifecycle().error(QStringLiteral("settings: cannot write ") + m_settings->fileName() +
-                           QStringLiteral(" — the change is not kept"));
+    Log::lifecycle().error(QStringLiteral("settings: ") + writeFailure(m_settings->fileName()));
     if (stored)
         m_settings->setValue(key, *stored);
     else

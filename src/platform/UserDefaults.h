@@ -24,6 +24,8 @@ public:
     // XDG_CONFIG_HOME call this), or at `file` when given.
     void reopen(const QString &file = {});
     QString fileName() const;
+    // What a write that did not reach `file` tells: "cannot write …".
+    static QString writeFailure(const QString &file);
 
 private:
     UserDefaults();

@@ -84,6 +84,17 @@ xcb_window_t rootWindow()
     return xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
 }
 
+bool systemTrayRuns()
+{
+    xcb_connection_t *x = connection();
+    if (!x)
+        return false;
+    // The first screen, as rootWindow() takes it.
+    const auto reply =
+        own(xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+    return reply && reply->owner != XCB_NONE;
+}
+
 xcb_atom_t atom(const QByteArray &name)
 {
     // Atoms live as long as the server; one round trip per name is enough.

@@ -35,6 +35,9 @@ void requestAllDesktops(xcb_window_t window);
 // Gives the keyboard focus to `window` directly, for displays without a window manager.
 void setInputFocus(xcb_window_t window);
 
+// Whether an XEmbed system tray runs on the default screen (_NET_SYSTEM_TRAY_S<n> has an owner).
+bool systemTrayRuns();
+
 // Sets a window's _NET_WM_WINDOW_TYPE, most wanted first.
 void setWindowTypes(xcb_window_t window, const QList<QByteArray> &types);
 // Adds EWMH states to an unmapped window's _NET_WM_STATE, keeping those already there.

@@ -54,14 +54,14 @@ struct Fixture {
     QList<ReplyFrame> replies;
     QList<FillFrame> fills;
     bool deliver = true;
-    // When set, results wait in `heldResult` instead of coming back at once, as a write would.
+    // When set, results wait in `heldResults` instead of coming back at once, as a write would.
     bool holdResults = false;
-    DeliveryHandler heldResult;
+    QList<DeliveryHandler> heldResults;
 
     void answer(DeliveryHandler done)
     {
         if (holdResults)
-            heldResult = std::move(done);
+            heldResults << std::move(done);
         else
             done(deliver);
     }
@@ -162,6 +162,10 @@ private Q_SLOTS:
     void feedbackWaitsForTheWrite_data();
     void feedbackWaitsForTheWrite();
     void resultAfterTheCapsuleIsGoneIsIgnored();
+    void oneSendWhileTheResultWaits_data();
+    void oneSendWhileTheResultWaits();
+    void resultAfterTheQueueAdvanced_data();
+    void resultAfterTheQueueAdvanced();
     void copies();
     void copyCodeWithoutCode();
     void expandPinsTheCard();
@@ -744,10 +748,10 @@ void NotchControllerTest::feedbackWaitsForTheWrite()
     } else {
         f.act(NotchAction::Kind::fill);
     }
-    QVERIFY(f.heldResult);
+    QCOMPARE(f.heldResults.size(), 1);
     QVERIFY(!f.model().feedback());
 
-    f.heldResult(delivered);
+    f.heldResults.takeFirst()(delivered);
     QTEST(f.model().feedback().value_or(QString()), "feedback");
     QVERIFY(f.closesAfter(closesAfter));
 }
@@ -758,11 +762,89 @@ void NotchControllerTest::resultAfterTheCapsuleIsGoneIsIgnored()
     f.holdResults = true;
     f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
     f.act(NotchAction::Kind::fill);
-    QVERIFY(f.heldResult);
+    QCOMPARE(f.heldResults.size(), 1);
     const QStringList before = f.events;
     f.notch.reset();
-    f.heldResult(true);
+    f.heldResults.takeFirst()(true);
     QCOMPARE(f.events, before);
+}
+
+void NotchControllerTest::oneSendWhileTheResultWaits_data()
+{
+    QTest::addColumn<bool>("reply");
+    QTest::newRow("reply") << true;
+    QTest::newRow("fill") << false;
+}
+
+void NotchControllerTest::oneSendWhileTheResultWaits()
+{
+    QFETCH(bool, reply);
+    Fixture f;
+    f.holdResults = true;
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
+    f.act(NotchAction::Kind::expand);
+    f.act(NotchAction::Kind::beginReply);
+    const auto send = [&] {
+        f.act(reply ? NotchAction::submitReply(QStringLiteral("hello")) : NotchAction(NotchAction::Kind::fill));
+        return reply ? f.replies.size() : f.fills.size();
+    };
+    QCOMPARE(send(), 1);
+    QCOMPARE(send(), 1);
+    QCOMPARE(f.heldResults.size(), 1);
+
+    // After a failure the user may try again, and that try is sent.
+    f.heldResults.takeFirst()(false);
+    QCOMPARE(send(), 2);
+    QCOMPARE(f.heldResults.size(), 1);
+    f.heldResults.takeFirst()(true);
+    QCOMPARE(f.model().feedback().value_or(QString()),
+             reply ? QStringLiteral("已回复 ✓") : QStringLiteral("已发送到终端 ⤵"));
+}
+
+void NotchControllerTest::resultAfterTheQueueAdvanced_data()
+{
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("reply not delivered") << true << false
+                                         << QStringLiteral("notch: reply NOT delivered (no client connected) m1");
+    QTest::newRow("reply delivered") << true << true << QString();
+    QTest::newRow("fill not delivered") << false << false
+                                        << QStringLiteral("notch: fill (user-initiated, 5 chars, delivered=false) m1");
+    QTest::newRow("fill delivered") << false << true
+                                    << QStringLiteral("notch: fill (user-initiated, 5 chars, delivered=true) m1");
+}
+
+void NotchControllerTest::resultAfterTheQueueAdvanced()
+{
+    QFETCH(bool, reply);
+    QFETCH(bool, delivered);
+    QFETCH(QString, line);
+    Fixture f;
+    f.holdResults = true;
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
+    f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")));
+    f.act(NotchAction::Kind::beginReply);
+    f.model().setReplyText(QStringLiteral("typed for bob"));
+    f.act(reply ? NotchAction::submitReply(QStringLiteral("hello")) : NotchAction(NotchAction::Kind::fill));
+    f.act(NotchAction::Kind::dismiss);
+    f.advance(1s);
+    QCOMPARE(f.shownId(), QStringLiteral("m2"));
+    f.act(NotchAction::Kind::beginReply);
+    f.model().setReplyText(QStringLiteral("typed for bob"));
+    // Message 1's wait does not hold back message 2's own reply or fill.
+    f.act(reply ? NotchAction::submitReply(QStringLiteral("hi bob")) : NotchAction(NotchAction::Kind::fill));
+    QCOMPARE(reply ? f.replies.size() : f.fills.size(), 2);
+    const QStringList before = f.events;
+
+    f.heldResults.takeFirst()(delivered);
+    // The log still tells what became of message 1; message 2 shows none of it.
+    QCOMPARE(f.events.mid(before.size()), line.isEmpty() ? QStringList() : QStringList{line});
+    QVERIFY(!f.model().feedback());
+    QVERIFY(f.model().replyVisible());
+    QCOMPARE(f.model().replyText(), QStringLiteral("typed for bob"));
+    f.act(NotchAction::Kind::cancelReply);
+    QVERIFY(f.closesAfter(2500ms));
 }
 
 void NotchControllerTest::copies()

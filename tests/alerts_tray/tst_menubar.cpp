@@ -13,8 +13,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -137,6 +139,20 @@ void MenuBarTest::startsWithGenericIconAndEmptyMenu()
     QVERIFY(!m_tray->icons.last().isNull());
     QVERIFY(!showsTile(m_tray->icons.last()));
     QCOMPARE(controller->unread(), 0);
+
+    // A tray that shows the pixels (XEmbed) gets the symbol in the text colour, as a status-notifier host
+    // tints it, not the theme file's pale grey.
+    const QColor text = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    const QImage symbol = m_tray->icons.last().pixmap(QSize(22, 22), 1.0).toImage();
+    QColor strongest(Qt::transparent);
+    for (int y = 0; y < symbol.height(); ++y) {
+        for (int x = 0; x < symbol.width(); ++x) {
+            if (symbol.pixelColor(x, y).alpha() > strongest.alpha())
+                strongest = symbol.pixelColor(x, y);
+        }
+    }
+    QVERIFY(strongest.alpha() > 200);
+    QCOMPARE(strongest.rgb(), text.rgb());
 }
 
 void MenuBarTest::menuHoldsEveryEntryInOrder()

@@ -153,6 +153,9 @@ void TraySniTest::layoutAfterAboutToShowHoldsEntries()
         const QString shown = hostText(entries[3 + i].label());
         QVERIFY2(shown.startsWith(QStringLiteral("● ") + senders[i] + QStringLiteral("  ·  ")), qPrintable(shown));
         QVERIFY2(shown.endsWith(u'\n' + bodies[i]), qPrintable(shown));
+        // No mnemonic a host would underline, also where the text has a "&" or a "_".
+        const std::optional<QChar> mnemonic = hostMnemonic(entries[3 + i].label());
+        QVERIFY2(!mnemonic || mnemonic->category() == QChar::Other_Format, qPrintable(entries[3 + i].label()));
         QVERIFY(entries[3 + i].enabled());
     }
     QVERIFY(entries[6].isSeparator());

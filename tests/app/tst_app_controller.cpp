@@ -19,6 +19,7 @@
 #include "support/FakeTrayIcon.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "support/VirtualScheduler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,8 @@
 Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(LogLevel)
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -370,39 +373,42 @@ void AppControllerTest::notchReplyRoad()
 void AppControllerTest::fillRoad_data()
 {
     QTest::addColumn<bool>("connected");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("delivered") << true
-                               << QStringLiteral("fill → CLI (user-initiated): 2 chars msgId=<none> delivered=true");
-    QTest::newRow("no tool connected") << false
-                                       << QStringLiteral(
-                                              "fill → CLI (user-initiated): 2 chars msgId=<none> delivered=false");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("chars");
+    QTest::newRow("delivered") << true << QStringLiteral("你好") << 2;
+    QTest::newRow("no tool connected") << false << QStringLiteral("你好") << 2;
+    // Characters as the user sees them: 7 UTF-16 units, 5 code points, 4 characters.
+    QTest::newRow("emoji with a skin tone") << true << QStringLiteral("👍🏽 ok") << 4;
 }
 
 void AppControllerTest::fillRoad()
 {
     QFETCH(bool, connected);
+    QFETCH(QString, body);
+    QFETCH(int, chars);
     Harness h;
     h.launch();
     TestSupport::UnixClient tool;
     if (connected)
         QVERIFY(h.connectTool(tool));
     NotifyFrame frame = Harness::frame(QStringLiteral("alice"));
-    frame.body = QStringLiteral("你好");
+    frame.body = body;
     h.controller->onNotify(frame);
     h.act(NotchAction::Kind::fill);
-    QFETCH(QString, line);
+    const QString delivered = connected ? QStringLiteral("true") : QStringLiteral("false");
+    const QString line =
+        QStringLiteral("fill → CLI (user-initiated): %1 chars msgId=<none> delivered=%2").arg(chars).arg(delivered);
     QTRY_VERIFY2(h.log->contains(QStringLiteral("fill"), LogLevel::Info, line),
                  qPrintable(h.log->messages().join(u'\n')));
-    QVERIFY(h.log->contains(QStringLiteral("notch"), LogLevel::Info,
-                            QStringLiteral("notch: fill (user-initiated, 2 chars, delivered=%1) <no-id>")
-                                .arg(connected ? QStringLiteral("true") : QStringLiteral("false"))));
+    QVERIFY(h.log->contains(
+        QStringLiteral("notch"), LogLevel::Info,
+        QStringLiteral("notch: fill (user-initiated, %1 chars, delivered=%2) <no-id>").arg(chars).arg(delivered)));
     if (!connected)
         return;
     const auto written = tool.readLine();
     QVERIFY(written);
     const QJsonObject fill = QJsonDocument::fromJson(*written).object();
-    QCOMPARE(fill, (QJsonObject{{QStringLiteral("type"), QStringLiteral("fill")},
-                                {QStringLiteral("text"), QStringLiteral("你好")}}));
+    QCOMPARE(fill, (QJsonObject{{QStringLiteral("type"), QStringLiteral("fill")}, {QStringLiteral("text"), body}}));
 }
 
 void AppControllerTest::notchOpenAppRoad()
@@ -582,30 +588,45 @@ void AppControllerTest::loginItemReplacesAnEntryForAMissingProgram()
 void AppControllerTest::noTrayHostWarnsOnce_data()
 {
     QTest::addColumn<bool>("host");
-    QTest::newRow("a tray runs") << true;
-    QTest::newRow("no tray") << false;
+    QTest::addColumn<bool>("lateHost");
+    QTest::newRow("a tray runs") << true << false;
+    // A panel that starts with the session a few seconds after the notifier.
+    QTest::newRow("a tray within the first seconds") << false << true;
+    QTest::newRow("no tray") << false << false;
 }
 
 void AppControllerTest::noTrayHostWarnsOnce()
 {
     QFETCH(bool, host);
+    QFETCH(bool, lateHost);
+    ScopedVirtualTime time;
     Harness h;
     h.tray->host = host;
     h.launch();
     h.controller->onNotify(Harness::frame(QStringLiteral("alice")));
     QCoreApplication::processEvents();
-    QList<LogEntry> warnings = h.log->entries();
-    warnings.removeIf([](const LogEntry &entry) { return entry.level != LogLevel::Warning; });
-    if (host) {
-        QCOMPARE(warnings.size(), 0);
+    const auto warnings = [&h] {
+        QList<LogEntry> entries = h.log->entries();
+        entries.removeIf([](const LogEntry &entry) { return entry.level != LogLevel::Warning; });
+        return entries;
+    };
+    time->advance(4s);
+    h.tray->host = host || lateHost;
+    QCOMPARE(warnings().size(), 0);
+    time->advance(1s);
+    if (host || lateHost) {
+        time->advance(60s);
+        QCOMPARE(warnings().size(), 0);
         return;
     }
-    QCOMPARE(warnings.size(), 1);
-    QCOMPARE(warnings.first().category, QStringLiteral("menubar"));
+    QCOMPARE(warnings().size(), 1);
+    QCOMPARE(warnings().first().category, QStringLiteral("menubar"));
     // It says how to reach what the menu offers.
-    QVERIFY(warnings.first().message.contains(QStringLiteral("--open-window")));
-    QVERIFY(warnings.first().message.contains(QStringLiteral("--preferences")));
+    QVERIFY(warnings().first().message.contains(QStringLiteral("--open-window")));
+    QVERIFY(warnings().first().message.contains(QStringLiteral("--preferences")));
     QVERIFY(h.tray->shown);
+    time->advance(60s);
+    QCOMPARE(warnings().size(), 1);
 }
 
 void AppControllerTest::deepLinks_data()

@@ -418,6 +418,10 @@ void CLIRunnerTest::runJSON_data()
     QTest::newRow("pretty-printed alone")
         << QStringLiteral("\n  {\n    \"ok\": true,\n    \"from\": \"pretty\"\n  }\n\n  ") << true
         << QStringLiteral("pretty");
+    // A line separator is a line break to the Unicode trim, not to one of spaces, tabs and line feeds.
+    QTest::newRow("pretty-printed, then a line separator")
+        << QStringLiteral("{\n  \"ok\": true,\n  \"from\": \"separator\"\n}\n\u2028") << true
+        << QStringLiteral("separator");
     QTest::newRow("pretty-printed with trailer")
         << QStringLiteral("{\n  \"ok\": true\n}\ndone.\n") << false << QString();
     QTest::newRow("empty") << QString() << false << QString();

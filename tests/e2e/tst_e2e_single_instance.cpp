@@ -24,10 +24,11 @@ void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
     QVERIFY2(notifier.launch(), qPrintable(notifier.log()));
     QVERIFY(notifier.log().contains(QStringLiteral("[lifecycle] info: login-item: registered via XDG autostart\n")));
     QVERIFY(QFileInfo::exists(autostart));
-    // Offscreen there is no tray: one warning says how to reach the window and the settings instead.
-    QCOMPARE(
+    // Offscreen there is no tray: once the few seconds a late panel has are over, one warning says how to
+    // reach the window and the settings instead.
+    QTRY_COMPARE_WITH_TIMEOUT(
         notifier.log().count(QStringLiteral("[menubar] warning: menubar: no status notifier host or system tray runs")),
-        1);
+        1, 15000);
 
     QCOMPARE(
         NotifierProcess(notifier.environment()).run({QStringLiteral("quillmote://conversation/alice")}, 15000).exitCode,

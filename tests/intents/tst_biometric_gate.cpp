@@ -3,11 +3,14 @@
 #include "app/SettingsStore.h"
 #include "intents/BiometricGate.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/PolkitAuthority.h"
+#include "platform/UserDefaults.h"
 #include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,6 +66,8 @@ private Q_SLOTS:
     void failuresOfTheCheckSayNo_data();
     void failuresOfTheCheckSayNo();
     void gateWithoutAuthoritySaysNo();
+    void unknownActionNamesThePolicyOfTheRunningInstall_data();
+    void unknownActionNamesThePolicyOfTheRunningInstall();
 
 private:
     QList<QJsonObject> recordedCalls() const;
@@ -102,14 +107,21 @@ QList<QJsonObject> BiometricGateTest::recordedCalls() const
 void BiometricGateTest::settingOffLetsThroughWithoutAsking_data()
 {
     QTest::addColumn<bool>("authorityRuns");
-    QTest::newRow("authority that would refuse") << true;
-    QTest::newRow("no authority at all") << false;
+    QTest::addColumn<bool>("settingWritten");
+    QTest::newRow("authority that would refuse") << true << true;
+    QTest::newRow("no authority at all") << false << true;
+    // Off by default: a user who never touched the switch is never asked.
+    QTest::newRow("setting never written") << true << false;
 }
 
 void BiometricGateTest::settingOffLetsThroughWithoutAsking()
 {
     QFETCH(bool, authorityRuns);
-    SettingsStore::set(SettingsStore::Key::biometricGate, false);
+    QFETCH(bool, settingWritten);
+    if (settingWritten)
+        SettingsStore::set(SettingsStore::Key::biometricGate, false);
+    else
+        UserDefaults::standard().remove(SettingsStore::rawValue(SettingsStore::Key::biometricGate));
     std::unique_ptr<Authority> authority;
     if (authorityRuns)
         authority = std::make_unique<Authority>(QStringLiteral("deny"), shippedPolicy(), recordPath());
@@ -144,6 +156,10 @@ void BiometricGateTest::answers_data()
     QTest::newRow("denied") << QStringLiteral("deny") << QStringLiteral("屏蔽用户")
                             << QStringLiteral("com.quillmote.notifier.block") << false
                             << QStringLiteral("BiometricGate: denied (not authorized) action=屏蔽用户");
+    // Nobody could be asked: the check is not available, which is a failure of it rather than a refusal.
+    QTest::newRow("no authentication agent")
+        << QStringLiteral("no-agent") << QStringLiteral("屏蔽用户") << QStringLiteral("com.quillmote.notifier.block")
+        << false << QStringLiteral("BiometricGate: failed action=屏蔽用户 error=no authentication agent");
     QTest::newRow("cancelled") << QStringLiteral("fail") << QStringLiteral("解除好友")
                                << QStringLiteral("com.quillmote.notifier.unfriend") << false
                                << QStringLiteral(
@@ -226,6 +242,33 @@ void BiometricGateTest::gateWithoutAuthoritySaysNo()
     QCOMPARE(log->entries(),
              QList<LogEntry>({{QStringLiteral("intents"), LogLevel::Error,
                                QStringLiteral("BiometricGate: failed action=发起好友申请 error=no owner authority")}}));
+}
+
+void BiometricGateTest::unknownActionNamesThePolicyOfTheRunningInstall_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("installed under another prefix") << true;
+    QTest::newRow("a build tree, no policy beside it") << false;
+}
+
+void BiometricGateTest::unknownActionNamesThePolicyOfTheRunningInstall()
+{
+    QFETCH(bool, installed);
+    QTemporaryDir prefix;
+    const QString policy = prefix.filePath(QStringLiteral("share/polkit-1/actions/com.quillmote.notifier.policy"));
+    if (installed) {
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/polkit-1/actions")));
+        QVERIFY(QFile::copy(shippedPolicy(), policy));
+    }
+    Authority authority(QStringLiteral("allow"), QStringLiteral("/dev/null"), recordPath());
+
+    const OwnerCheck answer = QCoro::waitFor(
+        PolkitAuthority(prefix.filePath(QStringLiteral("bin/quillmote-notifier"))).check(QStringLiteral("x.y")));
+    QVERIFY(!answer.authorized);
+    QCOMPARE(answer.error.value_or(QString()),
+             QStringLiteral("Action x.y is not registered — polkit reads its actions only from "
+                            "/usr/share/polkit-1/actions: install ") +
+                 (installed ? policy : QStringLiteral(QUILLMOTE_INSTALLED_POLICY)) + QStringLiteral(" there"));
 }
 
 QTEST_GUILESS_MAIN(BiometricGateTest)

@@ -3,9 +3,11 @@
 #include "HostedActions.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
+#include "intents/ActionHost.h"
 #include "intents/QuillmoteFocusFilter.h"
 #include "platform/UserDefaults.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <QSettings>
 #include <QTest>
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void recordsTheSwitchWhileTheSettingIsOn_data();
     void recordsTheSwitchWhileTheSettingIsOn();
     void turningTheSettingOffKeepsTheLastValue();
+    void switchThatCannotBeRecordedFailsTheAction();
     void displayTitles();
 
 private:
@@ -124,6 +127,25 @@ void FocusFilterTest::turningTheSettingOffKeepsTheLastValue()
     SettingsStore::set(SettingsStore::Key::focusFilter, false);
     m_actions.run(filterType, R"({"allowBreakthrough": false})");
     QCOMPARE(recordedOnDisk().toString(), QStringLiteral("true"));
+}
+
+void FocusFilterTest::switchThatCannotBeRecordedFailsTheAction()
+{
+    SettingsStore::set(SettingsStore::Key::focusFilter, true);
+    ScopedLogCapture log;
+    QDBusMessage reply;
+    {
+        const TestSupport::ScopedFileSizeLimit fullDisk(1);
+        reply = m_actions.run(filterType, R"({"allowBreakthrough": true})");
+    }
+    const QString failure = QStringLiteral("cannot write ") + UserDefaults::standard().fileName() +
+                            QStringLiteral(" — the change is not kept");
+    QCOMPARE(reply.errorName(), QLatin1String(ActionHost::failedError));
+    QCOMPARE(reply.errorMessage(), failure);
+    // No "recorded" line after the settings store's own.
+    QCOMPARE(log->entries(),
+             QList<LogEntry>({{QStringLiteral("lifecycle"), LogLevel::Error, QStringLiteral("settings: ") + failure}}));
+    QVERIFY(!recordedOnDisk().isValid());
 }
 
 void FocusFilterTest::displayTitles()

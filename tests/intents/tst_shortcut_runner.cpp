@@ -129,7 +129,9 @@ void ShortcutRunnerTest::matchOverTheBus()
     QCOMPARE(matches.first().id, QStringLiteral("ListInboxIntent"));
     QCOMPARE(matches.first().text, QStringLiteral("查看收件箱"));
     QCOMPARE(matches.first().iconName, QStringLiteral("mail-folder-inbox"));
-    QCOMPARE(matches.first().type, ShortcutRunner::exactMatchType);
+    // The numbers of KRunner's own match types: 100 an exact match, 30 a possible one (70 would be a
+    // helper match, ranked above other runners' possible matches).
+    QCOMPARE(matches.first().type, 100);
     QCOMPARE(matches.first().relevance, 1.0);
     QCOMPARE(matches.first().properties.value(QStringLiteral("subtext")).toString(),
              QStringLiteral("Show my Quillmote inbox"));
@@ -148,7 +150,7 @@ void ShortcutRunnerTest::matchOverTheBus()
     QCOMPARE(beginning.size(), 2);
     QCOMPARE(beginning.at(1).id, QStringLiteral("ContactsIntent"));
     QCOMPARE(beginning.at(1).text, QStringLiteral("联系人状态"));
-    QCOMPARE(beginning.at(1).type, ShortcutRunner::possibleMatchType);
+    QCOMPARE(beginning.at(1).type, 30);
     QCOMPARE(beginning.at(1).relevance, 0.7);
 
     const QDBusMessage actions = call(QStringLiteral("Actions"), {});

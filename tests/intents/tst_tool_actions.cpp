@@ -319,6 +319,13 @@ void ToolActionsTest::runs_data()
                                      {"id": "dan", "title": "@dan"}, {"id": "Eve", "title": "@Eve"},
                                      {"id": "dan", "title": "@dan"}]})")
                               << QStringLiteral("RequestsIntent: 3 pending request(s)");
+    // One is a count like any other, not "none".
+    QTest::newRow("exactly one request")
+        << QStringLiteral("RequestsIntent") << QByteArray("{}")
+        << answering(QStringLiteral("requests"), R"({"requests":["dan"]})") << none << QString()
+        << QStringList{QStringLiteral("requests"), QStringLiteral("--json")}
+        << QByteArray(R"({"dialog": "有 1 条待处理好友申请。", "value": [{"id": "dan", "title": "@dan"}]})")
+        << QStringLiteral("RequestsIntent: 1 pending request(s)");
     QTest::newRow("no requests") << QStringLiteral("RequestsIntent") << QByteArray("{}")
                                  << answering(QStringLiteral("requests"), R"({"requests":[]})") << none << QString()
                                  << QStringList{QStringLiteral("requests"), QStringLiteral("--json")}

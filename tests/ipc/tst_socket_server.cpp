@@ -244,6 +244,7 @@ private Q_SLOTS:
     void directoryThatCannotBeCreated();
     void broadcastWithoutClients();
     void broadcastSkipsDisconnectedClient();
+    void broadcastsQueuedBehindASlowWriteKeepTheirOrder();
     void slowClientIsDroppedOthersServed();
     void clientsThatNeverReadDoNotStallTheMainThread();
     void pendingBytesAreBounded();
@@ -351,11 +352,13 @@ void SocketServerTest::unparseableLineIsLoggedAndConnectionStays()
     UnixClient client;
     QVERIFY(harness.connect(client));
     const QByteArray withoutBody = R"({"type":"notify","sender":"a"})";
-    QVERIFY(client.send(withoutBody + "\nnot json\n" + frameB + '\n'));
-    QTRY_VERIFY(harness.frames.size() == 1 && harness.logs.size() == 3);
+    // A line ends at its line feed only: a carriage return before it is one of the line's bytes.
+    QVERIFY(client.send(withoutBody + "\nnot json\nbad\r\n" + frameB + '\n'));
+    QTRY_VERIFY(harness.frames.size() == 1 && harness.logs.size() == 4);
     QCOMPARE(harness.logs.at(1),
              QStringLiteral("socket: ignored unparseable frame (%1 bytes)").arg(withoutBody.size()));
     QCOMPARE(harness.logs.at(2), QStringLiteral("socket: ignored unparseable frame (8 bytes)"));
+    QCOMPARE(harness.logs.at(3), QStringLiteral("socket: ignored unparseable frame (4 bytes)"));
     QCOMPARE(harness.senders(), QStringList{QStringLiteral("b")});
 }
 
@@ -457,6 +460,27 @@ void SocketServerTest::broadcastSkipsDisconnectedClient()
     QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("ls"), .msgId = QStringLiteral("m")}),
              std::optional(true));
     QCOMPARE(stays.readLine(), std::optional(QByteArray(R"({"msgId":"m","text":"ls","type":"fill"})")));
+}
+
+void SocketServerTest::broadcastsQueuedBehindASlowWriteKeepTheirOrder()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient reader;
+    QVERIFY(harness.connect(reader));
+    // More than the socket buffer holds: the writer waits on it until the reader drains, while the
+    // next broadcasts queue up behind it.
+    const FillFrame big{.text = QString(1024 * 1024, u'x'), .msgId = {}};
+    const auto results = std::make_shared<QList<bool>>();
+    const auto record = [results](bool delivered) { results->append(delivered); };
+    harness.server->broadcast(big, record);
+    for (const QString &text : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")})
+        harness.server->broadcast(FillFrame{.text = text, .msgId = {}}, record);
+
+    QVERIFY(reader.readLine().has_value());
+    for (const QByteArray &text : {QByteArray("1"), QByteArray("2"), QByteArray("3")})
+        QCOMPARE(reader.readLine(), std::optional("{\"text\":\"" + text + "\",\"type\":\"fill\"}"));
+    QTRY_COMPARE(*results, QList<bool>({true, true, true, true}));
 }
 
 void SocketServerTest::slowClientIsDroppedOthersServed()

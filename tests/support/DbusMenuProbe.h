@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // Reads a StatusNotifierItem and its com.canonical.dbusmenu menu from outside, as a panel does.
 namespace DbusMenuProbe {
 
@@ -47,11 +49,27 @@ inline const QDBusArgument &operator>>(const QDBusArgument &argument, MenuNode &
     return argument;
 }
 
-// What a dbusmenu host shows for a label: "_" marks a mnemonic, "__" is one underscore.
+// The character that a dbusmenu host underlines as the label's mnemonic: the one after the first lone "_".
+inline std::optional<QChar> hostMnemonic(const QString &label)
+{
+    for (qsizetype i = 0; i + 1 < label.size(); ++i) {
+        if (label[i] != u'_')
+            continue;
+        if (label[i + 1] != u'_')
+            return label[i + 1];
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// What a dbusmenu host shows for a label: "_" marks a mnemonic, "__" is one underscore; invisible format
+// characters show nothing.
 inline QString hostText(const QString &label)
 {
     QString shown;
     for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label[i].category() == QChar::Other_Format)
+            continue;
         if (label[i] == u'_') {
             if (i + 1 < label.size() && label[i + 1] == u'_') {
                 shown += u'_';

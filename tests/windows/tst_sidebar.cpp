@@ -283,13 +283,14 @@ void SidebarTest::readsAndWritesOnlyTheSourceIsLivePicks()
 void SidebarTest::liveRowsCountUnreadMessages()
 {
     // bob wrote last and is selected (so read) by itself; the others wait with 5, 99, 100 and 250 unread
-    // messages; alice's first message is about an older subject; carol has no messages.
+    // messages, p1 with exactly one; alice's first message is about an older subject; carol has no messages.
     QList<QJsonObject> messages{
         message(QStringLiteral("b1"), QStringLiteral("bob"), minutesAgo(2), QStringLiteral("构建完成，全部测试通过"))};
     const QList<std::pair<QString, int>> waiting{{QStringLiteral("alice"), 5},
                                                  {QStringLiteral("p99"), 99},
                                                  {QStringLiteral("p100"), 100},
-                                                 {QStringLiteral("p250"), 250}};
+                                                 {QStringLiteral("p250"), 250},
+                                                 {QStringLiteral("p1"), 1}};
     int minutes = 10;
     for (const auto &[peer, count] : waiting) {
         for (int i = count; i >= 1; --i) {
@@ -312,25 +313,31 @@ void SidebarTest::liveRowsCountUnreadMessages()
     QCOMPARE(view.ownHandle(), QStringLiteral("@"));
 
     app.client().start();
-    QTRY_VERIFY(peers(view).size() == 6 && highlighted(view) == u"bob");
+    QTRY_VERIFY(peers(view).size() == 7 && highlighted(view) == u"bob");
     QCOMPARE(view.ownHandle(), QStringLiteral("me"));
-    QCOMPARE(peers(view), (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("p99"),
-                                       QStringLiteral("p100"), QStringLiteral("p250"), QStringLiteral("carol")}));
+    QCOMPARE(peers(view),
+             (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("p99"), QStringLiteral("p100"),
+                          QStringLiteral("p250"), QStringLiteral("p1"), QStringLiteral("carol")}));
     QCOMPARE(app.selection(), std::optional(DetailSelection::conversation(QStringLiteral("bob"))));
     QTRY_COMPARE(view.rows().at(0).unread, 0);
 
-    const QList<int> unread{0, 5, 99, 100, 250, 0};
-    const QStringList badges{
-        QString(), QStringLiteral("5"), QStringLiteral("99"), QStringLiteral("99+"), QStringLiteral("99+"), QString()};
+    const QList<int> unread{0, 5, 99, 100, 250, 1, 0};
+    const QStringList badges{QString(),
+                             QStringLiteral("5"),
+                             QStringLiteral("99"),
+                             QStringLiteral("99+"),
+                             QStringLiteral("99+"),
+                             QStringLiteral("1"),
+                             QString()};
     for (int i = 0; i < unread.size(); ++i) {
         QCOMPARE(view.rows().at(i).unread, unread.at(i));
         QCOMPARE(NativeSessionRow::badgeText(unread.at(i)), badges.at(i));
     }
-    QCOMPARE(
-        entries(view, Qt::AccessibleTextRole),
-        (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"),
-                     QStringLiteral("alice，5 条未读"), QStringLiteral("p99，99 条未读"),
-                     QStringLiteral("p100，100 条未读"), QStringLiteral("p250，250 条未读"), QStringLiteral("carol")}));
+    QCOMPARE(entries(view, Qt::AccessibleTextRole),
+             (QStringList{QStringLiteral("个人中心"), QStringLiteral("会话"), QStringLiteral("bob"),
+                          QStringLiteral("alice，5 条未读"), QStringLiteral("p99，99 条未读"),
+                          QStringLiteral("p100，100 条未读"), QStringLiteral("p250，250 条未读"),
+                          QStringLiteral("p1，1 条未读"), QStringLiteral("carol")}));
     const NativeSessionRow carol = view.rows().last();
     QCOMPARE(carol, (NativeSessionRow{QStringLiteral("carol"), QStringLiteral("还没有消息"), QString(), 0}));
     const QDateTime bobWrote = QDateTime::fromString(messages.first().value(u"createdAt").toString(), Qt::ISODate);
