@@ -23,28 +23,34 @@ namespace {
 constexpr int contentInset = 14;
 constexpr int actionSpacing = 7;
 
+// What a piece of a row asks for: its width at the least, and the width that shows it whole.
+struct WidthClaim {
+    int least;
+    int wanted;
+};
+
 // The widths a crowded row gives its pieces, the way a stack of texts shares a line that is too short:
 // each piece gets its wanted width up to one common cap, never less than its least, and the cap is the
 // largest with which the row fits `room`. The narrower pieces stay whole; the wider are cut alike.
-QList<int> sharedWidths(const QList<QWidget *> &pieces, int room)
+QList<int> sharedWidths(const QList<WidthClaim> &claims, int room)
 {
-    const auto widthUnder = [](const QWidget *piece, int cap) {
-        return std::max(piece->minimumSizeHint().width(), std::min(piece->sizeHint().width(), cap));
+    const auto widthUnder = [](const WidthClaim &claim, int cap) {
+        return std::max(claim.least, std::min(claim.wanted, cap));
     };
     const auto totalUnder = [&](int cap) {
         int total = 0;
-        for (const QWidget *piece : pieces)
-            total += widthUnder(piece, cap);
+        for (const WidthClaim &claim : claims)
+            total += widthUnder(claim, cap);
         return total;
     };
     int cap = 0;
-    for (const QWidget *piece : pieces)
-        cap = std::max(cap, piece->sizeHint().width());
+    for (const WidthClaim &claim : claims)
+        cap = std::max(cap, claim.wanted);
     while (cap > 0 && totalUnder(cap) > room)
         --cap;
     QList<int> widths;
-    for (const QWidget *piece : pieces)
-        widths << widthUnder(piece, cap);
+    for (const WidthClaim &claim : claims)
+        widths << widthUnder(claim, cap);
     return widths;
 }
 
@@ -260,8 +266,11 @@ void NotchExpandedCard::fitActionRow()
         pieces << button;
     if (!m_feedback->isHidden())
         pieces << m_feedback;
+    QList<WidthClaim> claims;
+    for (const QWidget *piece : pieces)
+        claims.append({piece->minimumSizeHint().width(), piece->sizeHint().width()});
     const int room = cardWidth - 2 * contentInset - actionSpacing * static_cast<int>(pieces.size() - 1);
-    const QList<int> widths = sharedWidths(pieces, room);
+    const QList<int> widths = sharedWidths(claims, room);
     for (qsizetype i = 0; i < pieces.size(); ++i)
         pieces.at(i)->setFixedWidth(widths.at(i));
 }
