@@ -19,6 +19,9 @@ ApplicationService::Claim forward(QDBusConnection &bus, const QStringList &urls,
                                                               QLatin1String(ApplicationService::objectPath),
                                                               QStringLiteral("org.freedesktop.Application"), method);
         message.setArguments(arguments);
+        // Only a running instance: the bus would start another notifier that, with no display either,
+        // would call this name while it waits to own it.
+        message.setAutoStartService(false);
         return bus.call(message, QDBus::Block, 10000).type() != QDBusMessage::ErrorMessage;
     };
     bool answered = true;
