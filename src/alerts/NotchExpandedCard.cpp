@@ -23,15 +23,15 @@ namespace {
 constexpr int contentInset = 14;
 constexpr int actionSpacing = 7;
 
-// What a piece of a row asks for: its width at the least, and the width that shows it whole.
+// What a widget of a row asks for: its width at the least, and the width that shows it whole.
 struct WidthClaim {
     int least;
     int wanted;
 };
 
-// The widths a crowded row gives its pieces, the way a stack of texts shares a line that is too short:
-// each piece gets its wanted width up to one common cap, never less than its least, and the cap is the
-// largest with which the row fits `room`. The narrower pieces stay whole; the wider are cut alike.
+// The widths a crowded row gives its widgets, the way a stack of texts shares a line that is too short:
+// each widget gets its wanted width up to one common cap, never less than its least, and the cap is the
+// largest with which the row fits `room`. The narrower widgets stay whole; the wider are cut alike.
 QList<int> sharedWidths(const QList<WidthClaim> &claims, int room)
 {
     const auto widthUnder = [](const WidthClaim &claim, int cap) {
@@ -260,19 +260,19 @@ void NotchExpandedCard::replyVisibleChanged()
 void NotchExpandedCard::fitActionRow()
 {
     // The flexible space after the buttons gives way first; then the titles and the feedback text are cut
-    // at their end, so no piece overlaps another or leaves the card.
-    QList<QWidget *> pieces;
+    // at their end, so no widget overlaps another or leaves the card.
+    QList<QWidget *> widgets;
     for (DSActionButton *button : actionButtons())
-        pieces << button;
+        widgets << button;
     if (!m_feedback->isHidden())
-        pieces << m_feedback;
+        widgets << m_feedback;
     QList<WidthClaim> claims;
-    for (const QWidget *piece : pieces)
-        claims.append({piece->minimumSizeHint().width(), piece->sizeHint().width()});
-    const int room = cardWidth - 2 * contentInset - actionSpacing * static_cast<int>(pieces.size() - 1);
+    for (const QWidget *widget : widgets)
+        claims.append({widget->minimumSizeHint().width(), widget->sizeHint().width()});
+    const int room = cardWidth - 2 * contentInset - actionSpacing * static_cast<int>(widgets.size() - 1);
     const QList<int> widths = sharedWidths(claims, room);
-    for (qsizetype i = 0; i < pieces.size(); ++i)
-        pieces.at(i)->setFixedWidth(widths.at(i));
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        widgets.at(i)->setFixedWidth(widths.at(i));
 }
 
 void NotchExpandedCard::relayout()

@@ -462,55 +462,56 @@ void NotchViewsTest::actionRowFitsTheCard()
     NotchExpandedCard *card = f.view.card();
     QCOMPARE(card->width(), NotchExpandedCard::cardWidth);
 
-    struct Piece {
+    struct Placed {
         QWidget *widget;
         QString text;  // what it says
         QString shown; // what it draws at its width
         QRect place;
     };
-    QList<Piece> row;
+    QList<Placed> row;
     for (DSActionButton *button : card->actionButtons())
         row.append({button, button->title(), button->shownTitle(), {}});
     if (!feedback.isEmpty())
         row.append({card->feedback(), card->feedback()->text(), card->feedback()->shownText(), {}});
-    for (Piece &piece : row)
-        piece.place = QRect(piece.widget->mapTo(card, QPoint()), piece.widget->size());
+    for (Placed &placed : row)
+        placed.place = QRect(placed.widget->mapTo(card, QPoint()), placed.widget->size());
 
     // Left to right, apart, and inside the card's content margins.
     const int contentLeft = 14, contentRight = NotchExpandedCard::cardWidth - 14 - 1;
     int previousRight = contentLeft - 1;
-    for (const Piece &piece : row) {
-        QVERIFY2(
-            piece.place.left() > previousRight,
-            qPrintable(QStringLiteral("%1 overlaps its left neighbour at %2").arg(piece.text).arg(piece.place.left())));
-        QVERIFY2(piece.place.right() <= contentRight,
-                 qPrintable(QStringLiteral("%1 ends at %2").arg(piece.text).arg(piece.place.right())));
-        // Narrower than its smallest form, a piece draws over its neighbours or loses its start.
-        QVERIFY2(piece.place.width() >= piece.widget->minimumSizeHint().width(),
+    for (const Placed &placed : row) {
+        QVERIFY2(placed.place.left() > previousRight,
+                 qPrintable(
+                     QStringLiteral("%1 overlaps its left neighbour at %2").arg(placed.text).arg(placed.place.left())));
+        QVERIFY2(placed.place.right() <= contentRight,
+                 qPrintable(QStringLiteral("%1 ends at %2").arg(placed.text).arg(placed.place.right())));
+        // Narrower than its smallest form, a widget draws over its neighbours or loses its start.
+        QVERIFY2(placed.place.width() >= placed.widget->minimumSizeHint().width(),
                  qPrintable(QStringLiteral("%1 has %2 of %3")
-                                .arg(piece.text)
-                                .arg(piece.place.width())
-                                .arg(piece.widget->minimumSizeHint().width())));
-        previousRight = piece.place.right();
+                                .arg(placed.text)
+                                .arg(placed.place.width())
+                                .arg(placed.widget->minimumSizeHint().width())));
+        previousRight = placed.place.right();
     }
 
     // A text is whole, or keeps its start and ends with "…"; the cut ones share the room alike, and
     // only after the flexible space is used up.
-    QList<const Piece *> whole, cut;
-    for (const Piece &piece : row) {
-        if (piece.shown == piece.text) {
-            whole << &piece;
+    QList<const Placed *> whole, cut;
+    for (const Placed &placed : row) {
+        if (placed.shown == placed.text) {
+            whole << &placed;
             continue;
         }
-        QVERIFY2(piece.shown.endsWith(u'…') && piece.shown.size() >= 2 && piece.text.startsWith(piece.shown.chopped(1)),
-                 qPrintable(piece.text + QStringLiteral(" drawn as ") + piece.shown));
-        cut << &piece;
+        QVERIFY2(placed.shown.endsWith(u'…') && placed.shown.size() >= 2 &&
+                     placed.text.startsWith(placed.shown.chopped(1)),
+                 qPrintable(placed.text + QStringLiteral(" drawn as ") + placed.shown));
+        cut << &placed;
     }
     if (!cut.isEmpty()) {
         QVERIFY2(row.last().place.right() >= contentRight - row.size(), qPrintable(row.last().text));
-        for (const Piece *shortened : cut) {
+        for (const Placed *shortened : cut) {
             QCOMPARE(shortened->place.width(), cut.first()->place.width());
-            for (const Piece *kept : whole)
+            for (const Placed *kept : whole)
                 QVERIFY2(kept->place.width() <= shortened->place.width(), qPrintable(kept->text));
         }
     }
