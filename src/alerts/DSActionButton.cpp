@@ -21,6 +21,12 @@ QFont titleFont()
     return Fonts::monospace(11, QFont::Medium);
 }
 
+// The width left for the title in a button `width` wide.
+double titleRoom(double width)
+{
+    return width - paddingX * 2 - iconBox - spacing;
+}
+
 } // namespace
 
 DSActionButton::DSActionButton(const QString &title, const QString &system, const QString &a11y, bool primary,
@@ -52,6 +58,11 @@ QSize DSActionButton::minimumSizeHint() const
     return {static_cast<int>(std::ceil(width)), sizeHint().height()};
 }
 
+QString DSActionButton::shownTitle() const
+{
+    return QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, titleRoom(width()));
+}
+
 DSActionButton::Colors DSActionButton::colors(bool primary, bool hovering)
 {
     if (primary)
@@ -71,8 +82,8 @@ void DSActionButton::paintEvent(QPaintEvent *)
 
     const QFont font = titleFont();
     const QFontMetricsF metrics(font);
-    const double available = width() - paddingX * 2 - iconBox - spacing;
-    const QString title = metrics.elidedText(text(), Qt::ElideRight, available);
+    const double available = titleRoom(width());
+    const QString title = shownTitle();
     const double contentWidth = iconBox + spacing + metrics.horizontalAdvance(title);
     const double left = (width() - contentWidth) / 2;
     const double middle = height() / 2.0;

@@ -11,6 +11,8 @@ public:
                    QWidget *parent = nullptr);
 
     QString title() const { return text(); }
+    // The title as drawn at the button's width: whole, or cut at its end with "…".
+    QString shownTitle() const;
     // The symbol name that picks the icon (an SVG of ours drawn for that symbol).
     const QString &system() const { return m_system; }
     bool isPrimary() const { return m_primary; }

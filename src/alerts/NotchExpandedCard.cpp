@@ -20,6 +20,40 @@
 
 namespace {
 
+constexpr int contentInset = 14;
+constexpr int actionSpacing = 7;
+
+// What a widget of a row asks for: its width at the least, and the width that shows it whole.
+struct WidthClaim {
+    int least;
+    int wanted;
+};
+
+// The widths a crowded row gives its widgets, the way a stack of texts shares a line that is too short:
+// each widget gets its wanted width up to one common cap, never less than its least, and the cap is the
+// largest with which the row fits `room`. The narrower widgets stay whole; the wider are cut alike.
+QList<int> sharedWidths(const QList<WidthClaim> &claims, int room)
+{
+    const auto widthUnder = [](const WidthClaim &claim, int cap) {
+        return std::max(claim.least, std::min(claim.wanted, cap));
+    };
+    const auto totalUnder = [&](int cap) {
+        int total = 0;
+        for (const WidthClaim &claim : claims)
+            total += widthUnder(claim, cap);
+        return total;
+    };
+    int cap = 0;
+    for (const WidthClaim &claim : claims)
+        cap = std::max(cap, claim.wanted);
+    while (cap > 0 && totalUnder(cap) > room)
+        --cap;
+    QList<int> widths;
+    for (const WidthClaim &claim : claims)
+        widths << widthUnder(claim, cap);
+    return widths;
+}
+
 // The rounded, outlined box behind the code text.
 class CodeBubble final : public QWidget {
 public:
@@ -57,7 +91,7 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     codeLayout->addWidget(m_code);
 
     auto *buttonRow = new QHBoxLayout;
-    buttonRow->setSpacing(7);
+    buttonRow->setSpacing(actionSpacing);
     struct ButtonSpec {
         QString title;
         QString system;
@@ -90,7 +124,7 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     buttonRow->addWidget(m_feedback);
 
     auto *content = new QVBoxLayout;
-    content->setContentsMargins(14, 11, 14, 13);
+    content->setContentsMargins(contentInset, 11, contentInset, 13);
     content->setSpacing(10);
     content->addWidget(m_header);
     content->addWidget(m_message);
@@ -122,7 +156,7 @@ NotchExpandedCard::NotchExpandedCard(NotchViewModel *model, QWidget *parent)
     connect(model, &NotchViewModel::notchHeightChanged, this, &NotchExpandedCard::geometryChanged);
     connect(model, &NotchViewModel::feedbackChanged, this,
             [this] { m_feedback->setFeedback(m_model->feedback(), m_model->animation()); });
-    connect(m_feedback, &NotchFeedbackLabel::shownChanged, this, &NotchExpandedCard::relayout);
+    connect(m_feedback, &NotchFeedbackLabel::roomChanged, this, &NotchExpandedCard::relayout);
     connect(model, &NotchViewModel::replyVisibleChanged, this, &NotchExpandedCard::replyVisibleChanged);
     connect(model, &NotchViewModel::replyTextChanged, this, [this] { m_replyRow->setText(m_model->replyText()); });
 
@@ -225,25 +259,20 @@ void NotchExpandedCard::replyVisibleChanged()
 
 void NotchExpandedCard::fitActionRow()
 {
-    // A crowded row shares its width the way a stack of texts does: the narrowest buttons keep their
-    // whole title, the widest are cut, and the feedback text keeps its place.
-    const QList<DSActionButton *> buttons = actionButtons();
-    const int spacing = 7;
-    double available = cardWidth - 28 - spacing * (buttons.size() - 1);
+    // The flexible space after the buttons gives way first; then the titles and the feedback text are cut
+    // at their end, so no widget overlaps another or leaves the card.
+    QList<QWidget *> widgets;
+    for (DSActionButton *button : actionButtons())
+        widgets << button;
     if (!m_feedback->isHidden())
-        available -= m_feedback->sizeHint().width() + spacing;
-    QList<DSActionButton *> byWidth = buttons;
-    std::sort(byWidth.begin(), byWidth.end(), [](const DSActionButton *a, const DSActionButton *b) {
-        return a->sizeHint().width() < b->sizeHint().width();
-    });
-    qsizetype left = byWidth.size();
-    for (DSActionButton *button : byWidth) {
-        const double share = available / static_cast<double>(left--);
-        const int width =
-            std::max(button->minimumSizeHint().width(), std::min(button->sizeHint().width(), static_cast<int>(share)));
-        button->setFixedWidth(width);
-        available -= width;
-    }
+        widgets << m_feedback;
+    QList<WidthClaim> claims;
+    for (const QWidget *widget : widgets)
+        claims.append({widget->minimumSizeHint().width(), widget->sizeHint().width()});
+    const int room = cardWidth - 2 * contentInset - actionSpacing * static_cast<int>(widgets.size() - 1);
+    const QList<int> widths = sharedWidths(claims, room);
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        widgets.at(i)->setFixedWidth(widths.at(i));
 }
 
 void NotchExpandedCard::relayout()

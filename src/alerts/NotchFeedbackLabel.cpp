@@ -29,7 +29,7 @@ NotchFeedbackLabel::NotchFeedbackLabel(QWidget *parent)
     connect(m_opacity, &NotchTween::settled, this, [this] {
         if (m_opacity->target() == 0 && !isHidden()) {
             hide();
-            Q_EMIT shownChanged();
+            Q_EMIT roomChanged();
         }
     });
 }
@@ -37,13 +37,13 @@ NotchFeedbackLabel::NotchFeedbackLabel(QWidget *parent)
 void NotchFeedbackLabel::setFeedback(const std::optional<QString> &text, const NotchAnimation &animation)
 {
     if (text) {
+        const bool needsRoom = isHidden() || *text != m_text;
         m_text = *text;
         setAccessibleName(m_text);
         updateGeometry();
-        const bool wasHidden = isHidden();
         show();
-        if (wasHidden)
-            Q_EMIT shownChanged();
+        if (needsRoom)
+            Q_EMIT roomChanged();
         m_opacity->animateTo(1, animation);
     } else {
         m_opacity->animateTo(0, animation);
@@ -65,7 +65,14 @@ QSize NotchFeedbackLabel::sizeHint() const
 
 QSize NotchFeedbackLabel::minimumSizeHint() const
 {
-    return sizeHint();
+    // A crowded row may cut the text down to its ellipsis.
+    const QFontMetricsF metrics(feedbackFont());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("\u2026")))), sizeHint().height()};
+}
+
+QString NotchFeedbackLabel::shownText() const
+{
+    return QFontMetricsF(feedbackFont()).elidedText(m_text, Qt::ElideRight, width());
 }
 
 void NotchFeedbackLabel::paintEvent(QPaintEvent *)
@@ -74,5 +81,6 @@ void NotchFeedbackLabel::paintEvent(QPaintEvent *)
     painter.setOpacity(m_opacity->value());
     painter.setFont(feedbackFont());
     painter.setPen(DS::green());
-    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignRight, m_text);
+    // Left-aligned: a text wider than the label loses its end, never its start.
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
 }

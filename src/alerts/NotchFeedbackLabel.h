@@ -17,14 +17,16 @@ public:
     // Shows `text`, or fades out the current one when there is none.
     void setFeedback(const std::optional<QString> &text, const NotchAnimation &animation);
     const QString &text() const { return m_text; }
+    // The text as drawn at the label's width: whole, or cut at its end with "…".
+    QString shownText() const;
     double opacity() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    // The label took or gave back its place in the row.
-    void shownChanged();
+    // The label took or gave back its place in the row, or wants another width for a new text.
+    void roomChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

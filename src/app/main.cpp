@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "common/Console.h"
 #include "intents/ActionCommandLine.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/ApplicationService.h"
@@ -40,7 +41,29 @@ int main(int argc, char *argv[])
     if (!launch)
         return CommandLine::answer(request);
 
+    // A link that opens nothing is refused by the instance that gets it, in its log; whoever started this
+    // process learns why here, once the link was handed over.
+    const auto handedOver = [launch] { return CommandLine::reportInvalidLinks(launch->links); };
+    const auto notAnswered = [] {
+        Log::lifecycle().error(QStringLiteral("single-instance: the running instance did not answer"));
+        return 1;
+    };
+
     DisplayPlatform::preferXcbOnWayland();
+    const QString display = launch->display.isEmpty() ? qEnvironmentVariable("DISPLAY") : launch->display;
+    if (DisplayPlatform::firstPlatform(launch->platform) == QLatin1String("xcb") &&
+        !DisplayPlatform::xServerAnswers(display)) {
+        // Qt would abort without an X server; a running instance can still take the request over the bus.
+        QCoreApplication front(argc, argv);
+        const ApplicationService::Claim handed = ApplicationService::handOver(launch->links, launch->action);
+        if (handed == ApplicationService::Claim::forwarded)
+            return handedOver();
+        if (handed == ApplicationService::Claim::unanswered)
+            return notAnswered();
+        Console::write(stderr, CommandLine::noDisplayText(display));
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmote-notifier"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMOTE_VERSION));
@@ -54,16 +77,18 @@ int main(int argc, char *argv[])
     ApplicationService service;
     switch (service.claim(urls, launch->action)) {
     case ApplicationService::Claim::forwarded:
-        return 0;
+        return handedOver();
     case ApplicationService::Claim::unanswered:
-        Log::lifecycle().error(QStringLiteral("single-instance: the running instance did not answer"));
-        return 1;
+    case ApplicationService::Claim::absent:
+        return notAnswered();
     case ApplicationService::Claim::noBus:
         Log::lifecycle().info(QStringLiteral("single-instance: no session bus, running alone"));
         break;
     case ApplicationService::Claim::primary:
         break;
     }
+    // A first start runs on after it said why a link of its own opens nothing.
+    handedOver();
 
     AppController controller(DesktopPlatform::make());
     service.onOpen = [&controller](const QStringList &uris) {

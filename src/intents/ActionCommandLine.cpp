@@ -6,6 +6,7 @@
 #include "platform/ApplicationService.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 
 #include <cstdio>
@@ -28,7 +29,7 @@ const QString runUsageText =
                    "每个值是第一个“=”之后的文本：bool 写 true 或 false，int 写十进制整数，\n"
                    "FriendEntity 写好友的 handle，string 原样使用。\n"
                    "\n"
-                   "退出状态：0 成功，1 动作失败，2 参数无效或没有实例在运行。\n");
+                   "退出状态：0 成功，1 动作失败或连不上会话总线，2 参数无效或没有实例在运行。\n");
 
 bool asksForHelp(const QString &argument)
 {
@@ -71,8 +72,10 @@ std::optional<nlohmann::json> call(const QString &method, const QVariantList &ar
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        write(stderr, noInstanceText());
-        status = ActionCommandLine::invalid;
+        // Whether an instance runs cannot be known without the bus.
+        write(stderr, QStringLiteral("无法连接会话总线（D-Bus），联系不到 Quillmote Notifier：") +
+                          bus.lastError().message() + u'\n');
+        status = ActionCommandLine::failed;
         return std::nullopt;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(ApplicationService::serviceName),

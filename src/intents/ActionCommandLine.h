@@ -14,7 +14,7 @@
 //   action run <type> [name=value …]       the dialog, then the value as JSON when the action has one
 //   action --help, action run --help       the usage on standard output
 // Exit status 0 on success (and for the help texts), 1 when the action fails (its user text on standard
-// error), 2 for invalid arguments or when no instance runs.
+// error) or the session bus cannot be reached, 2 for invalid arguments or when no instance runs.
 namespace ActionCommandLine {
 
 enum ExitStatus { succeeded = 0, failed = 1, invalid = 2 };

@@ -9,6 +9,37 @@ ApplicationService::ApplicationService(QObject *parent)
 {
 }
 
+namespace {
+
+// Calls Open, ActivateAction or else Activate on the instance that owns the name.
+ApplicationService::Claim forward(QDBusConnection &bus, const QStringList &urls, const QString &action)
+{
+    const auto call = [&bus](const QString &method, const QVariantList &arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(ApplicationService::serviceName),
+                                                              QLatin1String(ApplicationService::objectPath),
+                                                              QStringLiteral("org.freedesktop.Application"), method);
+        message.setArguments(arguments);
+        // Only a running instance: the bus would start another notifier that, with no display either,
+        // would call this name while it waits to own it.
+        message.setAutoStartService(false);
+        return bus.call(message, QDBus::Block, 10000).type() != QDBusMessage::ErrorMessage;
+    };
+    bool answered = true;
+    if (!urls.isEmpty())
+        answered = call(QStringLiteral("Open"), {urls, QVariantMap()});
+    if (!action.isEmpty())
+        answered = answered && call(QStringLiteral("ActivateAction"), {action, QVariantList(), QVariantMap()});
+    if (urls.isEmpty() && action.isEmpty())
+        answered = call(QStringLiteral("Activate"), {QVariantMap()});
+    if (answered)
+        return ApplicationService::Claim::forwarded;
+    return bus.interface()->isServiceRegistered(QLatin1String(ApplicationService::serviceName))
+               ? ApplicationService::Claim::unanswered
+               : ApplicationService::Claim::absent;
+}
+
+} // namespace
+
 ApplicationService::Claim ApplicationService::claim(const QStringList &urls, const QString &action)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -21,21 +52,15 @@ ApplicationService::Claim ApplicationService::claim(const QStringList &urls, con
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
         return Claim::primary;
     bus.unregisterObject(QLatin1String(objectPath));
+    const Claim handed = forward(bus, urls, action);
+    // The owner that refused the name ended before it answered.
+    return handed == Claim::absent ? Claim::unanswered : handed;
+}
 
-    const auto forward = [&bus](const QString &method, const QVariantList &arguments) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
-                                                           QStringLiteral("org.freedesktop.Application"), method);
-        call.setArguments(arguments);
-        return bus.call(call, QDBus::Block, 10000).type() != QDBusMessage::ErrorMessage;
-    };
-    bool answered = true;
-    if (!urls.isEmpty())
-        answered = forward(QStringLiteral("Open"), {urls, QVariantMap()});
-    if (!action.isEmpty())
-        answered = answered && forward(QStringLiteral("ActivateAction"), {action, QVariantList(), QVariantMap()});
-    if (urls.isEmpty() && action.isEmpty())
-        answered = forward(QStringLiteral("Activate"), {QVariantMap()});
-    return answered ? Claim::forwarded : Claim::unanswered;
+ApplicationService::Claim ApplicationService::handOver(const QStringList &urls, const QString &action)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() ? forward(bus, urls, action) : Claim::noBus;
 }
 
 void ApplicationService::Activate(const QVariantMap &)

@@ -22,6 +22,7 @@ public:
         forwarded,  // another instance runs and took the request
         noBus,      // no session bus: this process runs alone
         unanswered, // another instance owns the name but did not take the request
+        absent,     // no instance runs (handOver only)
     };
 
     explicit ApplicationService(QObject *parent = nullptr);
@@ -29,6 +30,9 @@ public:
     // Owns the name, or hands `urls` (Open) and `action` (ActivateAction), or else a plain activation
     // (Activate), to the instance that does.
     Claim claim(const QStringList &urls, const QString &action = {});
+    // Hands the request to the instance that owns the name, as claim() does, but never owns it: for a
+    // process that cannot run the application itself.
+    static Claim handOver(const QStringList &urls, const QString &action);
 
     std::function<void(const QStringList &)> onOpen;
     std::function<void()> onActivate;

@@ -73,9 +73,11 @@ struct Fixture {
             view.resize(sizes.last().toSize());
     }
 
+    // In device pixels, as the panel shows it at the screen's scale.
     QImage render(const QColor &backdrop = Qt::transparent)
     {
-        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(view.size() * view.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(view.devicePixelRatio());
         image.fill(backdrop);
         view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image;
@@ -109,15 +111,17 @@ bool isBlank(const QImage &image)
 // A desktop-like backdrop with the top edge of a screen, and a camera notch when `notch` is set.
 QImage screenshot(Fixture &fixture, bool notch)
 {
-    QImage shot(fixture.view.size(), QImage::Format_ARGB32_Premultiplied);
+    const QSize size = fixture.view.size();
+    QImage shot(size * fixture.view.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    shot.setDevicePixelRatio(fixture.view.devicePixelRatio());
     QPainter painter(&shot);
-    QLinearGradient sky(0, 0, 0, shot.height());
+    QLinearGradient sky(0, 0, 0, size.height());
     sky.setColorAt(0, QColor(0x6d, 0x8c, 0xb5));
     sky.setColorAt(1, QColor(0xc9, 0xd6, 0xe6));
-    painter.fillRect(shot.rect(), sky);
+    painter.fillRect(QRect(QPoint(), size), sky);
     if (notch) {
         const double width = fixture.model.notchWidth();
-        painter.fillRect(QRectF((shot.width() - width) / 2, 0, width, fixture.model.notchHeight()), Qt::black);
+        painter.fillRect(QRectF((size.width() - width) / 2, 0, width, fixture.model.notchHeight()), Qt::black);
     }
     painter.end();
     QImage content = fixture.render();
@@ -127,9 +131,12 @@ QImage screenshot(Fixture &fixture, bool notch)
     return shot;
 }
 
+// Under `name`, or for a scale other than 1 under `name` with "@<scale>x" before its extension.
 void save(const QImage &image, const QString &name)
 {
-    QVERIFY(image.save(TestSupport::artifactsDir() + u'/' + name));
+    const double scale = image.devicePixelRatio();
+    const QString file = scale == 1 ? name : name.chopped(4) + QStringLiteral("@%1x.png").arg(scale);
+    QVERIFY(image.save(TestSupport::artifactsDir() + u'/' + file));
 }
 
 } // namespace
@@ -150,6 +157,8 @@ private Q_SLOTS:
     void replyFieldCaretAndSelectionAreGreen();
     void closeDot();
     void feedbackFades();
+    void actionRowFitsTheCard_data();
+    void actionRowFitsTheCard();
     void hoverAndClickReports();
     void hiddenDrawsNothing_data();
     void hiddenDrawsNothing();
@@ -408,6 +417,104 @@ void NotchViewsTest::feedbackFades()
     f.model.animate(NotchAnimation::feedbackOut(), [&] { f.model.setFeedback(std::nullopt); });
     QVERIFY(!label->isHidden()); // still fading out
     QTRY_VERIFY_WITH_TIMEOUT(label->isHidden(), 3000);
+}
+
+void NotchViewsTest::actionRowFitsTheCard_data()
+{
+    QTest::addColumn<bool>("withCode");
+    QTest::addColumn<QString>("earlier");  // the feedback shown before; empty: none
+    QTest::addColumn<QString>("feedback"); // empty: none shown
+    // Every feedback text the capsule shows, with and without the fifth button, shown first or in place
+    // of an earlier one.
+    const QStringList feedbacks{QString(),
+                                QStringLiteral("已复制"),
+                                QStringLiteral("代码已复制"),
+                                QStringLiteral("已回复 ✓"),
+                                QStringLiteral("终端未连接"),
+                                QStringLiteral("已发送到终端 ⤵"),
+                                QStringLiteral("终端未连接，未发送")};
+    for (const bool withCode : {false, true}) {
+        for (const QString &earlier : {QString(), QStringLiteral("已复制")}) {
+            for (const QString &feedback : feedbacks) {
+                const QString name = (withCode ? QStringLiteral("code") : QStringLiteral("no code")) +
+                                     (earlier.isEmpty() ? QString() : QStringLiteral(", after ") + earlier) +
+                                     QStringLiteral(", ") +
+                                     (feedback.isEmpty() ? QStringLiteral("no feedback") : feedback);
+                QTest::newRow(qPrintable(name)) << withCode << earlier << feedback;
+            }
+        }
+    }
+}
+
+void NotchViewsTest::actionRowFitsTheCard()
+{
+    QFETCH(bool, withCode);
+    QFETCH(QString, earlier);
+    QFETCH(QString, feedback);
+    Fixture f;
+    f.show(NotchState::expanded, withCode);
+    if (!earlier.isEmpty()) {
+        f.model.setFeedback(earlier);
+        f.layout();
+    }
+    f.model.setFeedback(feedback.isEmpty() ? std::nullopt : std::optional(feedback));
+    f.layout();
+    NotchExpandedCard *card = f.view.card();
+    QCOMPARE(card->width(), NotchExpandedCard::cardWidth);
+
+    struct Placed {
+        QWidget *widget;
+        QString text;  // what it says
+        QString shown; // what it draws at its width
+        QRect place;
+    };
+    QList<Placed> row;
+    for (DSActionButton *button : card->actionButtons())
+        row.append({button, button->title(), button->shownTitle(), {}});
+    if (!feedback.isEmpty())
+        row.append({card->feedback(), card->feedback()->text(), card->feedback()->shownText(), {}});
+    for (Placed &placed : row)
+        placed.place = QRect(placed.widget->mapTo(card, QPoint()), placed.widget->size());
+
+    // Left to right, apart, and inside the card's content margins.
+    const int contentLeft = 14, contentRight = NotchExpandedCard::cardWidth - 14 - 1;
+    int previousRight = contentLeft - 1;
+    for (const Placed &placed : row) {
+        QVERIFY2(placed.place.left() > previousRight,
+                 qPrintable(
+                     QStringLiteral("%1 overlaps its left neighbour at %2").arg(placed.text).arg(placed.place.left())));
+        QVERIFY2(placed.place.right() <= contentRight,
+                 qPrintable(QStringLiteral("%1 ends at %2").arg(placed.text).arg(placed.place.right())));
+        // Narrower than its smallest form, a widget draws over its neighbours or loses its start.
+        QVERIFY2(placed.place.width() >= placed.widget->minimumSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 has %2 of %3")
+                                .arg(placed.text)
+                                .arg(placed.place.width())
+                                .arg(placed.widget->minimumSizeHint().width())));
+        previousRight = placed.place.right();
+    }
+
+    // A text is whole, or keeps its start and ends with "…"; the cut ones share the room alike, and
+    // only after the flexible space is used up.
+    QList<const Placed *> whole, cut;
+    for (const Placed &placed : row) {
+        if (placed.shown == placed.text) {
+            whole << &placed;
+            continue;
+        }
+        QVERIFY2(placed.shown.endsWith(u'…') && placed.shown.size() >= 2 &&
+                     placed.text.startsWith(placed.shown.chopped(1)),
+                 qPrintable(placed.text + QStringLiteral(" drawn as ") + placed.shown));
+        cut << &placed;
+    }
+    if (!cut.isEmpty()) {
+        QVERIFY2(row.last().place.right() >= contentRight - row.size(), qPrintable(row.last().text));
+        for (const Placed *shortened : cut) {
+            QCOMPARE(shortened->place.width(), cut.first()->place.width());
+            for (const Placed *kept : whole)
+                QVERIFY2(kept->place.width() <= shortened->place.width(), qPrintable(kept->text));
+        }
+    }
 }
 
 void NotchViewsTest::hoverAndClickReports()
@@ -714,6 +821,10 @@ void NotchViewsTest::screenshots()
         f.model.setReplyText(QStringLiteral("好的，推吧"));
         f.layout();
         save(screenshot(f, false), QStringLiteral("notch-card.png"));
+        // The crowded row: the code's button and the longest feedback.
+        f.model.setFeedback(QStringLiteral("终端未连接，未发送"));
+        f.layout();
+        save(screenshot(f, false), QStringLiteral("notch-card-crowded.png"));
     }
     {
         Fixture f;

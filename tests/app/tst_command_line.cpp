@@ -1,5 +1,7 @@
-// The notifier's own command line: which arguments are options, which are Qt's, which are links.
+// The notifier's own command line: which arguments are options, which are Qt's, which are links; why a
+// link opens nothing; which windowing platform a start would ask Qt for.
 #include "app/CommandLine.h"
+#include "platform/DisplayPlatform.h"
 
 #include <QTest>
 
@@ -10,7 +12,9 @@ QString describe(const CommandLine::Request &request)
 {
     if (const auto *launch = std::get_if<CommandLine::Launch>(&request))
         return QStringLiteral("launch [") + launch->links.join(QStringLiteral(", ")) + QStringLiteral("]") +
-               (launch->action.isEmpty() ? QString() : QStringLiteral(" action ") + launch->action);
+               (launch->action.isEmpty() ? QString() : QStringLiteral(" action ") + launch->action) +
+               (launch->platform.isEmpty() ? QString() : QStringLiteral(" platform ") + launch->platform) +
+               (launch->display.isEmpty() ? QString() : QStringLiteral(" display ") + launch->display);
     if (std::holds_alternative<CommandLine::Help>(request))
         return QStringLiteral("help");
     if (std::holds_alternative<CommandLine::Version>(request))
@@ -26,6 +30,10 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void texts();
+    void invalidLinks_data();
+    void invalidLinks();
+    void firstPlatform_data();
+    void firstPlatform();
 };
 
 void CommandLineTest::parse_data()
@@ -51,11 +59,16 @@ void CommandLineTest::parse_data()
                                          << QStringLiteral("unknown --help=all");
     QTest::newRow("Qt option and its value")
         << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("quillmote://x")}
-        << QStringLiteral("launch [quillmote://x]");
+        << QStringLiteral("launch [quillmote://x] platform offscreen");
     QTest::newRow("Qt option with two dashes")
-        << QStringList{QStringLiteral("--platform"), QStringLiteral("xcb")} << QStringLiteral("launch []");
+        << QStringList{QStringLiteral("--platform"), QStringLiteral("xcb")} << QStringLiteral("launch [] platform xcb");
     QTest::newRow("Qt option with =") << QStringList{QStringLiteral("-style=fusion"), QStringLiteral("a")}
                                       << QStringLiteral("launch [a]");
+    QTest::newRow("the display") << QStringList{QStringLiteral("-display"), QStringLiteral(":3"), QStringLiteral("a")}
+                                 << QStringLiteral("launch [a] display :3");
+    // Qt reads neither from the "=" form.
+    QTest::newRow("platform and display with =")
+        << QStringList{QStringLiteral("-platform=xcb"), QStringLiteral("--display=:3")} << QStringLiteral("launch []");
     QTest::newRow("Qt option at the end") << QStringList{QStringLiteral("-display")} << QStringLiteral("launch []");
     QTest::newRow("Qt flags") << QStringList{QStringLiteral("-reverse"), QStringLiteral("-qmljsdebugger=port:1"),
                                              QStringLiteral("a")}
@@ -93,6 +106,70 @@ void CommandLineTest::texts()
           QStringLiteral("QUILLMOTE_OPEN_WINDOW=1"), QStringLiteral("QUILLMOTE_OPEN_PROFILE=1"),
           QStringLiteral("QUILLMOTE_PREVIEW=1"), QStringLiteral("--version")})
         QVERIFY2(help.contains(mention), qPrintable(mention));
+}
+
+void CommandLineTest::invalidLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("why"); // empty: the link opens or wakes something
+    QTest::newRow("conversation") << QStringLiteral("quillmote://conversation/alice") << QString();
+    QTest::newRow("open a conversation") << QStringLiteral("quillmote://open?conversation=alice") << QString();
+    QTest::newRow("legacy sender") << QStringLiteral("quillmote://open?sender=bob") << QString();
+    QTest::newRow("capital host") << QStringLiteral("quillmote://CONVERSATION/alice") << QString();
+    QTest::newRow("other host") << QStringLiteral("quillmote://nonsense/x")
+                                << QStringLiteral("链接 quillmote://nonsense/x 没有指明对话");
+    QTest::newRow("no host") << QStringLiteral("quillmote:conversation/alice")
+                             << QStringLiteral("链接 quillmote:conversation/alice 没有指明对话");
+    QTest::newRow("empty sender") << QStringLiteral("quillmote://open?sender=")
+                                  << QStringLiteral("链接 quillmote://open?sender= 没有指明对话");
+    QTest::newRow("no scheme") << QStringLiteral("notalink") << QStringLiteral("notalink 不是 quillmote: 链接");
+    QTest::newRow("web") << QStringLiteral("http://example.com/")
+                         << QStringLiteral("http://example.com/ 不是 quillmote: 链接");
+    QTest::newRow("capital scheme") << QStringLiteral("QUILLMOTE://conversation/alice")
+                                    << QStringLiteral("QUILLMOTE://conversation/alice 不是 quillmote: 链接");
+    QTest::newRow("empty") << QString() << QStringLiteral("“”不是链接");
+    QTest::newRow("no URL") << QStringLiteral("quillmote://[x") << QStringLiteral("“quillmote://[x”不是链接");
+}
+
+void CommandLineTest::invalidLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, why);
+    const QString text = CommandLine::invalidLinkText(link);
+    if (why.isEmpty()) {
+        QCOMPARE(text, QString());
+        return;
+    }
+    QCOMPARE(text, QStringLiteral("quillmote-notifier：") + why +
+                       QStringLiteral("（链接的写法见 quillmote-notifier --help）\n"));
+}
+
+void CommandLineTest::firstPlatform_data()
+{
+    QTest::addColumn<QString>("requested");   // the -platform option's value
+    QTest::addColumn<QString>("environment"); // QT_QPA_PLATFORM; empty: unset
+    QTest::addColumn<QString>("first");
+    QTest::newRow("Qt's default") << QString() << QString() << QStringLiteral("xcb");
+    QTest::newRow("the environment") << QString() << QStringLiteral("offscreen") << QStringLiteral("offscreen");
+    QTest::newRow("the option wins") << QStringLiteral("xcb") << QStringLiteral("offscreen") << QStringLiteral("xcb");
+    QTest::newRow("first of a list") << QString() << QStringLiteral("wayland;xcb") << QStringLiteral("wayland");
+    QTest::newRow("without its arguments")
+        << QStringLiteral("offscreen:freetype;xcb") << QString() << QStringLiteral("offscreen");
+}
+
+void CommandLineTest::firstPlatform()
+{
+    QFETCH(QString, requested);
+    QFETCH(QString, environment);
+    QFETCH(QString, first);
+    const QByteArray saved = qgetenv("QT_QPA_PLATFORM");
+    if (environment.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
+    else
+        qputenv("QT_QPA_PLATFORM", environment.toUtf8());
+    const QString chosen = DisplayPlatform::firstPlatform(requested);
+    qputenv("QT_QPA_PLATFORM", saved);
+    QCOMPARE(chosen, first);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void firstCallIsAnswered_data();
     void firstCallIsAnswered();
     void actionFrontStartsTheNotifier();
+    void startWithoutDisplayStartsNoOther();
 };
 
 void E2eActivationTest::initTestCase()
@@ -131,6 +132,29 @@ void E2eActivationTest::actionFrontStartsTheNotifier()
              qPrintable(listed.standardOutput + bus.errorOutput()));
     QVERIFY(bus.connection().interface()->isServiceRegistered(name));
     QVERIFY(bus.stopService(name));
+}
+
+void E2eActivationTest::startWithoutDisplayStartsNoOther()
+{
+    NotifierProcess start;
+    qputenv("QUILLMOTE_HOME", start.home().toUtf8());
+    PrivateBus bus;
+    bus.keepErrorOutput();
+    QVERIFY(!bus.start().isEmpty());
+    QVERIFY(bus.addServiceFile(QStringLiteral(QUILLMOTE_DATA_BUILD_DIR) +
+                               QStringLiteral("/build-tree/com.quillmote.Notifier.service")));
+
+    // A start that cannot show windows hands its link only to a notifier that runs: none does, and the
+    // bus is not asked to start one.
+    start.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    start.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    start.environment().remove(QStringLiteral("DISPLAY"));
+    const NotifierExit outcome = start.run({QStringLiteral("quillmote://conversation/a")}, 8000);
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.standardError.startsWith(QStringLiteral("quillmote-notifier：没有 X 显示")),
+             qPrintable(outcome.standardError));
+    QVERIFY(!bus.connection().interface()->isServiceRegistered(QLatin1String(ApplicationService::serviceName)));
+    QVERIFY2(!bus.errorOutput().contains(QStringLiteral("launched")), qPrintable(bus.errorOutput()));
 }
 
 QTEST_GUILESS_MAIN(E2eActivationTest)

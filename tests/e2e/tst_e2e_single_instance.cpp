@@ -11,6 +11,7 @@ class E2eSingleInstanceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void laterStartsHandTheirLinksOver();
+    void firstStartWithABadLinkRunsOn();
     void secondStartWithoutBusLeavesTheSocketAlone();
 };
 
@@ -38,9 +39,13 @@ void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
         qPrintable(notifier.log()), 10000);
     QVERIFY(notifier.log().contains(QStringLiteral("[mainwindow] info: open: window foregrounded\n")));
 
-    QCOMPARE(
-        NotifierProcess(notifier.environment()).run({QStringLiteral("QUILLMOTE://conversation/alice")}, 15000).exitCode,
-        0);
+    // A link the instance refuses: it logs why, and the start that handed it over says why and exits 2.
+    const NotifierExit refused =
+        NotifierProcess(notifier.environment()).run({QStringLiteral("QUILLMOTE://conversation/alice")}, 15000);
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.standardError,
+             QStringLiteral("quillmote-notifier：QUILLMOTE://conversation/alice 不是 quillmote: 链接（链接的写法见 "
+                            "quillmote-notifier --help）\n"));
     QTRY_VERIFY_WITH_TIMEOUT(
         notifier.log().contains(QStringLiteral("[lifecycle] error: url-scheme: ignoring non-quillmote URL\n")), 10000);
 
@@ -54,6 +59,19 @@ void E2eSingleInstanceTest::laterStartsHandTheirLinksOver()
     QVERIFY(again.launch());
     QVERIFY(!again.log().contains(QStringLiteral("login-item")));
     QCOMPARE(again.stop().exitCode, 0);
+}
+
+void E2eSingleInstanceTest::firstStartWithABadLinkRunsOn()
+{
+    NotifierProcess notifier;
+    QVERIFY2(notifier.launch({QStringLiteral("quillmote://nonsense/x")}), qPrintable(notifier.log()));
+    QVERIFY(notifier.log().contains(QStringLiteral(
+        "quillmote-notifier：链接 quillmote://nonsense/x 没有指明对话（链接的写法见 quillmote-notifier --help）\n")));
+    QTRY_VERIFY2_WITH_TIMEOUT(notifier.log().contains(QStringLiteral(
+                                  "[lifecycle] error: url-scheme: no conversation target in quillmote://nonsense/x\n")),
+                              qPrintable(notifier.log()), 10000);
+    QVERIFY(notifier.isRunning());
+    QCOMPARE(notifier.stop().exitCode, 0);
 }
 
 void E2eSingleInstanceTest::secondStartWithoutBusLeavesTheSocketAlone()
