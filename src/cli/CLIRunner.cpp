@@ -24,17 +24,18 @@ namespace {
 constexpr const char *defaultSearchPath = "/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin";
 constexpr int applicationAncestorRoots = 8;
 
+// Both never freed, as nothing a run's detached thread touches: a run may end while the process exits.
 std::mutex &resolvedLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex *const lock = new std::mutex;
+    return *lock;
 }
 
 // Guarded by resolvedLock(); set by the first success and then kept.
 std::optional<QStringList> &resolvedInvocation()
 {
-    static std::optional<QStringList> invocation;
-    return invocation;
+    static std::optional<QStringList> *const invocation = new std::optional<QStringList>;
+    return *invocation;
 }
 
 // A regular file (after symbolic links) that this process may execute. A directory that happens to carry
