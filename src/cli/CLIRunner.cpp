@@ -251,18 +251,16 @@ void CLIRunner::requireSuccess(const QStringList &args, const CLIResult &result)
     throw CLIError::nonZeroExit(result.exitCode, result.standardError);
 }
 
-QByteArray CLIRunner::wholeAnswer(const QString &output)
+std::optional<QStringView> CLIRunner::AnswerLinesFromLast::next()
 {
-    return Text::trimWhitespaceAndNewlines(output).toUtf8();
-}
-
-QByteArrayList CLIRunner::answerLinesFromLast(const QString &output)
-{
-    QByteArrayList lines;
-    const QStringList pieces = Text::splitLines(output);
-    for (auto it = pieces.crbegin(); it != pieces.crend(); ++it) {
-        if (!it->isEmpty())
-            lines.append(Text::trimWhitespace(*it).toUtf8());
+    while (m_end >= 0) {
+        qsizetype start = m_end;
+        while (start > 0 && !Text::isLineCut(m_output, start - 1))
+            --start;
+        const QStringView piece = m_output.sliced(start, m_end - start);
+        m_end = start - 1;
+        if (!piece.isEmpty())
+            return Text::trimWhitespace(piece);
     }
-    return lines;
+    return std::nullopt;
 }
