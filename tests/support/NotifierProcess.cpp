@@ -59,6 +59,7 @@ bool NotifierProcess::start(const QStringList &arguments)
         return false;
     m_process.setProcessEnvironment(m_environment);
     m_process.setChildProcessModifier([limit = m_fileSizeLimit] {
+        TestSupport::endWithTestInChild();
         // As a desktop starts it, whatever this test process ignores.
         std::signal(SIGXFSZ, SIG_DFL);
         if (limit) {
