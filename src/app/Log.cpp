@@ -9,15 +9,26 @@
 
 namespace {
 
-QMutex g_sinkMutex;
-std::shared_ptr<LogSink> g_sink;
+struct SinkSlot {
+    QMutex mutex;
+    std::shared_ptr<LogSink> sink;
+};
+
+// Never freed: a tool run on a detached thread may end, and log, while the process exits and after the
+// static destructors have run.
+SinkSlot &sinkSlot()
+{
+    static SinkSlot *const slot = new SinkSlot;
+    return *slot;
+}
 
 std::shared_ptr<LogSink> currentSink()
 {
-    QMutexLocker lock(&g_sinkMutex);
-    if (!g_sink)
-        g_sink = SystemLog::defaultSink();
-    return g_sink;
+    SinkSlot &slot = sinkSlot();
+    QMutexLocker lock(&slot.mutex);
+    if (!slot.sink)
+        slot.sink = SystemLog::defaultSink();
+    return slot.sink;
 }
 
 QString bounded(const QString &message)
@@ -93,8 +104,9 @@ void emit(const Logger &logger, const QString &message)
 
 void setSink(std::shared_ptr<LogSink> sink)
 {
-    QMutexLocker lock(&g_sinkMutex);
-    g_sink = std::move(sink);
+    SinkSlot &slot = sinkSlot();
+    QMutexLocker lock(&slot.mutex);
+    slot.sink = std::move(sink);
 }
 
 } // namespace Log

@@ -19,8 +19,10 @@
 
 int main(int argc, char *argv[])
 {
-    // A client that went away must fail its write, not end the process.
+    // A client that went away, or a file at the size limit (RLIMIT_FSIZE), must fail the write, not end the
+    // process: the writer reports the failure.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // `action …` is the command-line front of the running instance: it exits before any application starts.
     if (argc > 1 && std::strcmp(argv[1], "action") == 0) {

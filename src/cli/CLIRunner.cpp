@@ -24,17 +24,18 @@ namespace {
 constexpr const char *defaultSearchPath = "/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin";
 constexpr int applicationAncestorRoots = 8;
 
+// Both never freed, as nothing a run's detached thread touches: a run may end while the process exits.
 std::mutex &resolvedLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex *const lock = new std::mutex;
+    return *lock;
 }
 
 // Guarded by resolvedLock(); set by the first success and then kept.
 std::optional<QStringList> &resolvedInvocation()
 {
-    static std::optional<QStringList> invocation;
-    return invocation;
+    static std::optional<QStringList> *const invocation = new std::optional<QStringList>;
+    return *invocation;
 }
 
 // A regular file (after symbolic links) that this process may execute. A directory that happens to carry
@@ -250,18 +251,16 @@ void CLIRunner::requireSuccess(const QStringList &args, const CLIResult &result)
     throw CLIError::nonZeroExit(result.exitCode, result.standardError);
 }
 
-QByteArray CLIRunner::wholeAnswer(const QString &output)
+std::optional<QStringView> CLIRunner::AnswerLinesFromLast::next()
 {
-    return Text::trimWhitespaceAndNewlines(output).toUtf8();
-}
-
-QByteArrayList CLIRunner::answerLinesFromLast(const QString &output)
-{
-    QByteArrayList lines;
-    const QStringList pieces = Text::splitLines(output);
-    for (auto it = pieces.crbegin(); it != pieces.crend(); ++it) {
-        if (!it->isEmpty())
-            lines.append(Text::trimWhitespace(*it).toUtf8());
+    while (m_end >= 0) {
+        qsizetype start = m_end;
+        while (start > 0 && !Text::isLineCut(m_output, start - 1))
+            --start;
+        const QStringView piece = m_output.sliced(start, m_end - start);
+        m_end = start - 1;
+        if (!piece.isEmpty())
+            return Text::trimWhitespace(piece);
     }
-    return lines;
+    return std::nullopt;
 }

@@ -5,10 +5,11 @@
 #include "cli/JsonDecode.h"
 #include "cli/WorkerThread.h"
 #include "common/Json.h"
+#include "common/Text.h"
 
-#include <QByteArrayList>
 #include <QCoroTask>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -56,14 +57,26 @@ private:
     static CLIResult runBlocking(const QStringList &args);
     // Throws CLIError::nonZeroExit, with its log line, unless the run ended with status 0.
     static void requireSuccess(const QStringList &args, const CLIResult &result);
-    // The whole output trimmed of white space and newlines, in UTF-8.
-    static QByteArray wholeAnswer(const QString &output);
-    // The non-empty lines (a CR LF pair is no cut place) from the last to the first, each trimmed of
-    // white space, in UTF-8.
-    static QByteArrayList answerLinesFromLast(const QString &output);
+    // The non-empty lines of an output (a CR LF pair is no cut place) from the last to the first, each
+    // trimmed of white space: one at a time and as parts of the output, so that a long output is not copied.
+    class AnswerLinesFromLast {
+    public:
+        explicit AnswerLinesFromLast(QStringView output)
+            : m_output(output)
+            , m_end(output.size())
+        {
+        }
+        std::optional<QStringView> next();
 
+    private:
+        QStringView m_output;
+        // Where the next line ends; -1 once the first has been given.
+        qsizetype m_end;
+    };
+
+    // One decoding attempt; the UTF-8 form of `text` lives only for it.
     template<JsonDecodable T>
-    static std::optional<T> decodeText(const QByteArray &text);
+    static std::optional<T> decodeText(QStringView text);
 };
 
 template<JsonDecodable T>
@@ -86,18 +99,19 @@ template<JsonDecodable T>
 T CLIRunner::decodeAnswer(const QStringList &args, const CLIResult &result)
 {
     requireSuccess(args, result);
-    if (std::optional<T> answer = decodeText<T>(wholeAnswer(result.standardOutput)))
+    if (std::optional<T> answer = decodeText<T>(Text::trimWhitespaceAndNewlines(QStringView(result.standardOutput))))
         return std::move(*answer);
-    for (const QByteArray &line : answerLinesFromLast(result.standardOutput)) {
-        if (std::optional<T> answer = decodeText<T>(line))
+    AnswerLinesFromLast lines(result.standardOutput);
+    while (const std::optional<QStringView> line = lines.next()) {
+        if (std::optional<T> answer = decodeText<T>(*line))
             return std::move(*answer);
     }
     throw CLIError::malformedOutput(result.standardOutput);
 }
 
 template<JsonDecodable T>
-std::optional<T> CLIRunner::decodeText(const QByteArray &text)
+std::optional<T> CLIRunner::decodeText(QStringView text)
 {
-    const std::optional<nlohmann::json> json = Json::parse(text);
+    const std::optional<nlohmann::json> json = Json::parse(text.toUtf8());
     return json ? JsonDecode<T>::decode(*json) : std::nullopt;
 }

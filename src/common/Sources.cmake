@@ -4,6 +4,8 @@ target_sources(quillmote_core PRIVATE
     common/Json.cpp
     common/Json.h
     common/LruCache.h
+    common/PrivateFolders.cpp
+    common/PrivateFolders.h
     common/RelativeAge.cpp
     common/RelativeAge.h
     common/Scheduler.cpp

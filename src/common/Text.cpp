@@ -1,6 +1,7 @@
 #include "common/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QTextBoundaryFinder>
 
@@ -64,19 +65,48 @@ bool isWhitespace(char32_t c)
 
 namespace {
 
+// The code point that ends before `end`, and its length in code units.
+std::pair<char32_t, qsizetype> codePointBefore(QStringView text, qsizetype end)
+{
+    const QChar last = text[end - 1];
+    if (last.isLowSurrogate() && end >= 2 && text[end - 2].isHighSurrogate())
+        return {QChar::surrogateToUcs4(text[end - 2], last), 2};
+    return {last.unicode(), 1};
+}
+
+std::pair<char32_t, qsizetype> codePointAt(QStringView text, qsizetype begin)
+{
+    const QChar first = text[begin];
+    if (first.isHighSurrogate() && begin + 1 < text.size() && text[begin + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(first, text[begin + 1]), 2};
+    return {first.unicode(), 1};
+}
+
+template<typename Predicate>
+QStringView trimViewWhere(QStringView text, Predicate inSet)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end) {
+        const auto [c, length] = codePointAt(text, begin);
+        if (!inSet(c))
+            break;
+        begin += length;
+    }
+    while (end > begin) {
+        const auto [c, length] = codePointBefore(text, end);
+        if (!inSet(c))
+            break;
+        end -= length;
+    }
+    return text.sliced(begin, end - begin);
+}
+
 template<typename Predicate>
 QString trimWhere(const QString &text, Predicate inSet)
 {
-    const auto ucs4 = text.toUcs4();
-    qsizetype begin = 0;
-    qsizetype end = ucs4.size();
-    while (begin < end && inSet(ucs4[begin]))
-        ++begin;
-    while (end > begin && inSet(ucs4[end - 1]))
-        --end;
-    if (begin == 0 && end == ucs4.size())
-        return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(ucs4.constData()) + begin, end - begin);
+    const QStringView kept = trimViewWhere(QStringView(text), inSet);
+    return kept.size() == text.size() ? text : kept.toString();
 }
 
 } // namespace
@@ -91,6 +121,16 @@ QString trimWhitespace(const QString &text)
     return trimWhere(text, isWhitespace);
 }
 
+QStringView trimWhitespaceAndNewlines(QStringView text)
+{
+    return trimViewWhere(text, isWhitespaceOrNewline);
+}
+
+QStringView trimWhitespace(QStringView text)
+{
+    return trimViewWhere(text, isWhitespace);
+}
+
 QString trimCharacters(const QString &text, const QString &set)
 {
     const auto members = set.toUcs4();
@@ -102,13 +142,18 @@ QStringList splitLines(const QString &text)
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r'))
+        if (!isLineCut(text, i))
             continue;
         lines.append(text.mid(start, i - start));
         start = i + 1;
     }
     lines.append(text.mid(start));
     return lines;
+}
+
+bool isLineCut(QStringView text, qsizetype index)
+{
+    return text[index] == u'\n' && (index == 0 || text[index - 1] != u'\r');
 }
 
 bool canonicallyEqual(const QString &a, const QString &b)

@@ -22,11 +22,16 @@ bool isWhitespaceOrNewline(char32_t c);
 bool isWhitespace(char32_t c);
 QString trimWhitespaceAndNewlines(const QString &text);
 QString trimWhitespace(const QString &text);
+// The same, as a part of `text`: nothing is copied.
+QStringView trimWhitespaceAndNewlines(QStringView text);
+QStringView trimWhitespace(QStringView text);
 // Trims every character of `set` (compared as code points) from both ends.
 QString trimCharacters(const QString &text, const QString &set);
 
 // Splits at every "\n" that is a character of its own; a CR LF pair is one character and no cut place.
 QStringList splitLines(const QString &text);
+// Whether splitLines() cuts at `text[index]`.
+bool isLineCut(QStringView text, qsizetype index);
 
 // True when both texts are canonically equivalent (equal after NFC normalisation).
 bool canonicallyEqual(const QString &a, const QString &b);

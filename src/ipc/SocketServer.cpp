@@ -1,8 +1,9 @@
 #include "ipc/SocketServer.h"
 
+#include "common/PrivateFolders.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -38,18 +39,6 @@ void onMainThread(const std::weak_ptr<SocketServer> &weak, std::function<void(So
 QString errnoText(int error)
 {
     return QString::number(error);
-}
-
-// Creates `directory` for the owner alone (0700), its missing parents as the umask says; true when it
-// exists afterwards. errno tells why not.
-bool makePrivateDirectory(const QString &directory)
-{
-    if (QFileInfo(directory).isDir())
-        return true;
-    const QString parent = QFileInfo(directory).path();
-    if (!QDir().mkpath(parent))
-        return false;
-    return ::mkdir(directory.toUtf8().constData(), 0700) == 0 || errno == EEXIST;
 }
 
 // Why the socket may not live in `directory`: another user owns it or others may write to it, and could
@@ -120,8 +109,15 @@ void SocketServer::start()
 
 void SocketServer::bindAndListen()
 {
+    // First, so that a path that can never be bound leaves no folder and no lock file behind.
+    const QByteArray pathBytes = m_path.toUtf8();
+    if (pathBytes.size() > maxPathBytes) {
+        log(QStringLiteral("socket: path too long (") + QString::number(pathBytes.size()) + QStringLiteral(" > ") +
+            QString::number(maxPathBytes) + QStringLiteral(") — IPC disabled"));
+        return;
+    }
     const QString directory = QFileInfo(m_path).path();
-    if (!makePrivateDirectory(directory)) {
+    if (!PrivateFolders::make(directory)) {
         log(QStringLiteral("socket: cannot create dir ") + directory + QStringLiteral(": ") +
             QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" — IPC disabled, app still runs"));
         return;
@@ -143,7 +139,6 @@ void SocketServer::bindAndListen()
                 QStringLiteral(") holds ") + m_path + QStringLiteral(" — IPC disabled, app still runs"));
         return;
     }
-    const QByteArray pathBytes = m_path.toUtf8();
     ::unlink(pathBytes.constData());
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -155,12 +150,6 @@ void SocketServer::bindAndListen()
 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (pathBytes.size() > maxPathBytes) {
-        log(QStringLiteral("socket: path too long (") + QString::number(pathBytes.size()) + QStringLiteral(" > ") +
-            QString::number(maxPathBytes) + QStringLiteral(") — IPC disabled"));
-        ::close(fd);
-        return;
-    }
     std::memcpy(address.sun_path, pathBytes.constData(), static_cast<size_t>(pathBytes.size()));
 
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {

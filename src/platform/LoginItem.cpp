@@ -1,8 +1,8 @@
 #include "platform/LoginItem.h"
 
+#include "common/PrivateFolders.h"
 #include "platform/ConfigFolders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -154,10 +154,15 @@ QString execValue(const QString &executable)
 RegisterResult registerApp(const QString &executable)
 {
     const QString path = autostartFile();
-    if (!QDir().mkpath(QFileInfo(path).path()))
+    // Whoever may change this entry chooses what runs at the user's next login: fixed modes, not the umask's.
+    if (!PrivateFolders::make(QFileInfo(path).path()))
         return {false, QStringLiteral("cannot create %1").arg(QFileInfo(path).path())};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
+        return {false, file.errorString()};
+    // Set on the new file before anything is in it; the replaced file's mode is not carried over.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ReadOther))
         return {false, file.errorString()};
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
@@ -169,8 +174,10 @@ RegisterResult registerApp(const QString &executable)
                                          "NoDisplay=true\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(execValue(executable));
-    file.write(entry.toUtf8());
-    if (!file.commit())
+    // QSaveFile::commit() misses a failed flush of its buffer (a full disk, the file size limit) and would
+    // put an empty entry in place.
+    const QByteArray bytes = entry.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         return {false, file.errorString()};
     return {true, {}};
 }

@@ -71,8 +71,9 @@ void StderrSink::write(const LogEntry &entry)
     const QByteArray line = QStringLiteral("[%1] %2: %3\n")
                                 .arg(entry.category, QLatin1String(levelName(entry.level)), entry.message)
                                 .toUtf8();
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
+    // Never freed: a tool run may log from its thread while the process exits.
+    static QMutex *const mutex = new QMutex;
+    QMutexLocker lock(mutex);
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
 }

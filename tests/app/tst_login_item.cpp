@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class LoginItemTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -15,6 +17,7 @@ private Q_SLOTS:
     void execQuoting_data();
     void execQuoting();
     void unwritableDirectoryFails();
+    void modesIgnoreTheUmask();
     void readsTheEntry_data();
     void readsTheEntry();
     void plan_data();
@@ -73,6 +76,26 @@ void LoginItemTest::unwritableDirectoryFails()
     const LoginItem::RegisterResult result = LoginItem::registerApp(QStringLiteral("/usr/bin/q"));
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
+}
+
+// Nobody but the user may change what runs at the user's login: the folders made on the way and the entry
+// get fixed modes, however open the umask is.
+void LoginItemTest::modesIgnoreTheUmask()
+{
+    const QString config = m_config->path() + QStringLiteral("/made/config");
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const mode_t previous = ::umask(0);
+    const LoginItem::RegisterResult result = LoginItem::registerApp(QStringLiteral("/usr/bin/q"));
+    ::umask(previous);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777;
+    };
+    for (const QString &folder :
+         {m_config->path() + QStringLiteral("/made"), config, config + QStringLiteral("/autostart")})
+        QCOMPARE(mode(folder), 0700u);
+    QCOMPARE(mode(LoginItem::autostartFile()), 0644u);
 }
 
 void LoginItemTest::readsTheEntry_data()

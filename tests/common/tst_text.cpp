@@ -60,6 +60,9 @@ void TextTest::trims_data()
         << QStringLiteral("\u2028x") << QStringLiteral("x") << QStringLiteral("\u2028x");
     QTest::newRow("inner kept") << QStringLiteral(" a b ") << QStringLiteral("a b") << QStringLiteral("a b");
     QTest::newRow("only space") << QStringLiteral(" \n ") << QString() << QStringLiteral("\n");
+    QTest::newRow("pair at both ends") << QStringLiteral("\u3000\U0001F600 a\U0001F600\u2029")
+                                       << QStringLiteral("\U0001F600 a\U0001F600")
+                                       << QStringLiteral("\U0001F600 a\U0001F600\u2029");
 }
 
 void TextTest::trims()
@@ -69,6 +72,9 @@ void TextTest::trims()
     QFETCH(QString, withoutNewlines);
     QCOMPARE(Text::trimWhitespaceAndNewlines(text), withNewlines);
     QCOMPARE(Text::trimWhitespace(text), withoutNewlines);
+    // A part of the text, the same characters.
+    QCOMPARE(Text::trimWhitespaceAndNewlines(QStringView(text)), withNewlines);
+    QCOMPARE(Text::trimWhitespace(QStringView(text)), withoutNewlines);
 }
 
 void TextTest::splitLines_data()

@@ -401,6 +401,7 @@ void SocketServerTest::pathLength()
     } else {
         QCOMPARE(harness.logs.first(), QStringLiteral("socket: path too long (104 > 103) — IPC disabled"));
         QVERIFY(!harness.server->isRunning());
+        QVERIFY(!QFileInfo::exists(SocketLock::lockPath(path)));
         QCOMPARE(harness.broadcast(ReplyFrame{.sender = QStringLiteral("a"), .text = QStringLiteral("t"), .msgId = {}}),
                  std::optional(false));
     }
@@ -700,6 +701,9 @@ void SocketServerTest::directoryIsCreatedForTheOwnerOnly()
     QCOMPARE(QFileInfo(directory).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                               QFileDevice::ExeOwner | QFileDevice::ReadUser |
                                                               QFileDevice::WriteUser | QFileDevice::ExeUser);
+    // The parents made on the way are no more open: another user could rename the socket's folder away.
+    QCOMPARE(QFileInfo(dir.path() + QStringLiteral("/parent")).permissions() & 0x7777,
+             QFileInfo(directory).permissions() & 0x7777);
 }
 
 void SocketServerTest::unsafeDirectoryIsRefused_data()

@@ -58,6 +58,15 @@ bool NotifierProcess::start(const QStringList &arguments)
     if (m_home && !m_home->isValid())
         return false;
     m_process.setProcessEnvironment(m_environment);
+    m_process.setChildProcessModifier([limit = m_fileSizeLimit] {
+        TestSupport::endWithTestInChild();
+        // As a desktop starts it, whatever this test process ignores.
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (limit) {
+            const rlimit fileSize{*limit, *limit};
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        }
+    });
     m_process.start(TestSupport::notifierBinary(), arguments);
     return m_process.waitForStarted();
 }

@@ -9,6 +9,9 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
+
+#include <sys/resource.h>
 
 // How a run of the notifier ended.
 struct NotifierExit {
@@ -40,6 +43,9 @@ public:
     QString home() const;
     QString socketPath() const;
 
+    // Before start(): no file it writes may grow past `bytes`, as under `ulimit -f`.
+    void limitFileSize(rlim_t bytes) { m_fileSizeLimit = bytes; }
+
     // Starts it with `arguments`; false when it cannot start (or its home cannot be made).
     bool start(const QStringList &arguments = {});
     // Starts it and waits until it has launched (the launch line of its log).
@@ -63,4 +69,5 @@ private:
     QProcessEnvironment m_environment;
     QProcess m_process;
     QByteArray m_log;
+    std::optional<rlim_t> m_fileSizeLimit;
 };

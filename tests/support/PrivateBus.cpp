@@ -1,5 +1,7 @@
 #include "support/PrivateBus.h"
 
+#include "support/TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -77,6 +79,7 @@ QString PrivateBus::start()
     if (!config.open(QIODevice::WriteOnly) || config.write(configuration(serviceDir())) < 0)
         return {};
     config.close();
+    TestSupport::endWithTest(m_daemon);
     if (m_daemon.processChannelMode() != QProcess::SeparateChannels)
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + configPath,

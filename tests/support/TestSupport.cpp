@@ -8,12 +8,23 @@
 #include <csignal>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace TestSupport {
+
+void endWithTestInChild()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+void endWithTest(QProcess &process)
+{
+    process.setChildProcessModifier(endWithTestInChild);
+}
 
 QString artifactsDir()
 {

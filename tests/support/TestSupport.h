@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,13 @@ QString artifactsDir();
 QString fixture(const QString &name);
 QString notifierBinary();
 QString sourceDir();
+
+// Between fork and exec of a child of this test process: the child gets SIGKILL when the thread that
+// started it ends, with the test however it ends (a crash too); its children would otherwise hold the test
+// runner's output open. Start such children from the main thread.
+void endWithTestInChild();
+// The same for every start of `process`.
+void endWithTest(QProcess &process);
 
 // A plain blocking client of a Unix-domain stream socket.
 class UnixClient {
