@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -238,7 +239,10 @@ int LazyStack::scrollTargetForBottomOf(int row)
         measure(r);
         covered += m_rows[static_cast<std::size_t>(r)].height + m_spacing;
     }
+    // The heights just measured move the rows and the end: the scroll bar must reach the target.
     updateTops();
+    clampOffset();
+    placeRows();
     const Row &target = m_rows[static_cast<std::size_t>(row)];
     const int bottom = m_tops[static_cast<std::size_t>(row)] + target.height;
     return std::clamp(bottom - viewportHeight, 0, std::max(0, contentHeight() - viewportHeight));
@@ -281,7 +285,15 @@ void LazyStack::relayout()
             release(row);
     }
 
+    placeRows();
+    m_relayingOut = false;
+}
+
+void LazyStack::placeRows()
+{
+    const QScopedValueRollback placing(m_relayingOut, true);
     const int shownOffset = offset();
+    const int width = rowWidth();
     for (const int row : std::as_const(m_realized)) {
         const Row &entry = m_rows[static_cast<std::size_t>(row)];
         entry.widget->setGeometry(m_margins.left(), m_tops[static_cast<std::size_t>(row)] - shownOffset, width,
@@ -290,11 +302,11 @@ void LazyStack::relayout()
             entry.widget->show();
     }
 
+    const int viewportHeight = viewport()->height();
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, std::max(0, contentHeight() - viewportHeight));
     bar->setPageStep(std::max(1, viewportHeight));
     bar->setValue(shownOffset);
-    m_relayingOut = false;
 }
 
 void LazyStack::resizeEvent(QResizeEvent *event)

@@ -75,6 +75,8 @@ private:
     void release(int row);
     // Measures the rows in and near view, lets go of far ones, places the rest and sets the scroll bar.
     void relayout();
+    // Places the rows that have widgets at the current offset and sets the scroll bar to match.
+    void placeRows();
     int offset() const;
     void setOffset(int offset);
     void clampOffset();

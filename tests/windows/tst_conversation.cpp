@@ -11,6 +11,7 @@
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeConversationView.h"
 #include "windows/Native/NativeMessageBubble.h"
+#include "windows/Native/NativeSplitView.h"
 #include "windows/SharedUI.h"
 
 #include <QElapsedTimer>
@@ -182,6 +183,8 @@ private Q_SLOTS:
     void previewReadsOnlyItsModel();
     void longThreadsOpenAtOnce_data();
     void longThreadsOpenAtOnce();
+    void opensAtTheNewestMessageWhenTheStateComesAfterTheWindow_data();
+    void opensAtTheNewestMessageWhenTheStateComesAfterTheWindow();
     void pollsKeepBubblesAndSelections();
     void changedMessagesShowChangedWithAnAppendedOne_data();
     void changedMessagesShowChangedWithAnAppendedOne();
@@ -507,6 +510,52 @@ void ConversationTest::longThreadsOpenAtOnce()
     QVERIFY(view.bubble(QStringLiteral("alice0")));
     QVERIFY(!view.bubble(last));
     QCOMPARE(threadOutline(view).first(), days.first().label);
+}
+
+void ConversationTest::opensAtTheNewestMessageWhenTheStateComesAfterTheWindow_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("100") << 100;
+    QTest::newRow("3,000") << 3000;
+}
+
+// The usual first opening: the window shows before the first read of the state has come, and the
+// conversation chosen then is built in a window on screen. The rows that come into view on the way
+// differ in height from those counted before; the view still ends at the newest message's bottom.
+void ConversationTest::opensAtTheNewestMessageWhenTheStateComesAfterTheWindow()
+{
+    QFETCH(int, count);
+    const ScopedFormatEnvironment environment(midJune());
+    const QString peer = QStringLiteral("alice");
+    // Older messages short, newer ones longer: what the stack counts for unmeasured rows keeps changing.
+    QList<QJsonObject> thread;
+    for (const Message &m : spreadThread(peer, count)) {
+        QJsonObject object = serverMessage(m);
+        const int repeats = 1 + 12 * static_cast<int>(thread.size()) / count;
+        object[QStringLiteral("content")] = QJsonObject{{QStringLiteral("text"), (m.id + u' ').repeated(repeats)}};
+        thread << object;
+    }
+    LiveSource live;
+    QVERIFY(live.serve({}, peer));
+    NativeSplitView window(live.app, NativeChatModel::_empty(), true);
+    window.resize(980, 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    live.web.serveState(stateDocument({}, thread));
+    QTRY_VERIFY(qobject_cast<NativeConversationView *>(window.detail()));
+    const auto &view = *qobject_cast<NativeConversationView *>(window.detail());
+    const QString last = peer + QString::number(count - 1);
+    const QWidget &viewport = *view.thread()->viewport();
+    const auto bottomOfLast = [&] {
+        const QWidget *bubble = view.bubble(last);
+        return bubble ? bubble->mapTo(&viewport, QPoint(0, bubble->height())).y() : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(bottomOfLast(), viewport.height(), 3000);
+    QTest::qWait(300); // nothing moves it away once it is there
+    QCOMPARE(bottomOfLast(), viewport.height());
+    QVERIFY(
+        window.grab().save(TestSupport::artifactsDir() + QStringLiteral("/conversation-first-open-%1.png").arg(count)));
 }
 
 // A poll that brings the same document touches no bubble; one that adds a message keeps the others,

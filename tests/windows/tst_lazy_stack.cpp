@@ -27,27 +27,40 @@ QList<LazyStack::Key> keys(int count, const QString &prefix = QStringLiteral("r"
     return result;
 }
 
-// Rows 40 high, except every seventh, 100 high; `made` counts the widgets the stack asked for.
+// Rows 40 high, except every seventh, 100 high.
+int everySeventhTall(int row)
+{
+    return row % 7 == 0 ? 100 : 40;
+}
+
+// Rows 20 high at the top, growing towards the end to 120.
+int tallerTowardsTheEnd(int row)
+{
+    return 20 + row / 30;
+}
+
+// Rows of the heights `heightOf` gives; `made` counts the widgets the stack asked for.
 struct Fixture {
     LazyStack stack;
     int made = 0;
     QList<LazyStack::Key> rows;
+    int (*heightOf)(int row);
 
-    explicit Fixture(int count)
+    explicit Fixture(int count, int (*height)(int row) = everySeventhTall)
         : rows(keys(count))
+        , heightOf(height)
     {
         stack.setSpacing(10);
         stack.setContentMargins(QMargins(16, 12, 16, 12));
         stack.setFactory([this](int row) {
             ++made;
-            auto *widget = new FixedRow(heightOf(stack.key(row).name));
+            auto *widget = new FixedRow(heightOf(stack.key(row).name.mid(1).toInt()));
             widget->setObjectName(stack.key(row).name);
             return widget;
         });
         stack.resize(400, 300);
         stack.show();
     }
-    static int heightOf(const QString &key) { return key.mid(1).toInt() % 7 == 0 ? 100 : 40; }
     // Where the row's widget is in the viewport now.
     int topInView(int row) const { return stack.widget(row)->y(); }
 };
@@ -60,6 +73,7 @@ class LazyStackTest : public QObject {
 private Q_SLOTS:
     void makesOnlyTheRowsNearView();
     void scrollingMakesAndLetsGo();
+    void bottomTargetIsExact_data();
     void bottomTargetIsExact();
     void rowsAboveKeepThePlace();
     void keptRowsKeepTheirWidgets();
@@ -105,9 +119,19 @@ void LazyStackTest::scrollingMakesAndLetsGo()
     QVERIFY(!f.stack.widget(middle.last()));
 }
 
+void LazyStackTest::bottomTargetIsExact_data()
+{
+    QTest::addColumn<int (*)(int)>("height");
+    QTest::newRow("alike throughout") << &everySeventhTall;
+    // What the rows at the top measured counts the others far too short: the scroll range grows on the way.
+    QTest::newRow("taller towards the end") << &tallerTowardsTheEnd;
+}
+
 void LazyStackTest::bottomTargetIsExact()
 {
-    Fixture f(3000);
+    using Height = int (*)(int);
+    QFETCH(Height, height);
+    Fixture f(3000, height);
     QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
     f.stack.setRows(f.rows);
     f.stack.verticalScrollBar()->setValue(f.stack.scrollTargetForBottomOf(2999));
