@@ -105,6 +105,11 @@ QWidget *NativeSplitView::detailToolbar()
     return bar;
 }
 
+bool NativeSplitView::clearSearch()
+{
+    return isVisible() && m_sidebar->clearSearch();
+}
+
 std::optional<DetailSelection> NativeSplitView::selection() const
 {
     return m_isLive ? m_app.selection() : m_model.route();
