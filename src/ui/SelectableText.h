@@ -10,7 +10,8 @@
 // Outside text shown as plain text: wraps at word boundaries (inside a word only when the word is wider
 // than the line) and grows in height as needed, or stops at a number of lines with the last one cut
 // by "…". Optionally selectable with the mouse and the keyboard; copy() and selectAll() serve the edit
-// menu as well as the usual keys. Its text colour is the palette's window text. Assistive technology
+// menu as well as the usual keys. Reached with the keyboard, it selects all of its text and shows a
+// focus ring. Its text colour is the palette's window text. Assistive technology
 // reads it as static text, with its selection.
 class SelectableText : public QWidget {
     Q_OBJECT
@@ -71,6 +72,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -103,4 +105,5 @@ private:
     mutable int m_cachedHeight = 0;
     int m_anchor = 0;
     int m_cursor = 0;
+    bool m_focusRing = false; // the focus came from the keyboard
 };

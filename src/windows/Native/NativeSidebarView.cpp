@@ -230,6 +230,7 @@ NativeSidebarView::NativeSidebarView(AppState &app, NativeChatModel &model, bool
         QLineEdit::LeadingPosition);
 
     m_list->setModel(m_listModel);
+    m_list->setAccessibleName(conversationsHeader());
     m_list->setItemDelegate(new RowDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFrameShape(QFrame::NoFrame);

@@ -41,6 +41,7 @@ private:
     void refreshDetail();
     void showDetail(QWidget *detail, QWidget *toolbarItem = nullptr);
     QWidget *detailToolbar();
+    void orderTabStops();
 
     AppState &m_app;
     NativeChatModel &m_model;
