@@ -439,6 +439,7 @@ void SettingsTest::everyTabStopIsNamed()
     tabs(window)->tabBar()->setFocus(Qt::TabFocusReason);
     const QList<QWidget *> walked = TabStops::walk();
     QVERIFY2(walked.size() == 1 + stops, qPrintable(TabStops::describe(walked)));
+    QCOMPARE(QApplication::focusWidget(), walked.first()); // round again
     for (QWidget *stop : walked) {
         QVERIFY2(!TabStops::accessibleName(stop).isEmpty() && !qobject_cast<QScrollArea *>(stop),
                  qPrintable(TabStops::describe(walked)));

@@ -18,7 +18,7 @@ QList<QWidget *> walk()
     for (int step = 0; step < 100; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *next = QApplication::focusWidget();
-        if (next == first || next == stops.last())
+        if (!next || stops.contains(next))
             break;
         stops << next;
     }

@@ -9,7 +9,7 @@ class QWidget;
 namespace TabStops {
 
 // The widgets that take the focus, one Tab after the other, from the one that has it now until the
-// focus comes back to it (or stops moving); the first is the one that had the focus.
+// focus comes to one of them again; the first is the one that had the focus.
 QList<QWidget *> walk();
 // The name assistive technology gives the widget.
 QString accessibleName(QWidget *widget);

@@ -92,6 +92,7 @@ void KeyboardTest::tabFollowsTheLayout()
     window.split.sidebar()->searchField()->setFocus(Qt::TabFocusReason);
     const QList<QWidget *> stops = TabStops::walk();
     QVERIFY2(stops.size() == 4, qPrintable(TabStops::describe(stops)));
+    QCOMPARE(QApplication::focusWidget(), stops.first()); // round again
     QCOMPARE(stops[0], window.split.sidebar()->searchField());
     QCOMPARE(stops[1], window.split.sidebar()->list());
     QVERIFY2(window.conversation().bubble(QStringLiteral("alice39"))->isAncestorOf(stops[2]),
