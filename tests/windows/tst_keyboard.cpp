@@ -2,6 +2,7 @@
 // and from the search field, and the copy of the message that has the focus.
 #include "state/AppState.h"
 #include "support/TabStops.h"
+#include "support/TestSupport.h"
 #include "ui/SelectableText.h"
 #include "windows/LazyStack.h"
 #include "windows/Native/NativeChatModel.h"
@@ -139,6 +140,7 @@ void KeyboardTest::arrowsMoveFromMessageToMessage()
     QCOMPARE(focusedMessage(), QStringLiteral("alice38"));
     QCOMPARE(focusedText()->selectedText(), QStringLiteral("message alice38"));
     QCOMPARE(newest->selectedText(), QString());
+    QVERIFY(window.split.grab().save(TestSupport::artifactsDir() + QStringLiteral("/conversation-keyboard.png")));
 
     for (int i = 0; i < 40; ++i)
         press(Qt::Key_Up);
