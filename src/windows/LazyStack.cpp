@@ -213,10 +213,13 @@ void LazyStack::setRows(const QList<Key> &keys, const QList<int> &renewed)
             ++m_measuredCount;
         }
     }
-    // A changed row is made afresh where it stands.
+    // A changed row is made afresh where it stands; the keyboard focus that it held goes to the new one.
+    int refocus = -1;
     for (const int row : renewed) {
         if (row < 0 || row >= rowCount() || !m_rows[static_cast<std::size_t>(row)].widget)
             continue;
+        if (holdsFocus(m_rows[static_cast<std::size_t>(row)].widget))
+            refocus = row;
         release(row);
         m_rows[static_cast<std::size_t>(row)].measured = false;
         measure(row);
@@ -228,6 +231,10 @@ void LazyStack::setRows(const QList<Key> &keys, const QList<int> &renewed)
     else
         setOffset(previousOffset);
     relayout();
+    if (refocus < 0)
+        return;
+    if (const QList<QWidget *> stops = focusStops(refocus); !stops.isEmpty())
+        stops.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void LazyStack::appendRows(const QList<Key> &keys)

@@ -1,8 +1,10 @@
 #include "windows/LazyStack.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void renewedRowsAreMadeAgain();
     void appendedRowsLeaveTheOthers();
     void aFocusedRowStays();
+    void aRenewedRowKeepsTheFocus();
+    void arrowsGoFromStopToStop();
     void widthChangesMeasureAgain();
 };
 
@@ -225,6 +229,74 @@ void LazyStackTest::aFocusedRowStays()
     QTRY_COMPARE(QApplication::focusWidget(), first);
     stack.verticalScrollBar()->setValue(stack.verticalScrollBar()->maximum());
     QCOMPARE(stack.widget(0), first);
+}
+
+void LazyStackTest::aRenewedRowKeepsTheFocus()
+{
+    LazyStack stack;
+    int made = 0;
+    stack.setFactory([&](int) { return new QLineEdit(QString::number(++made)); });
+    stack.resize(300, 200);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowActive(&stack));
+    stack.setRows(keys(30));
+    stack.widget(1)->setFocus();
+    const int madeBefore = made;
+    stack.setRows(keys(30), {1});
+    QCOMPARE(made, madeBefore + 1);
+    QCOMPARE(qobject_cast<QLineEdit *>(stack.widget(1))->text(), QString::number(made));
+    QCOMPARE(QApplication::focusWidget(), stack.widget(1));
+}
+
+// Rows with a stop (a line edit) between rows without one; Tab comes in at the lowest row in view.
+void LazyStackTest::arrowsGoFromStopToStop()
+{
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *stack = new LazyStack(&window);
+    auto *after = new QLineEdit(&window);
+    stack->setFactory([](int row) -> QWidget * {
+        if (row % 3 == 0)
+            return new FixedRow(30);
+        auto *edit = new QLineEdit(QString::number(row));
+        edit->setObjectName(QString::number(row));
+        return edit;
+    });
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(before);
+    column->addWidget(stack);
+    column->addWidget(after);
+    window.resize(300, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    stack->setRows(keys(600));
+    QScrollBar *bar = stack->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const auto focused = [] { return QApplication::focusWidget()->objectName(); };
+
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("599"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("598"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("596")); // past a row without a stop
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("598"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab);
+    QCOMPARE(focused(), QStringLiteral("598"));
+
+    // All the way up: every row on the way is made in turn, and the first stop ends in view.
+    for (int i = 0; i < 400; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("1"));
+    QVERIFY(stack->viewport()->rect().contains(QApplication::focusWidget()->geometry()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), before);
 }
 
 void LazyStackTest::widthChangesMeasureAgain()
