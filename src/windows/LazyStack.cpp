@@ -27,13 +27,17 @@ LazyStack::LazyStack(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(20);
     setFocusPolicy(Qt::StrongFocus);
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
         if (const int row = focusedRow(); row >= 0)
             m_focusKey = key(row);
     });
 }
 
-LazyStack::~LazyStack() = default;
+LazyStack::~LazyStack()
+{
+    // The focus moves while the rows are deleted, after this part of the stack is gone.
+    disconnect(m_focusWatch);
+}
 
 void LazyStack::setContentMargins(const QMargins &margins)
 {

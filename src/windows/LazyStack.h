@@ -114,4 +114,5 @@ private:
     int m_anchorDelta = 0;
     bool m_relayingOut = false;
     std::optional<Key> m_focusKey; // the row that held the focus last
+    QMetaObject::Connection m_focusWatch;
 };
