@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 JSONValue textContent(const QString &text)
@@ -515,16 +517,21 @@ void ConversationTest::longThreadsOpenAtOnce()
 void ConversationTest::opensAtTheNewestMessageWhenTheStateComesAfterTheWindow_data()
 {
     QTest::addColumn<int>("count");
-    QTest::newRow("100") << 100;
-    QTest::newRow("3,000") << 3000;
+    QTest::addColumn<bool>("chosenBefore"); // opened on the peer, as a link does
+    QTest::newRow("100") << 100 << false;
+    QTest::newRow("3,000") << 3000 << false;
+    QTest::newRow("3,000, opened on the peer") << 3000 << true;
 }
 
 // The usual first opening: the window shows before the first read of the state has come, and the
-// conversation chosen then is built in a window on screen. The rows that come into view on the way
-// differ in height from those counted before; the view still ends at the newest message's bottom.
+// conversation chosen then is built in a window on screen (or, opened on the peer, is there already and
+// glides to the newest message). The
+// rows that come into view on the way differ in height from those counted before; the view still ends
+// at the newest message's bottom.
 void ConversationTest::opensAtTheNewestMessageWhenTheStateComesAfterTheWindow()
 {
     QFETCH(int, count);
+    QFETCH(bool, chosenBefore);
     const ScopedFormatEnvironment environment(midJune());
     const QString peer = QStringLiteral("alice");
     // Older messages short, newer ones longer: what the stack counts for unmeasured rows keeps changing.
@@ -536,24 +543,34 @@ void ConversationTest::opensAtTheNewestMessageWhenTheStateComesAfterTheWindow()
         thread << object;
     }
     LiveSource live;
-    QVERIFY(live.serve({}, peer));
+    if (chosenBefore) // its empty thread shows until the first read
+        live.app.setSelection(DetailSelection::conversation(peer));
+    else // the first read found nothing yet
+        QVERIFY(live.serve({}, peer));
     NativeSplitView window(live.app, NativeChatModel::_empty(), true);
     window.resize(980, 640);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(qobject_cast<NativeConversationView *>(window.detail()) != nullptr, chosenBefore);
 
     live.web.serveState(stateDocument({}, thread));
-    QTRY_VERIFY(qobject_cast<NativeConversationView *>(window.detail()));
-    const auto &view = *qobject_cast<NativeConversationView *>(window.detail());
+    if (!live.app.client().isStarted()) {
+        QVERIFY(live.web.start());
+        live.app.client().start();
+    }
     const QString last = peer + QString::number(count - 1);
-    const QWidget &viewport = *view.thread()->viewport();
-    const auto bottomOfLast = [&] {
-        const QWidget *bubble = view.bubble(last);
-        return bubble ? bubble->mapTo(&viewport, QPoint(0, bubble->height())).y() : -1;
+    const auto view = [&] { return qobject_cast<NativeConversationView *>(window.detail()); };
+    // How far the last bubble's bottom is below the viewport's bottom; INT_MAX while it has no bubble.
+    const auto belowTheBottom = [&] {
+        const QWidget *bubble = view() ? view()->bubble(last) : nullptr;
+        if (!bubble)
+            return std::numeric_limits<int>::max();
+        const QWidget *viewport = view()->thread()->viewport();
+        return bubble->mapTo(viewport, QPoint(0, bubble->height())).y() - viewport->height();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(bottomOfLast(), viewport.height(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(belowTheBottom(), 0, 3000);
     QTest::qWait(300); // nothing moves it away once it is there
-    QCOMPARE(bottomOfLast(), viewport.height());
+    QCOMPARE(belowTheBottom(), 0);
     QVERIFY(
         window.grab().save(TestSupport::artifactsDir() + QStringLiteral("/conversation-first-open-%1.png").arg(count)));
 }
