@@ -11,8 +11,8 @@
 // than the line) and grows in height as needed, or stops at a number of lines with the last one cut
 // by "…". Optionally selectable with the mouse and the keyboard; copy() and selectAll() serve the edit
 // menu as well as the usual keys. Reached with the keyboard, it selects all of its text and shows a
-// focus ring. Its text colour is the palette's window text. Assistive technology
-// reads it as static text, with its selection.
+// focus ring. Its text colour is the palette's window text. Assistive technology reads it as static
+// text, with its selection.
 class SelectableText : public QWidget {
     Q_OBJECT
 

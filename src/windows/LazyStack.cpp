@@ -130,7 +130,9 @@ bool LazyStack::measure(int row)
         entry.widget->setParent(viewport());
         entry.widget->ensurePolished();
         // Tab passes the stack as one stop; within it the arrow keys go from row to row.
-        for (QWidget *stop : entry.widget->findChildren<QWidget *>()) {
+        QList<QWidget *> stops = entry.widget->findChildren<QWidget *>();
+        stops.prepend(entry.widget);
+        for (QWidget *stop : std::as_const(stops)) {
             if (stop->focusPolicy() & Qt::TabFocus)
                 stop->setFocusPolicy(Qt::ClickFocus);
         }

@@ -285,6 +285,9 @@ void LazyStackTest::arrowsGoFromStopToStop()
     QCOMPARE(focused(), QStringLiteral("598"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Tab); // round to the start, past the rows made last
+    QCOMPARE(QApplication::focusWidget(), before);
+    after->setFocus(Qt::TabFocusReason);
     QTest::keyClick(after, Qt::Key_Backtab);
     QCOMPARE(focused(), QStringLiteral("598"));
 
