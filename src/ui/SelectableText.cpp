@@ -124,6 +124,12 @@ void SelectableText::setSelectable(bool selectable)
         select(0, 0);
 }
 
+void SelectableText::setFocusRingDrawn(bool drawn)
+{
+    m_drawsFocusRing = drawn;
+    update();
+}
+
 QString SelectableText::selectedText() const
 {
     return m_shown.mid(selectionStart(), selectionEnd() - selectionStart());
@@ -302,7 +308,7 @@ void SelectableText::paintEvent(QPaintEvent *)
         selections.append(range);
     }
     m_layout.draw(&painter, QPointF(blockOffset(), 0), selections);
-    if (hasFocus() && m_focusRing) {
+    if (m_drawsFocusRing && showsKeyboardFocus()) {
         // In the text's own colour, which shows on whatever ground the text is drawn on.
         QColor ring = palette().color(QPalette::WindowText);
         ring.setAlphaF(0.7f);
@@ -414,12 +420,14 @@ void SelectableText::focusInEvent(QFocusEvent *event)
         selectAll();
     }
     update();
+    Q_EMIT keyboardFocusChanged();
 }
 
 void SelectableText::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
     update();
+    Q_EMIT keyboardFocusChanged();
     // Like a label's selection: it goes when another widget takes the keyboard.
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         select(m_cursor, m_cursor);

@@ -38,6 +38,11 @@ public:
 
     void setSelectable(bool selectable);
     bool isSelectable() const { return m_selectable; }
+    // Has the focus, which came from the keyboard: the focus ring shows.
+    bool showsKeyboardFocus() const { return hasFocus() && m_focusRing; }
+    // Drawn by default; a container that draws the ring around itself turns it off here and repaints
+    // on keyboardFocusChanged.
+    void setFocusRingDrawn(bool drawn);
     // Positions are offsets into the shown text.
     QString selectedText() const;
     void select(int start, int end);
@@ -62,6 +67,7 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void selectionChanged();
+    void keyboardFocusChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -106,4 +112,5 @@ private:
     int m_anchor = 0;
     int m_cursor = 0;
     bool m_focusRing = false; // the focus came from the keyboard
+    bool m_drawsFocusRing = true;
 };

@@ -136,10 +136,16 @@ void KeyboardTest::arrowsMoveFromMessageToMessage()
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("message alice39"));
 
     SelectableText *newest = focusedText();
+    QWidget &shape =
+        *window.conversation().bubble(QStringLiteral("alice38"))->findChild<QWidget *>(QStringLiteral("bubble"));
+    const QImage unfocused = shape.grab().toImage();
     press(Qt::Key_Up);
     QCOMPARE(focusedMessage(), QStringLiteral("alice38"));
     QCOMPARE(focusedText()->selectedText(), QStringLiteral("message alice38"));
     QCOMPARE(newest->selectedText(), QString());
+    // The focused message wears a ring around its bubble.
+    const QImage focused = shape.grab().toImage();
+    QVERIFY(focused.pixel(1, focused.height() / 2) != unfocused.pixel(1, focused.height() / 2));
     QVERIFY(window.split.grab().save(TestSupport::artifactsDir() + QStringLiteral("/conversation-keyboard.png")));
 
     for (int i = 0; i < 40; ++i)
