@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
+#include "ui/WindowKeys.h"
 
 #include <QEvent>
 #include <QScreen>
@@ -39,6 +40,7 @@ PreferencesWindowController::PreferencesWindowController(QObject *parent)
         window.move(available.center() - QPoint(contentSize.width() / 2, contentSize.height() / 2));
     }
     window.installEventFilter(this);
+    WindowKeys::install(window);
 }
 
 PreferencesWindowController::~PreferencesWindowController() = default;

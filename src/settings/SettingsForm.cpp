@@ -13,6 +13,8 @@ void build(QScrollArea *pane, const QString &header, const QString &footer, cons
     pane->setFrameShape(QFrame::NoFrame);
     pane->setWidgetResizable(true);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The switches take the keyboard; the pane around them would be a stop without a name.
+    pane->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     pane->viewport()->setAutoFillBackground(false);

@@ -13,6 +13,8 @@ SettingsView::SettingsView(QWidget *parent)
     , m_tabs(new QTabWidget(this))
 {
     m_tabs->setDocumentMode(true);
+    // Tab passes it on to its tab bar, but assistive technology lists it as focusable too.
+    m_tabs->setAccessibleName(QStringLiteral("偏好设置"));
     m_tabs->setFixedSize(tabsSize);
     m_tabs->addTab(new NotificationsPane, TraySymbolIcon::make(QStringLiteral("settings-bell-badge")),
                    QStringLiteral("通知"));

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr double focusRingWidth = 1.5;
+
 QString withLineFeeds(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
@@ -115,10 +117,17 @@ void SelectableText::setBlockAlignment(Qt::Alignment alignment)
 void SelectableText::setSelectable(bool selectable)
 {
     m_selectable = selectable;
-    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    // Tab reaches it as well as a click: without a mouse it can still be read and copied.
+    setFocusPolicy(selectable ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
     if (!selectable)
         select(0, 0);
+}
+
+void SelectableText::setFocusRingDrawn(bool drawn)
+{
+    m_drawsFocusRing = drawn;
+    update();
 }
 
 QString SelectableText::selectedText() const
@@ -299,6 +308,16 @@ void SelectableText::paintEvent(QPaintEvent *)
         selections.append(range);
     }
     m_layout.draw(&painter, QPointF(blockOffset(), 0), selections);
+    if (m_drawsFocusRing && showsKeyboardFocus()) {
+        // In the text's own colour, which shows on whatever ground the text is drawn on.
+        QColor ring = palette().color(QPalette::WindowText);
+        ring.setAlphaF(0.7f);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ring, focusRingWidth));
+        const QRectF block(blockOffset(), 0, std::min<double>(std::ceil(m_layoutWidth) + 1, width()), height());
+        const double inset = focusRingWidth / 2;
+        painter.drawRoundedRect(block.adjusted(inset, inset, -inset, -inset), 3, 3);
+    }
 }
 
 int SelectableText::positionAt(const QPointF &point) const
@@ -385,9 +404,30 @@ void SelectableText::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void SelectableText::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+        m_focusRing = false;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break; // back to what it was
+    default:
+        // Reached with the keyboard: shown as the focused one, and all of it ready to copy.
+        m_focusRing = true;
+        selectAll();
+    }
+    update();
+    Q_EMIT keyboardFocusChanged();
+}
+
 void SelectableText::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    update();
+    Q_EMIT keyboardFocusChanged();
     // Like a label's selection: it goes when another widget takes the keyboard.
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         select(m_cursor, m_cursor);

@@ -10,8 +10,9 @@
 // Outside text shown as plain text: wraps at word boundaries (inside a word only when the word is wider
 // than the line) and grows in height as needed, or stops at a number of lines with the last one cut
 // by "…". Optionally selectable with the mouse and the keyboard; copy() and selectAll() serve the edit
-// menu as well as the usual keys. Its text colour is the palette's window text. Assistive technology
-// reads it as static text, with its selection.
+// menu as well as the usual keys. Reached with the keyboard, it selects all of its text and shows a
+// focus ring. Its text colour is the palette's window text. Assistive technology reads it as static
+// text, with its selection.
 class SelectableText : public QWidget {
     Q_OBJECT
 
@@ -37,6 +38,11 @@ public:
 
     void setSelectable(bool selectable);
     bool isSelectable() const { return m_selectable; }
+    // Has the focus, which came from the keyboard: the focus ring shows.
+    bool showsKeyboardFocus() const { return hasFocus() && m_focusRing; }
+    // Drawn by default; a container that draws the ring around itself turns it off here and repaints
+    // on keyboardFocusChanged.
+    void setFocusRingDrawn(bool drawn);
     // Positions are offsets into the shown text.
     QString selectedText() const;
     void select(int start, int end);
@@ -61,6 +67,7 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void selectionChanged();
+    void keyboardFocusChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -71,6 +78,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -103,4 +111,6 @@ private:
     mutable int m_cachedHeight = 0;
     int m_anchor = 0;
     int m_cursor = 0;
+    bool m_focusRing = false; // the focus came from the keyboard
+    bool m_drawsFocusRing = true;
 };

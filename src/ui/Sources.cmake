@@ -12,4 +12,6 @@ target_sources(quillmote_core PRIVATE
     ui/SelectableTextAccessible.cpp
     ui/SelectableTextAccessible.h
     ui/StyledText.cpp
-    ui/StyledText.h)
+    ui/StyledText.h
+    ui/WindowKeys.cpp
+    ui/WindowKeys.h)

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -24,9 +26,18 @@ LazyStack::LazyStack(QWidget *parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(20);
+    setFocusPolicy(Qt::StrongFocus);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (const int row = focusedRow(); row >= 0)
+            m_focusKey = key(row);
+    });
 }
 
-LazyStack::~LazyStack() = default;
+LazyStack::~LazyStack()
+{
+    // The focus moves while the rows are deleted, after this part of the stack is gone.
+    disconnect(m_focusWatch);
+}
 
 void LazyStack::setContentMargins(const QMargins &margins)
 {
@@ -118,6 +129,13 @@ bool LazyStack::measure(int row)
         entry.widget = m_factory(row);
         entry.widget->setParent(viewport());
         entry.widget->ensurePolished();
+        // Tab passes the stack as one stop; within it the arrow keys go from row to row.
+        QList<QWidget *> stops = entry.widget->findChildren<QWidget *>();
+        stops.prepend(entry.widget);
+        for (QWidget *stop : std::as_const(stops)) {
+            if (stop->focusPolicy() & Qt::TabFocus)
+                stop->setFocusPolicy(Qt::ClickFocus);
+        }
         m_realized.insert(std::lower_bound(m_realized.begin(), m_realized.end(), row), row);
     }
     // A row that comes back is measured again: its content may have changed while it had no widget.
@@ -201,10 +219,13 @@ void LazyStack::setRows(const QList<Key> &keys, const QList<int> &renewed)
             ++m_measuredCount;
         }
     }
-    // A changed row is made afresh where it stands.
+    // A changed row is made afresh where it stands; the keyboard focus that it held goes to the new one.
+    int refocus = -1;
     for (const int row : renewed) {
         if (row < 0 || row >= rowCount() || !m_rows[static_cast<std::size_t>(row)].widget)
             continue;
+        if (holdsFocus(m_rows[static_cast<std::size_t>(row)].widget))
+            refocus = row;
         release(row);
         m_rows[static_cast<std::size_t>(row)].measured = false;
         measure(row);
@@ -216,6 +237,10 @@ void LazyStack::setRows(const QList<Key> &keys, const QList<int> &renewed)
     else
         setOffset(previousOffset);
     relayout();
+    if (refocus < 0)
+        return;
+    if (const QList<QWidget *> stops = focusStops(refocus); !stops.isEmpty())
+        stops.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void LazyStack::appendRows(const QList<Key> &keys)
@@ -238,7 +263,10 @@ int LazyStack::scrollTargetForBottomOf(int row)
         measure(r);
         covered += m_rows[static_cast<std::size_t>(r)].height + m_spacing;
     }
+    // The heights just measured move the rows and the end: the scroll bar must reach the target.
     updateTops();
+    clampOffset();
+    placeRows();
     const Row &target = m_rows[static_cast<std::size_t>(row)];
     const int bottom = m_tops[static_cast<std::size_t>(row)] + target.height;
     return std::clamp(bottom - viewportHeight, 0, std::max(0, contentHeight() - viewportHeight));
@@ -281,7 +309,15 @@ void LazyStack::relayout()
             release(row);
     }
 
+    placeRows();
+    m_relayingOut = false;
+}
+
+void LazyStack::placeRows()
+{
+    const QScopedValueRollback placing(m_relayingOut, true);
     const int shownOffset = offset();
+    const int width = rowWidth();
     for (const int row : std::as_const(m_realized)) {
         const Row &entry = m_rows[static_cast<std::size_t>(row)];
         entry.widget->setGeometry(m_margins.left(), m_tops[static_cast<std::size_t>(row)] - shownOffset, width,
@@ -290,11 +326,11 @@ void LazyStack::relayout()
             entry.widget->show();
     }
 
+    const int viewportHeight = viewport()->height();
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, std::max(0, contentHeight() - viewportHeight));
     bar->setPageStep(std::max(1, viewportHeight));
     bar->setValue(shownOffset);
-    m_relayingOut = false;
 }
 
 void LazyStack::resizeEvent(QResizeEvent *event)
@@ -315,4 +351,136 @@ void LazyStack::scrollContentsBy(int, int)
         return;
     setOffset(verticalScrollBar()->value());
     relayout();
+}
+
+int LazyStack::focusedRow() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || !viewport()->isAncestorOf(focus))
+        return -1;
+    for (const int row : m_realized) {
+        if (holdsFocus(m_rows[static_cast<std::size_t>(row)].widget))
+            return row;
+    }
+    return -1;
+}
+
+QList<QWidget *> LazyStack::focusStops(int row)
+{
+    measure(row);
+    QWidget *widget = m_rows[static_cast<std::size_t>(row)].widget;
+    QList<QWidget *> stops;
+    if (widget->focusPolicy() != Qt::NoFocus)
+        stops << widget;
+    for (QWidget *child : widget->findChildren<QWidget *>()) {
+        if (child->focusPolicy() != Qt::NoFocus && child->isVisibleTo(widget) && child->isEnabled())
+            stops << child;
+    }
+    return stops;
+}
+
+void LazyStack::reveal(int row)
+{
+    updateTops();
+    const int top = m_tops[static_cast<std::size_t>(row)];
+    const int bottom = top + m_rows[static_cast<std::size_t>(row)].height;
+    const int viewportHeight = viewport()->height();
+    if (top < offset() || bottom - top > viewportHeight)
+        setOffset(top);
+    else if (bottom > offset() + viewportHeight)
+        setOffset(bottom - viewportHeight);
+    relayout();
+}
+
+void LazyStack::focusStop(int row, QWidget *stop)
+{
+    reveal(row);
+    stop->setFocus(Qt::OtherFocusReason);
+}
+
+void LazyStack::moveFocus(bool forward)
+{
+    const int current = focusedRow();
+    if (current < 0)
+        return focusRowInView();
+    const QList<QWidget *> here = focusStops(current);
+    const qsizetype at = here.indexOf(QApplication::focusWidget());
+    const qsizetype next = at + (forward ? 1 : -1);
+    if (at >= 0 && next >= 0 && next < here.size())
+        return focusStop(current, here[next]);
+    for (int row = current + (forward ? 1 : -1); row >= 0 && row < rowCount(); row += forward ? 1 : -1) {
+        const QList<QWidget *> stops = focusStops(row);
+        if (!stops.isEmpty())
+            return focusStop(row, forward ? stops.first() : stops.last());
+    }
+    reveal(current); // the first or last stop: it stays, and shows whole
+}
+
+void LazyStack::focusRowInView()
+{
+    const int top = offset();
+    const int bottom = top + viewport()->height();
+    const auto inView = [&](int row) {
+        const int rowTop = m_tops[static_cast<std::size_t>(row)];
+        return rowTop < bottom && rowTop + m_rows[static_cast<std::size_t>(row)].height > top;
+    };
+    if (m_focusKey) {
+        for (const int row : m_realized) {
+            if (m_rows[static_cast<std::size_t>(row)].key != *m_focusKey || !inView(row))
+                continue;
+            if (const QList<QWidget *> stops = focusStops(row); !stops.isEmpty())
+                return focusStop(row, stops.first());
+        }
+    }
+    // The lowest row in view: where a thread opens, its newest.
+    for (auto row = m_realized.crbegin(); row != m_realized.crend(); ++row) {
+        if (!inView(*row))
+            continue;
+        if (const QList<QWidget *> stops = focusStops(*row); !stops.isEmpty())
+            return focusStop(*row, stops.first());
+    }
+}
+
+void LazyStack::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // Reached with the keyboard, the stack passes the focus on to a row; clicked, it keeps it.
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+        focusRowInView();
+        break;
+    default:
+        break;
+    }
+}
+
+void LazyStack::keyPressEvent(QKeyEvent *event)
+{
+    // Also the keys that a row's widgets leave unused come here.
+    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        moveFocus(event->key() == Qt::Key_Down);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool LazyStack::focusNextPrevChild(bool next)
+{
+    // Tab leaves the rows for what comes after (or before) the stack in the window's order: the rows'
+    // widgets stand wherever they were made in it.
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || (focus != this && !isAncestorOf(focus)))
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    for (QWidget *candidate = next ? nextInFocusChain() : previousInFocusChain(); candidate != this;
+         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
+        if (isAncestorOf(candidate) || !(candidate->focusPolicy() & Qt::TabFocus) ||
+            !candidate->isVisibleTo(window()) || !candidate->isEnabled())
+            continue;
+        candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }

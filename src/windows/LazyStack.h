@@ -7,13 +7,17 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A vertical stack in a scroll area whose rows exist as widgets only in and near the viewport: a row
 // is made when it comes near, measured at the stack's width, and let go again once it is far away (unless
 // it holds the keyboard focus). Rows not measured yet count with the average height of those that were.
 // The view keeps its place by the row at its top: when a row above turns out taller or shorter than
-// counted, or rows come or go above it, what the user looks at stays where it is. Main thread only.
+// counted, or rows come or go above it, what the user looks at stays where it is.
+// For the keyboard the stack is one stop of Tab: it hands the focus to a row in view (the one that had
+// it last while that one is still in view, else the lowest), and Up and Down move it from row to row,
+// scrolling as far as needed. Main thread only.
 class LazyStack final : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -55,6 +59,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Row {
@@ -75,10 +82,23 @@ private:
     void release(int row);
     // Measures the rows in and near view, lets go of far ones, places the rest and sets the scroll bar.
     void relayout();
+    // Places the rows that have widgets at the current offset and sets the scroll bar to match.
+    void placeRows();
     int offset() const;
     void setOffset(int offset);
     void clampOffset();
     bool holdsFocus(const QWidget *widget) const;
+    // The row whose widget holds the keyboard focus, or -1.
+    int focusedRow() const;
+    // The widgets of the row that take the keyboard focus, in their order; makes the row if need be.
+    QList<QWidget *> focusStops(int row);
+    // Scrolls as little as brings the whole row into view (its top, when it is taller than the view).
+    void reveal(int row);
+    // Moves the focus to the stop after (`forward`) or before the focused one, across rows.
+    void moveFocus(bool forward);
+    // Gives the focus to the row that had it, while in view, else to the lowest row in view.
+    void focusRowInView();
+    void focusStop(int row, QWidget *stop);
 
     Factory m_factory;
     QMargins m_margins;
@@ -93,4 +113,6 @@ private:
     int m_anchor = 0;
     int m_anchorDelta = 0;
     bool m_relayingOut = false;
+    std::optional<Key> m_focusKey; // the row that held the focus last
+    QMetaObject::Connection m_focusWatch;
 };

@@ -3,7 +3,9 @@
 #include "app/Log.h"
 #include "platform/ActivationPolicy.h"
 #include "state/AppState.h"
+#include "ui/WindowKeys.h"
 #include "windows/Native/NativeMainView.h"
+#include "windows/Native/NativeSplitView.h"
 #include "windows/WindowFrame.h"
 
 #include <QApplication>
@@ -42,6 +44,7 @@ MainWindowController::MainWindowController()
     m_window->setMinimumSize(820, 480);
     WindowFrame::restore(*m_window, QLatin1String(frameAutosaveName));
     WindowFrame::centre(*m_window);
+    WindowKeys::install(*m_window, [this] { return m_mainView->splitView()->clearSearch(); });
 }
 
 MainWindowController::~MainWindowController() = default;

@@ -12,6 +12,7 @@
 #include "settings/SettingsView.h"
 #include "settings/ToggleSwitch.h"
 #include "support/LogCapture.h"
+#include "support/TabStops.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -20,7 +21,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QScrollArea>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -66,6 +69,10 @@ private Q_SLOTS:
     void aboutPaneShowsNameVersionAndCommands();
     void logCommandIsValidJournalctl();
     void closingOnlyHidesAndKeepsFrame();
+    void keysClose_data();
+    void keysClose();
+    void everyTabStopIsNamed_data();
+    void everyTabStopIsNamed();
     void screenshots();
 };
 
@@ -383,6 +390,61 @@ void SettingsTest::closingOnlyHidesAndKeepsFrame()
     QVERIFY(window->isVisible());
     QCOMPARE(controller.window(), window);
     QCOMPARE(tabs(window)->currentIndex(), 1);
+}
+
+void SettingsTest::keysClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers();
+}
+
+// As the window manager's close does: the window hides and keeps its frame.
+void SettingsTest::keysClose()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    PreferencesWindowController controller;
+    QWidget *window = controller.window();
+    controller.showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && window->isAncestorOf(focus));
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+    QVERIFY(!window->isVisible());
+    QVERIFY(UserDefaults::standard().contains(QStringLiteral("QuillmotePreferencesWindow/geometry")));
+}
+
+void SettingsTest::everyTabStopIsNamed_data()
+{
+    QTest::addColumn<int>("pane");
+    QTest::addColumn<int>("stops"); // besides the tab bar
+    QTest::newRow("通知") << 0 << 4;
+    QTest::newRow("隐私与安全") << 1 << 2;
+    QTest::newRow("关于") << 2 << 2;
+}
+
+// Tab goes from the tab bar through the pane's controls and back, each named for a screen reader;
+// the scrolling pane around them is no stop of its own.
+void SettingsTest::everyTabStopIsNamed()
+{
+    QFETCH(int, pane);
+    QFETCH(int, stops);
+    PreferencesWindowController controller;
+    QWidget *window = controller.window();
+    controller.showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    tabs(window)->setCurrentIndex(pane);
+    tabs(window)->tabBar()->setFocus(Qt::TabFocusReason);
+    const QList<QWidget *> walked = TabStops::walk();
+    QVERIFY2(walked.size() == 1 + stops, qPrintable(TabStops::describe(walked)));
+    QCOMPARE(QApplication::focusWidget(), walked.first()); // round again
+    for (QWidget *stop : walked) {
+        QVERIFY2(!TabStops::accessibleName(stop).isEmpty() && !qobject_cast<QScrollArea *>(stop),
+                 qPrintable(TabStops::describe(walked)));
+        QVERIFY(tabs(window)->tabBar() == stop || tabs(window)->currentWidget()->isAncestorOf(stop));
+    }
 }
 
 void SettingsTest::screenshots()

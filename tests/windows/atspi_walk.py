@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints what assistive technology sees of one application on the AT-SPI bus: one line per element,
-"depth<TAB>role<TAB>name<TAB>text", where text is what the element's text interface holds (line breaks
-as "\\n")."""
+"depth<TAB>role<TAB>name<TAB>text<TAB>states", where text is what the element's text interface holds
+(line breaks as "\\n") and states lists "focusable" and "focused" where they hold, separated by spaces."""
 import sys
 
 import pyatspi
@@ -19,11 +19,17 @@ def flat(value):
     return (value or "").replace("\n", "\\n").replace("\t", " ")
 
 
+def states_of(node):
+    state = node.getState()
+    wanted = (("focusable", pyatspi.STATE_FOCUSABLE), ("focused", pyatspi.STATE_FOCUSED))
+    return " ".join(name for name, value in wanted if state.contains(value))
+
+
 def walk(node, depth, seen):
     if node is None or seen[0] > 3000:
         return
     seen[0] += 1
-    print(f"{depth}\t{node.getRoleName()}\t{flat(node.name)}\t{flat(text_of(node))}")
+    print(f"{depth}\t{node.getRoleName()}\t{flat(node.name)}\t{flat(text_of(node))}\t{states_of(node)}")
     for index in range(node.childCount):
         walk(node.getChildAtIndex(index), depth + 1, seen)
 

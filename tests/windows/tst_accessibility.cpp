@@ -1,5 +1,6 @@
 // What a screen reader finds over AT-SPI in the capsule card, the settings window and the preview
-// window: window roles and titles, the accessible names of the controls, and the texts themselves.
+// window: window roles and titles, the accessible names of the controls and of everything that takes
+// the focus, the texts themselves, and where Tab puts the focus.
 #include "alerts/NotchOverlayView.h"
 #include "alerts/NotchViewModel.h"
 #include "platform/NotchPanel.h"
@@ -9,6 +10,7 @@
 #include "windows/Native/NativePreviewWindowController.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QProcess>
 #include <QTest>
 
@@ -22,6 +24,7 @@ struct Element {
     QString role;
     QString name;
     QString text;
+    QStringList states;
 };
 
 QList<Element> parse(const QByteArray &output)
@@ -29,12 +32,12 @@ QList<Element> parse(const QByteArray &output)
     QList<Element> elements;
     for (const QByteArray &line : output.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 4)
+        if (fields.size() != 5)
             continue;
         const auto field = [&](int i) {
             return QString::fromUtf8(fields[i]).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
         };
-        elements.append({fields[0].toInt(), field(1), field(2), field(3)});
+        elements.append({fields[0].toInt(), field(1), field(2), field(3), field(4).split(u' ', Qt::SkipEmptyParts)});
     }
     return elements;
 }
@@ -71,7 +74,7 @@ QString describe(const QList<Element> &elements)
     QStringList lines;
     for (const Element &e : elements)
         lines << QString(e.depth * 2, u' ') + e.role + QStringLiteral(" | ") + e.name + QStringLiteral(" | ") +
-                     e.text.left(60);
+                     e.text.left(60) + QStringLiteral(" | ") + e.states.join(u' ');
     return lines.join(u'\n');
 }
 
@@ -106,6 +109,12 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
     preview.open();
     QVERIFY(QTest::qWaitForWindowExposed(preview.window()));
     QVERIFY(QTest::qWaitForWindowExposed(preferences.window()));
+    // A keyboard user's way into the preview's thread.
+    preview.window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview.window()));
+    auto *list = preview.window()->findChild<QListView *>();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Tab);
     QTest::qWait(300);
 
     QProcess walker;
@@ -140,6 +149,21 @@ void AccessibilityTest::screenReaderReadsWhatIsShown()
     QVERIFY2(!sample.isEmpty(), qPrintable(describe(all)));
     QCOMPARE(sample.first().role, QStringLiteral("frame"));
     QVERIFY(hasName(sample, QStringLiteral("搜索会话")));
+    // Every element that can take the focus says what it is.
+    for (const QList<Element> &window : {settings, sample}) {
+        QVERIFY2(std::none_of(window.cbegin(), window.cend(),
+                              [](const Element &e) {
+                                  return e.states.contains(QStringLiteral("focusable")) && e.name.isEmpty();
+                              }),
+                 qPrintable(describe(window)));
+    }
+    // Tab from the list reached the open conversation's newest message, read as its text.
+    const auto focused = std::find_if(sample.cbegin(), sample.cend(),
+                                      [](const Element &e) { return e.states.contains(QStringLiteral("focused")); });
+    QVERIFY2(focused != sample.cend() && focused->role == QStringLiteral("label") && !focused->text.isEmpty() &&
+                 focused->name == focused->text,
+             qPrintable(describe(sample)));
+    QVERIFY2(focused->text.startsWith(QStringLiteral("👍 我的 Agent 会盯着")), qPrintable(focused->text));
     // The open conversation's newest bubble, its text readable as text.
     QVERIFY2(std::any_of(sample.cbegin(), sample.cend(),
                          [](const Element &e) {

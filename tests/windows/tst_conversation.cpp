@@ -11,6 +11,7 @@
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativeConversationView.h"
 #include "windows/Native/NativeMessageBubble.h"
+#include "windows/Native/NativeSplitView.h"
 #include "windows/SharedUI.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
@@ -182,6 +185,8 @@ private Q_SLOTS:
     void previewReadsOnlyItsModel();
     void longThreadsOpenAtOnce_data();
     void longThreadsOpenAtOnce();
+    void opensAtTheNewestMessageWhenTheStateComesAfterTheWindow_data();
+    void opensAtTheNewestMessageWhenTheStateComesAfterTheWindow();
     void pollsKeepBubblesAndSelections();
     void changedMessagesShowChangedWithAnAppendedOne_data();
     void changedMessagesShowChangedWithAnAppendedOne();
@@ -507,6 +512,67 @@ void ConversationTest::longThreadsOpenAtOnce()
     QVERIFY(view.bubble(QStringLiteral("alice0")));
     QVERIFY(!view.bubble(last));
     QCOMPARE(threadOutline(view).first(), days.first().label);
+}
+
+void ConversationTest::opensAtTheNewestMessageWhenTheStateComesAfterTheWindow_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("chosenBefore"); // opened on the peer, as a link does
+    QTest::newRow("100") << 100 << false;
+    QTest::newRow("3,000") << 3000 << false;
+    QTest::newRow("3,000, opened on the peer") << 3000 << true;
+}
+
+// The usual first opening: the window shows before the first read of the state has come, and the
+// conversation chosen then is built in a window on screen (or, opened on the peer, is there already and
+// glides to the newest message). The
+// rows that come into view on the way differ in height from those counted before; the view still ends
+// at the newest message's bottom.
+void ConversationTest::opensAtTheNewestMessageWhenTheStateComesAfterTheWindow()
+{
+    QFETCH(int, count);
+    QFETCH(bool, chosenBefore);
+    const ScopedFormatEnvironment environment(midJune());
+    const QString peer = QStringLiteral("alice");
+    // Older messages short, newer ones longer: what the stack counts for unmeasured rows keeps changing.
+    QList<QJsonObject> thread;
+    for (const Message &m : spreadThread(peer, count)) {
+        QJsonObject object = serverMessage(m);
+        const int repeats = 1 + 12 * static_cast<int>(thread.size()) / count;
+        object[QStringLiteral("content")] = QJsonObject{{QStringLiteral("text"), (m.id + u' ').repeated(repeats)}};
+        thread << object;
+    }
+    LiveSource live;
+    if (chosenBefore) // its empty thread shows until the first read
+        live.app.setSelection(DetailSelection::conversation(peer));
+    else // the first read found nothing yet
+        QVERIFY(live.serve({}, peer));
+    NativeSplitView window(live.app, NativeChatModel::_empty(), true);
+    window.resize(980, 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(qobject_cast<NativeConversationView *>(window.detail()) != nullptr, chosenBefore);
+
+    live.web.serveState(stateDocument({}, thread));
+    if (!live.app.client().isStarted()) {
+        QVERIFY(live.web.start());
+        live.app.client().start();
+    }
+    const QString last = peer + QString::number(count - 1);
+    const auto view = [&] { return qobject_cast<NativeConversationView *>(window.detail()); };
+    // How far the last bubble's bottom is below the viewport's bottom; INT_MAX while it has no bubble.
+    const auto belowTheBottom = [&] {
+        const QWidget *bubble = view() ? view()->bubble(last) : nullptr;
+        if (!bubble)
+            return std::numeric_limits<int>::max();
+        const QWidget *viewport = view()->thread()->viewport();
+        return bubble->mapTo(viewport, QPoint(0, bubble->height())).y() - viewport->height();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(belowTheBottom(), 0, 3000);
+    QTest::qWait(300); // nothing moves it away once it is there
+    QCOMPARE(belowTheBottom(), 0);
+    QVERIFY(
+        window.grab().save(TestSupport::artifactsDir() + QStringLiteral("/conversation-first-open-%1.png").arg(count)));
 }
 
 // A poll that brings the same document touches no bubble; one that adds a message keeps the others,

@@ -1,8 +1,10 @@
 #include "windows/LazyStack.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -27,27 +29,40 @@ QList<LazyStack::Key> keys(int count, const QString &prefix = QStringLiteral("r"
     return result;
 }
 
-// Rows 40 high, except every seventh, 100 high; `made` counts the widgets the stack asked for.
+// Rows 40 high, except every seventh, 100 high.
+int everySeventhTall(int row)
+{
+    return row % 7 == 0 ? 100 : 40;
+}
+
+// Rows 20 high at the top, growing towards the end to 120.
+int tallerTowardsTheEnd(int row)
+{
+    return 20 + row / 30;
+}
+
+// Rows of the heights `heightOf` gives; `made` counts the widgets the stack asked for.
 struct Fixture {
     LazyStack stack;
     int made = 0;
     QList<LazyStack::Key> rows;
+    int (*heightOf)(int row);
 
-    explicit Fixture(int count)
+    explicit Fixture(int count, int (*height)(int row) = everySeventhTall)
         : rows(keys(count))
+        , heightOf(height)
     {
         stack.setSpacing(10);
         stack.setContentMargins(QMargins(16, 12, 16, 12));
         stack.setFactory([this](int row) {
             ++made;
-            auto *widget = new FixedRow(heightOf(stack.key(row).name));
+            auto *widget = new FixedRow(heightOf(stack.key(row).name.mid(1).toInt()));
             widget->setObjectName(stack.key(row).name);
             return widget;
         });
         stack.resize(400, 300);
         stack.show();
     }
-    static int heightOf(const QString &key) { return key.mid(1).toInt() % 7 == 0 ? 100 : 40; }
     // Where the row's widget is in the viewport now.
     int topInView(int row) const { return stack.widget(row)->y(); }
 };
@@ -60,12 +75,15 @@ class LazyStackTest : public QObject {
 private Q_SLOTS:
     void makesOnlyTheRowsNearView();
     void scrollingMakesAndLetsGo();
+    void bottomTargetIsExact_data();
     void bottomTargetIsExact();
     void rowsAboveKeepThePlace();
     void keptRowsKeepTheirWidgets();
     void renewedRowsAreMadeAgain();
     void appendedRowsLeaveTheOthers();
     void aFocusedRowStays();
+    void aRenewedRowKeepsTheFocus();
+    void arrowsGoFromStopToStop();
     void widthChangesMeasureAgain();
 };
 
@@ -105,9 +123,19 @@ void LazyStackTest::scrollingMakesAndLetsGo()
     QVERIFY(!f.stack.widget(middle.last()));
 }
 
+void LazyStackTest::bottomTargetIsExact_data()
+{
+    QTest::addColumn<int (*)(int)>("height");
+    QTest::newRow("alike throughout") << &everySeventhTall;
+    // What the rows at the top measured counts the others far too short: the scroll range grows on the way.
+    QTest::newRow("taller towards the end") << &tallerTowardsTheEnd;
+}
+
 void LazyStackTest::bottomTargetIsExact()
 {
-    Fixture f(3000);
+    using Height = int (*)(int);
+    QFETCH(Height, height);
+    Fixture f(3000, height);
     QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
     f.stack.setRows(f.rows);
     f.stack.verticalScrollBar()->setValue(f.stack.scrollTargetForBottomOf(2999));
@@ -201,6 +229,77 @@ void LazyStackTest::aFocusedRowStays()
     QTRY_COMPARE(QApplication::focusWidget(), first);
     stack.verticalScrollBar()->setValue(stack.verticalScrollBar()->maximum());
     QCOMPARE(stack.widget(0), first);
+}
+
+void LazyStackTest::aRenewedRowKeepsTheFocus()
+{
+    LazyStack stack;
+    int made = 0;
+    stack.setFactory([&](int) { return new QLineEdit(QString::number(++made)); });
+    stack.resize(300, 200);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowActive(&stack));
+    stack.setRows(keys(30));
+    stack.widget(1)->setFocus();
+    const int madeBefore = made;
+    stack.setRows(keys(30), {1});
+    QCOMPARE(made, madeBefore + 1);
+    QCOMPARE(qobject_cast<QLineEdit *>(stack.widget(1))->text(), QString::number(made));
+    QCOMPARE(QApplication::focusWidget(), stack.widget(1));
+}
+
+// Rows with a stop (a line edit) between rows without one; Tab comes in at the lowest row in view.
+void LazyStackTest::arrowsGoFromStopToStop()
+{
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *stack = new LazyStack(&window);
+    auto *after = new QLineEdit(&window);
+    stack->setFactory([](int row) -> QWidget * {
+        if (row % 3 == 0)
+            return new FixedRow(30);
+        auto *edit = new QLineEdit(QString::number(row));
+        edit->setObjectName(QString::number(row));
+        return edit;
+    });
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(before);
+    column->addWidget(stack);
+    column->addWidget(after);
+    window.resize(300, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    stack->setRows(keys(600));
+    QScrollBar *bar = stack->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const auto focused = [] { return QApplication::focusWidget()->objectName(); };
+
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("599"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("598"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("596")); // past a row without a stop
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("598"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Tab); // round to the start, past the rows made last
+    QCOMPARE(QApplication::focusWidget(), before);
+    after->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(after, Qt::Key_Backtab);
+    QCOMPARE(focused(), QStringLiteral("598"));
+
+    // All the way up: every row on the way is made in turn, and the first stop ends in view.
+    for (int i = 0; i < 400; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("1"));
+    QVERIFY(stack->viewport()->rect().contains(QApplication::focusWidget()->geometry()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), before);
 }
 
 void LazyStackTest::widthChangesMeasureAgain()

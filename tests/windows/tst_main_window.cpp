@@ -19,6 +19,8 @@
 #include "windows/Native/NativeSplitView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QSplitter>
 #include <QTest>
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void toolbarAndSidebarChooseTheDetail();
     void sidebarKeepsItsWidthBounds();
     void offlineViewReplacesTheWholeWindow();
+    void keysClose();
     void closingReturnsToTheTray_data();
     void closingReturnsToTheTray();
 
@@ -236,6 +239,39 @@ void MainWindowTest::offlineViewReplacesTheWholeWindow()
     QVERIFY(main.offlineView()->startButton()->isEnabled());
     QVERIFY(m_web->start());
     QTRY_VERIFY_WITH_TIMEOUT(!main.offlineView(), 10000);
+}
+
+// Ctrl+W closes the window as the window manager's close does; Escape first clears a search, then closes.
+void MainWindowTest::keysClose()
+{
+    QWidget &window = *m_controller->window();
+    m_controller->open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(peers(*split().sidebar()).size(), 3);
+    QLineEdit &field = *split().sidebar()->searchField();
+    field.setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(&field, QStringLiteral("ali"));
+    QCOMPARE(AppState::shared().searchText(), QStringLiteral("ali"));
+    QCOMPARE(peers(*split().sidebar()), QStringList{QStringLiteral("alice")});
+
+    QTest::keyClick(&field, Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+    QCOMPARE(field.text(), QString());
+    QCOMPARE(AppState::shared().searchText(), QString());
+    QCOMPARE(peers(*split().sidebar()).size(), 3);
+
+    ScopedLogCapture log;
+    QTest::keyClick(&field, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+    QTRY_COMPARE(log->messages(QStringLiteral("mainwindow")), QStringList{closeLine});
+
+    m_controller->open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && window.isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
+    QTRY_COMPARE(log->messages(QStringLiteral("mainwindow")), (QStringList{closeLine, openLine, closeLine}));
 }
 
 void MainWindowTest::closingReturnsToTheTray_data()

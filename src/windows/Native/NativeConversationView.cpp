@@ -104,6 +104,7 @@ NativeConversationView::NativeConversationView(AppState &app, NativeChatModel &m
     m_thread->setFrameShape(QFrame::NoFrame);
     m_thread->viewport()->setAutoFillBackground(false);
     m_thread->setFactory([this](int row) { return makeRow(row); });
+    m_thread->setAccessibleName(QStringLiteral("消息"));
 
     QLabel *footerHint = captionLine(QStringLiteral("在 CLI 回复 · App 仅查看"));
     footerHint->setObjectName(QStringLiteral("footerHint"));

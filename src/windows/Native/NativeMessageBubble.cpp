@@ -5,6 +5,7 @@
 #include "ui/Palette.h"
 #include "ui/SelectableText.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -27,6 +28,7 @@ using Block = NativeMessageBubble::Block;
 constexpr int farSideMinimum = 56;
 constexpr double bubbleRadius = 16;
 constexpr double surfaceRadius = 8;
+constexpr double focusRingWidth = 2;
 
 QPalette withForeground(QPalette palette, const QColor &color)
 {
@@ -109,6 +111,18 @@ protected:
         shape.addRoundedRect(QRectF(rect()), bubbleRadius, bubbleRadius);
         const QPalette &shared = parentWidget()->palette();
         painter.fillPath(shape, m_outgoing ? Palette::accent(shared) : quaternaryFill(shared));
+        // The message whose text the keyboard reached wears the focus ring, in its text's colour.
+        const auto *focus = qobject_cast<const SelectableText *>(QApplication::focusWidget());
+        if (focus && isAncestorOf(focus) && focus->showsKeyboardFocus()) {
+            QColor ring = palette().color(QPalette::WindowText);
+            ring.setAlphaF(0.75);
+            painter.setPen(QPen(ring, focusRingWidth));
+            QPainterPath outline;
+            const double inset = focusRingWidth / 2;
+            outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), bubbleRadius - inset,
+                                   bubbleRadius - inset);
+            painter.drawPath(outline);
+        }
     }
 
 private:
@@ -194,6 +208,10 @@ NativeMessageBubble::NativeMessageBubble(const Message &message, QWidget *parent
 
     // The row is read out as one element.
     setAccessibleName(spoken.join(u'\n'));
+    for (SelectableText *text : bubble->findChildren<SelectableText *>()) {
+        text->setFocusRingDrawn(false);
+        connect(text, &SelectableText::keyboardFocusChanged, bubble, qOverload<>(&QWidget::update));
+    }
 }
 
 Qt::Alignment NativeMessageBubble::side() const

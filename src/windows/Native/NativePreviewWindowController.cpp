@@ -4,9 +4,11 @@
 #include "common/Scheduler.h"
 #include "platform/ActivationPolicy.h"
 #include "state/Format.h"
+#include "ui/WindowKeys.h"
 #include "windows/Native/NativeChatModel.h"
 #include "windows/Native/NativePreviewMainView.h"
 #include "windows/Native/NativeSampleData.h"
+#include "windows/Native/NativeSplitView.h"
 #include "windows/WindowFrame.h"
 
 #include <QBoxLayout>
@@ -39,6 +41,7 @@ NativePreviewWindowController::NativePreviewWindowController()
     m_window->setMinimumSize(860, 520);
     WindowFrame::restore(*m_window, QLatin1String(frameAutosaveName));
     WindowFrame::centre(*m_window);
+    WindowKeys::install(*m_window, [this] { return m_mainView->splitView()->clearSearch(); });
     followTheDate();
 }
 

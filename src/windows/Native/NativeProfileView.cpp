@@ -207,6 +207,8 @@ QWidget *NativeProfileView::profileForm(const SelfInfo &me)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What in it takes the keyboard does; the scrolling area would be a stop without a name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(form);
     return scroll;
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractListModel>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -229,6 +230,7 @@ NativeSidebarView::NativeSidebarView(AppState &app, NativeChatModel &model, bool
         QLineEdit::LeadingPosition);
 
     m_list->setModel(m_listModel);
+    m_list->setAccessibleName(conversationsHeader());
     m_list->setItemDelegate(new RowDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -248,6 +250,7 @@ NativeSidebarView::NativeSidebarView(AppState &app, NativeChatModel &model, bool
     layout->addWidget(m_list, 1);
 
     connect(m_searchField, &QLineEdit::textEdited, this, &NativeSidebarView::search);
+    m_searchField->installEventFilter(this);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_showing)
             return;
@@ -337,4 +340,35 @@ void NativeSidebarView::search(const QString &text)
         m_app.setSearchText(text);
     else
         m_model.setSearch(text);
+}
+
+bool NativeSidebarView::clearSearch()
+{
+    if (m_searchField->text().isEmpty())
+        return false;
+    m_searchField->clear();
+    search(QString());
+    return true;
+}
+
+bool NativeSidebarView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_searchField && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+            enterResults();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NativeSidebarView::enterResults()
+{
+    // The chosen entry where the search still shows it, else the first conversation found.
+    QItemSelectionModel &selected = *m_list->selectionModel();
+    if (!selected.hasSelection() && m_listModel->rowCount() > ListModel::firstConversationRow)
+        selected.setCurrentIndex(m_listModel->index(ListModel::firstConversationRow),
+                                 QItemSelectionModel::ClearAndSelect);
+    m_list->setFocus(Qt::TabFocusReason);
 }

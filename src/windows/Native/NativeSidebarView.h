@@ -36,6 +36,11 @@ public:
 
     QListView *list() const { return m_list; }
     QLineEdit *searchField() const { return m_searchField; }
+    // Empties the search field and shows every conversation again; false when it was empty.
+    bool clearSearch();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Everything the view shows, read from one source.
@@ -55,6 +60,8 @@ private:
     // The user chose an entry (or none): write it to the source.
     void choose(const std::optional<DetailSelection> &selection);
     void search(const QString &text);
+    // Down in the search field: the keyboard goes on to the entries the search found.
+    void enterResults();
 
     AppState &m_app;
     NativeChatModel &m_model;

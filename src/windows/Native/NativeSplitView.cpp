@@ -10,6 +10,7 @@
 #include "windows/ShownRefresh.h"
 
 #include <QBoxLayout>
+#include <QListView>
 #include <QPainter>
 #include <QSplitter>
 #include <QToolButton>
@@ -105,6 +106,11 @@ QWidget *NativeSplitView::detailToolbar()
     return bar;
 }
 
+bool NativeSplitView::clearSearch()
+{
+    return isVisible() && m_sidebar->clearSearch();
+}
+
 std::optional<DetailSelection> NativeSplitView::selection() const
 {
     return m_isLive ? m_app.selection() : m_model.route();
@@ -150,4 +156,19 @@ void NativeSplitView::showDetail(QWidget *detail, QWidget *toolbarItem)
     } else {
         m_toolbarRow->addStretch(1);
     }
+    orderTabStops();
+}
+
+void NativeSplitView::orderTabStops()
+{
+    // A detail made later stands last in the window's order; Tab follows the layout instead: the
+    // sidebar, the detail, the toolbar's button.
+    QWidget *previous = m_sidebar->list();
+    for (QWidget *stop : m_detail->findChildren<QWidget *>()) {
+        if (stop->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+    QWidget::setTabOrder(previous, m_profileButton);
 }

@@ -32,6 +32,8 @@ public:
     // What the detail column shows now: a NativeConversationView, a NativeProfileView or the placeholder.
     QWidget *detail() const { return m_detail; }
     QAbstractButton *profileButton() const { return m_profileButton; }
+    // Clears the search while the view shows one; false when there was none to clear.
+    bool clearSearch();
 
 private:
     std::optional<DetailSelection> selection() const;
@@ -39,6 +41,7 @@ private:
     void refreshDetail();
     void showDetail(QWidget *detail, QWidget *toolbarItem = nullptr);
     QWidget *detailToolbar();
+    void orderTabStops();
 
     AppState &m_app;
     NativeChatModel &m_model;
