@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -77,12 +79,18 @@ double cpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void runFor(int milliseconds)
+// Runs the event loop, idle when nothing happens, until `done` holds or `milliseconds` have passed.
+void runUntil(const std::function<bool()> &done, int milliseconds)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(50);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -123,7 +131,9 @@ int main(int argc, char **argv)
     const qint64 rssBefore = rssKiB();
     const double cpuBefore = cpuSeconds();
     client.start();
-    runFor(seconds * 1000);
+    runUntil([] { return false; }, 1000);
+    const qint64 rssAtOneSecond = rssKiB(); // past the first requests' own allocations
+    runUntil([] { return false; }, (seconds - 1) * 1000);
     const double cpu = cpuSeconds() - cpuBefore;
     const qint64 rssAfter = rssKiB();
     int connections = 0;
@@ -154,14 +164,13 @@ int main(int argc, char **argv)
     QElapsedTimer sinceGone;
     sinceGone.start();
     client.refresh();
-    while (client.connection() != StateClient::Connection::connected && sinceGone.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    runUntil([&] { return client.connection() == StateClient::Connection::connected; }, 15000);
     const bool recovered = client.connection() == StateClient::Connection::connected;
 
-    std::printf("%d s against an endless head: CPU %.1f s (%.0f %% of a core), RSS %.1f -> %.1f MB (%+.2f MB/s), "
-                "%d connections\n",
-                seconds, cpu, 100 * cpu / seconds, rssBefore / 1024.0, rssAfter / 1024.0,
-                (rssAfter - rssBefore) / 1024.0 / seconds, connections);
+    std::printf("%d s against an endless head: CPU %.1f s (%.0f %% of a core), RSS %.1f -> %.1f at 1 s -> %.1f MB "
+                "(%+.2f MB/s after the first second), %d connections\n",
+                seconds, cpu, 100 * cpu / seconds, rssBefore / 1024.0, rssAtOneSecond / 1024.0, rssAfter / 1024.0,
+                (rssAfter - rssAtOneSecond) / 1024.0 / (seconds - 1), connections);
     if (recovered)
         std::printf("after the server went: connected %.1f s later\n", sinceGone.elapsed() / 1000.0);
     else
