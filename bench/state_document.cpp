@@ -3,18 +3,24 @@
 // Usage: state_document [--only TEXT] [message counts…]   (default 1000 10000 100000, 200 peers each);
 // --only runs just the measurements whose names contain TEXT, e.g. to count one under callgrind.
 //        state_document --peak [message count]   (default 1000000): the peak memory and time of one read
-//        of a history of short chat lines.
+//        of a history of short chat lines; --read [message count]: the same history read by the state client
+//        from a server in a child process.
 
 #include "state/ContentNormalizer.h"
 #include "state/ConversationIndex.h"
+#include "state/StateClient.h"
 #include "state/StateModels.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -26,6 +32,10 @@
 #include <vector>
 
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -314,6 +324,62 @@ int measurePeak(int messageCount)
     return index.sessions().isEmpty() ? 1 : 0;
 }
 
+// The same history read by the state client from a server in a child process, as the window reads it:
+// whether it opens, how long the read takes and what it adds to this process at its peak.
+int measureRead(int argc, char **argv, int messageCount)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 1;
+    const pid_t server = ::fork();
+    if (server == 0) {
+        const QByteArray body = shortMessagesDocument(messageCount);
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + body;
+        for (;;) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            char request[4096];
+            (void)::recv(connection, request, sizeof request, 0);
+            for (qsizetype sent = 0, n = 0; sent < answer.size() && n >= 0; sent += n)
+                n = ::send(connection, answer.constData() + sent, static_cast<std::size_t>(answer.size() - sent),
+                           MSG_NOSIGNAL);
+            ::close(connection);
+        }
+    }
+    ::close(listener);
+    qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(ntohs(address.sin_port)));
+    QCoreApplication app(argc, argv);
+    StateClient client;
+    const qint64 before = statusKiB("VmRSS:");
+    resetPeak();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QObject::connect(&client, &StateClient::changed, &loop, [&] {
+        if (client.connection() != StateClient::Connection::connecting)
+            loop.quit();
+    });
+    client.refresh();
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 wallMs = wall.elapsed();
+    const qint64 peak = statusKiB("VmHWM:");
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    std::printf("%d messages read by the state client: %s, %lld messages, %lld ms; memory %.0f MB before, peak %.0f "
+                "MB (+%.0f MB)\n",
+                messageCount, client.connection() == StateClient::Connection::connected ? "connected" : "offline",
+                static_cast<long long>(client.state().messages.size()), static_cast<long long>(wallMs),
+                static_cast<double>(before) / 1024, static_cast<double>(peak) / 1024,
+                static_cast<double>(peak - before) / 1024);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -325,6 +391,8 @@ int main(int argc, char **argv)
             only = argv[++i];
         else if (std::string_view(argv[i]) == "--peak")
             return measurePeak(i + 1 < argc ? std::atoi(argv[i + 1]) : 1000000);
+        else if (std::string_view(argv[i]) == "--read")
+            return measureRead(argc, argv, i + 1 < argc ? std::atoi(argv[i + 1]) : 1000000);
         else
             sizes.push_back(std::atoi(argv[i]));
     }
