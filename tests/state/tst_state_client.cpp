@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void healthyStreamIsNeverCut();
     void largeDocumentOpens();
     void overLargeDocumentFailsTheReadNotTheProbe();
+    void anyAnswerEndsTheRead();
     void changeFloodCostsOneReadAtATime();
     void isolatedChangeReadsOnce();
 };
@@ -807,6 +809,35 @@ void StateClientTest::isolatedChangeReadsOnce()
         QTest::qWait(300);
         QCOMPARE(slow.reads, before + 1);
     }
+}
+
+// Random bytes, alone or after a head that announces a length or chunks, then the end of the connection:
+// every read ends, and a body that is a document is read.
+void StateClientTest::anyAnswerEndsTheRead()
+{
+    QRandomGenerator random(26);
+    const QList<QByteArray> heads{{},
+                                  "HTTP/1.1 200 OK\r\n",
+                                  "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n",
+                                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n"};
+    const QByteArray alphabet("0123456789abcdef\r\n:; {}[]\"HTP/.\0", 32);
+    QByteArray answer;
+    InProcessServer server([&](QTcpSocket *socket, const QByteArray &) {
+        socket->write(answer);
+        socket->disconnectFromHost();
+    });
+    StateClient client;
+    for (int round = 0; round < 300; ++round) {
+        answer = heads[round % heads.size()];
+        const int length = random.bounded(200);
+        for (int i = 0; i < length; ++i)
+            answer += alphabet[random.bounded(alphabet.size())];
+        QVERIFY2(finish(client.refresh()), answer.toPercentEncoding().constData());
+    }
+    answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n";
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
 }
 
 QTEST_GUILESS_MAIN(StateClientTest)
