@@ -86,9 +86,9 @@ private:
         Place place;
     };
 
-    // The place of a container opened now: under the current key of the innermost open object, or as the
-    // next element of the innermost open array.
-    Place placeOfNext() const
+    // The place of a container opened now, an object or an array: under the current key of the innermost
+    // open object, or as the next element of the innermost open array.
+    Place placeOfNext(bool object) const
     {
         if (m_frames.empty())
             return Place::root;
@@ -96,9 +96,9 @@ private:
         const auto underKey = [&](QStringView key) { return parent.object && m_members.back().first == key; };
         switch (parent.place) {
         case Place::root:
-            return underKey(u"messages") ? Place::messageList : Place::other;
+            return !object && underKey(u"messages") ? Place::messageList : Place::other;
         case Place::messageList:
-            return Place::message;
+            return object ? Place::message : Place::other;
         case Place::message:
             return underKey(u"content") ? Place::content : Place::other;
         case Place::content:
@@ -115,7 +115,7 @@ private:
             ++m_passing;
             return true;
         }
-        const Place place = m_deepValues == DeepValues::nullInMessageContent ? placeOfNext() : Place::other;
+        const Place place = m_deepValues == DeepValues::nullInMessageContent ? placeOfNext(object) : Place::other;
         if (m_frames.size() >= static_cast<std::size_t>(JSONValue::maximumDepth)) {
             if (place != Place::content)
                 return false;

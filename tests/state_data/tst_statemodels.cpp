@@ -99,6 +99,8 @@ private Q_SLOTS:
     void decodeNumbers();
     void decodeContentDepth_data();
     void decodeContentDepth();
+    void deepDocumentsReadAsTheReference_data();
+    void deepDocumentsReadAsTheReference();
     void decodeAgreesWithNlohmann();
     void contentTree();
     void objectKeys();
@@ -396,6 +398,37 @@ void StateModelsTest::decodeContentDepth()
     QCOMPARE(levels, std::min(depth, allowed));
     QCOMPARE(value.isNumber(), depth <= allowed);
     QCOMPARE(value.isNull(), depth > allowed);
+}
+
+void StateModelsTest::deepDocumentsReadAsTheReference_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("decodes");
+    const QByteArray deep = nested(JSONValue::maximumDepth);
+    const QByteArray message = R"({"id": "m", "peer": "a", "direction": "in", "type": "t", "createdAt": "x", )";
+    QTest::newRow("in content") << document(R"("messages": [)" + message + R"("content": )" + deep + "}]") << true;
+    QTest::newRow("in content of the second of two keys")
+        << document(R"("messages": [)" + message + R"("content": 1, "content": {"a": )" + deep + "}}]") << true;
+    QTest::newRow("under content of a message list that is an object")
+        << document(R"("messages": {"x": {"content": )" + deep + "}}") << false;
+    QTest::newRow("under content of a message that is an array")
+        << document(R"("messages": [[{"content": )" + deep + "}]]") << false;
+    QTest::newRow("in a message beside its content")
+        << document(R"("messages": [)" + message + R"("content": 1, "x": )" + deep + "}]") << false;
+    QTest::newRow("under content in a nested object")
+        << document(R"("extra": {"messages": [)" + message + R"("content": )" + deep + "}]}") << false;
+}
+
+// The decoder and the reference reading of nlohmann's tree agree on where deep values read as null.
+void StateModelsTest::deepDocumentsReadAsTheReference()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, decodes);
+    const std::optional<JSONValue> tree = StateDocumentReference::documentTree(json);
+    const std::optional<PanelState> reference = tree ? StateDocumentReference::read(*tree) : std::nullopt;
+    const std::optional<PanelState> state = PanelState::decode(json);
+    QCOMPARE(state.has_value(), decodes);
+    QVERIFY(state == reference);
 }
 
 namespace {
