@@ -2,18 +2,27 @@
 // the document, and deriving the conversation list from it.
 // Usage: state_document [--only TEXT] [message counts…]   (default 1000 10000 100000, 200 peers each);
 // --only runs just the measurements whose names contain TEXT, e.g. to count one under callgrind.
+//        state_document --peak [message count]   (default 1000000): the peak memory and time of one read
+//        of a history of short chat lines; --read [message count]: the same history read by the state client
+//        from a server in a child process.
 
 #include "state/ContentNormalizer.h"
 #include "state/ConversationIndex.h"
+#include "state/StateClient.h"
 #include "state/StateModels.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -21,6 +30,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,7 +108,7 @@ QString busiestPeer(const PanelState &state)
     return std::max_element(counts.cbegin(), counts.cend()).key();
 }
 
-Corpus makeCorpus(int messageCount)
+QByteArray generateDocument(int messageCount)
 {
     nlohmann::json contacts = nlohmann::json::array();
     for (int i = 0; i < peerCount; ++i)
@@ -121,10 +136,15 @@ Corpus makeCorpus(int messageCount)
         {"messages", std::move(messages)},
         {"pending", {{{"handle", "stranger"}, {"fingerprint", "SHA256:x"}}}},
     };
+    const std::string text = document.dump();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Corpus makeCorpus(int messageCount)
+{
     Corpus corpus;
     corpus.messages = messageCount;
-    const std::string text = document.dump();
-    corpus.json = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    corpus.json = generateDocument(messageCount);
     corpus.state = PanelState::decode(corpus.json).value();
     corpus.busiestPeer = busiestPeer(corpus.state);
     if (corpus.state.messages.size() != messageCount)
@@ -238,6 +258,128 @@ Timing time(const Measurement &measurement, const Corpus &corpus, qsizetype &che
     return {runs.front(), runs[runs.size() / 2]};
 }
 
+// Resident memory in KiB: now, and the peak since the last resetPeak().
+qint64 statusKiB(const char *field)
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    qint64 value = 0;
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::string_view(line).starts_with(field))
+            value = std::atoll(line + std::strlen(field));
+    }
+    if (status)
+        std::fclose(status);
+    return value;
+}
+
+void resetPeak()
+{
+    if (std::FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+// A history of short chat lines, about 113 bytes a message.
+QByteArray shortMessagesDocument(int messageCount)
+{
+    std::string text = R"({"self":{"handle":"me","fingerprint":"SHA256:me"},"messages":[)";
+    for (int i = 0; i < messageCount; ++i) {
+        const std::string n = std::to_string(i);
+        text.append(i ? "," : "").append(R"({"id":"m)").append(n).append(R"(","peer":")").append(peer(i));
+        text.append(R"(","direction":"in","type":"chat","createdAt":"2025-03-01T10:00:00Z","content":{"text":"ok )");
+        text.append(n).append(R"("}})");
+    }
+    text += "]}";
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One read of a large document as the state client makes it (decode, then the index), in a process that
+// holds only its bytes: the memory it adds at its peak and the time it takes.
+int measurePeak(int messageCount)
+{
+    QByteArray json = shortMessagesDocument(messageCount);
+    malloc_trim(0);
+    const qint64 before = statusKiB("VmRSS:");
+    resetPeak();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpuMillis();
+    std::optional<PanelState> state = PanelState::decode(json);
+    const double decodeMs = threadCpuMillis() - cpuBefore;
+    if (!state) {
+        std::printf("the document of %d messages does not read\n", messageCount);
+        return 1;
+    }
+    const ConversationIndex index(state->contacts, state->messages);
+    const double readMs = threadCpuMillis() - cpuBefore;
+    const qint64 wallMs = wall.elapsed();
+    const qint64 peak = statusKiB("VmHWM:");
+    std::printf("%d messages, %.1f MB: decode %.0f ms, decode + index %.0f ms CPU (%lld ms wall); "
+                "memory %.0f MB before, peak %.0f MB (+%.0f MB, %.1fx the document)\n",
+                messageCount, static_cast<double>(json.size()) / 1e6, decodeMs, readMs, static_cast<long long>(wallMs),
+                static_cast<double>(before) / 1024, static_cast<double>(peak) / 1024,
+                static_cast<double>(peak - before) / 1024, static_cast<double>(peak - before) * 1024 / json.size());
+    return index.sessions().isEmpty() ? 1 : 0;
+}
+
+// The same history read by the state client from a server in a child process, as the window reads it:
+// whether it opens, how long the read takes and what it adds to this process at its peak.
+int measureRead(int argc, char **argv, int messageCount)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 1;
+    const pid_t server = ::fork();
+    if (server == 0) {
+        const QByteArray body = shortMessagesDocument(messageCount);
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + body;
+        for (;;) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            char request[4096];
+            (void)::recv(connection, request, sizeof request, 0);
+            for (qsizetype sent = 0, n = 0; sent < answer.size() && n >= 0; sent += n)
+                n = ::send(connection, answer.constData() + sent, static_cast<std::size_t>(answer.size() - sent),
+                           MSG_NOSIGNAL);
+            ::close(connection);
+        }
+    }
+    ::close(listener);
+    qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(ntohs(address.sin_port)));
+    QCoreApplication app(argc, argv);
+    StateClient client;
+    const qint64 before = statusKiB("VmRSS:");
+    resetPeak();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QObject::connect(&client, &StateClient::changed, &loop, [&] {
+        if (client.connection() != StateClient::Connection::connecting)
+            loop.quit();
+    });
+    client.refresh();
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 wallMs = wall.elapsed();
+    const qint64 peak = statusKiB("VmHWM:");
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    std::printf("%d messages read by the state client: %s, %lld messages, %lld ms; memory %.0f MB before, peak %.0f "
+                "MB (+%.0f MB)\n",
+                messageCount, client.connection() == StateClient::Connection::connected ? "connected" : "offline",
+                static_cast<long long>(client.state().messages.size()), static_cast<long long>(wallMs),
+                static_cast<double>(before) / 1024, static_cast<double>(peak) / 1024,
+                static_cast<double>(peak - before) / 1024);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -247,6 +389,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--only" && i + 1 < argc)
             only = argv[++i];
+        else if (std::string_view(argv[i]) == "--peak")
+            return measurePeak(i + 1 < argc ? std::atoi(argv[i + 1]) : 1000000);
+        else if (std::string_view(argv[i]) == "--read")
+            return measureRead(argc, argv, i + 1 < argc ? std::atoi(argv[i + 1]) : 1000000);
         else
             sizes.push_back(std::atoi(argv[i]));
     }

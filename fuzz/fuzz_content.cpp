@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     FuzzInput::require(!ContentNormalizer::parts(*content).isEmpty(), "every content has a part");
     FuzzInput::require(!ContentNormalizer::preview(type, *content).isEmpty(), "every content has a preview");
-    FuzzInput::require(ContentNormalizer::searchText(*content).size() <= ContentNormalizer::searchTextMaximumLength + 1,
+    // Its plain texts come from the input; what the pretty-printer adds is bounded.
+    FuzzInput::require(ContentNormalizer::searchText(*content).size() <=
+                           static_cast<qsizetype>(size) + ContentNormalizer::searchTextMaximumPrettyLength + 1,
                        "the search text stays within its bound");
     FuzzInput::require(content->pretty().size() <= JSONValue::prettyMaximumLength + 1,
                        "the pretty text stays within its bound");

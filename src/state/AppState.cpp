@@ -42,8 +42,7 @@ void AppState::markSelectionRead()
 {
     if (!m_selection || m_selection->kind != DetailSelection::Kind::conversation)
         return;
-    if (const std::optional<double> newest = index().newestTime(m_selection->handle))
-        m_unread.markReadUpTo(m_selection->handle, *newest);
+    m_unread.markRead(m_selection->handle, index());
 }
 
 void AppState::setSearchText(const QString &text)
@@ -74,7 +73,7 @@ QList<Message> AppState::conversation(const QString &peer) const
 
 int AppState::unreadCount(const QString &peer) const
 {
-    return index().countNewerThan(peer, m_unread.threshold(peer));
+    return m_unread.unreadCount(peer, index());
 }
 
 std::optional<Contact> AppState::contact(const QString &handle) const

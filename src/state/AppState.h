@@ -55,7 +55,7 @@ public:
     QList<Session> filteredSessions() const;
     // The peer's messages, oldest first.
     QList<Message> conversation(const QString &peer) const;
-    // The peer's messages newer than its read mark, from the times read once per document.
+    // The peer's messages newer than its read mark.
     int unreadCount(const QString &peer) const;
     std::optional<Contact> contact(const QString &handle) const;
     // What all of the above are read from: the client's, derived once per document.

@@ -158,42 +158,68 @@ std::optional<QString> partPreview(const ContentPart &part)
         part);
 }
 
-void appendSearchTexts(const ContentPart &part, QStringList &texts)
-{
-    const auto optional = [&texts](const std::optional<QString> &text) {
-        if (text)
-            texts.append(*text);
-    };
-    std::visit(Overloaded{
-                   [&](const TextPart &p) { texts.append(p.text); },
-                   [&](const CodePart &p) {
-                       texts.append(p.code);
-                       optional(p.lang);
-                       optional(p.path);
+// The search texts of a content's parts, the pretty-printed ones within one bound.
+class SearchTexts {
+public:
+    void append(const ContentPart &part)
+    {
+        const auto optional = [this](const std::optional<QString> &text) {
+            if (text)
+                m_texts.append(*text);
+        };
+        std::visit(Overloaded{
+                       [&](const TextPart &p) { m_texts.append(p.text); },
+                       [&](const CodePart &p) {
+                           m_texts.append(p.code);
+                           optional(p.lang);
+                           optional(p.path);
+                       },
+                       [&](const FilePart &p) {
+                           m_texts.append(p.name);
+                           optional(p.mime);
+                       },
+                       [&](const ImagePart &p) { optional(p.alt); },
+                       [&](const DataPart &p) { appendPretty(p.json); },
+                       [&](const ToolCallPart &p) {
+                           m_texts.append(p.name);
+                           if (p.args)
+                               appendPretty(*p.args);
+                       },
+                       [&](const ToolResultPart &p) {
+                           if (p.result)
+                               appendPretty(*p.result);
+                           optional(p.error);
+                       },
+                       [&](const UnknownPart &p) {
+                           m_texts.append(p.kind);
+                           appendPretty(p.raw);
+                       },
                    },
-                   [&](const FilePart &p) {
-                       texts.append(p.name);
-                       optional(p.mime);
-                   },
-                   [&](const ImagePart &p) { optional(p.alt); },
-                   [&](const DataPart &p) { texts.append(p.json.pretty()); },
-                   [&](const ToolCallPart &p) {
-                       texts.append(p.name);
-                       if (p.args)
-                           texts.append(p.args->pretty());
-                   },
-                   [&](const ToolResultPart &p) {
-                       if (p.result)
-                           texts.append(p.result->pretty());
-                       optional(p.error);
-                   },
-                   [&](const UnknownPart &p) {
-                       texts.append(p.kind);
-                       texts.append(p.raw.pretty());
-                   },
-               },
-               part);
-}
+                   part);
+    }
+
+    QString joined() const { return m_texts.join(u' ').toLower(); }
+
+private:
+    // Once the bound is reached no more is printed, so the work stays within it too.
+    void appendPretty(const JSONValue &value)
+    {
+        if (m_prettyLength >= ContentNormalizer::searchTextMaximumPrettyLength)
+            return;
+        const QString text = value.pretty();
+        m_prettyLength += 1 + text.size();
+        const qsizetype over = m_prettyLength - ContentNormalizer::searchTextMaximumPrettyLength;
+        if (over <= 0) {
+            m_texts.append(text);
+            return;
+        }
+        m_texts.append(Text::leadingCodeUnits(text, text.size() - over) + Text::ellipsis);
+        m_prettyLength = ContentNormalizer::searchTextMaximumPrettyLength;
+    }
+
+    QStringList m_texts;
+    qsizetype m_prettyLength = -1; // of the pretty texts joined, each after a space but the first
+};
 
 } // namespace
 
@@ -266,19 +292,12 @@ QString preview(const QString &type, const JSONValue &content)
 
 QString searchText(const JSONValue &content)
 {
-    QStringList texts;
-    qsizetype length = -1; // of the texts joined, each after a space but the first
-    walkParts(content, [&](const ContentPart &part) {
-        const qsizetype before = texts.size();
-        appendSearchTexts(part, texts);
-        for (qsizetype i = before; i < texts.size(); ++i)
-            length += texts.at(i).size() + 1;
-        return length > searchTextMaximumLength;
+    SearchTexts texts;
+    walkParts(content, [&texts](const ContentPart &part) {
+        texts.append(part);
+        return false;
     });
-    const QString joined = texts.join(u' ');
-    if (joined.size() > searchTextMaximumLength)
-        return (Text::leadingCodeUnits(joined, searchTextMaximumLength) + Text::ellipsis).toLower();
-    return joined.toLower();
+    return texts.joined();
 }
 
 } // namespace ContentNormalizer

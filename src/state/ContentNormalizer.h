@@ -73,11 +73,12 @@ QList<ContentPart> parts(const JSONValue &content);
 // The sidebar's one-line text: from the family's title keys when the type has a family, else from the
 // first part that has something to show; "{ } structured data" when nothing has.
 QString preview(const QString &type, const JSONValue &content);
-// The searchable texts of all parts, joined with single spaces and lower-cased. A longer text than
-// `searchTextMaximumLength` UTF-16 code units is cut there and ends in "…"; the parts after the cut are
-// not read.
+// The searchable texts of all parts, joined with single spaces and lower-cased. The texts of text, code,
+// file, image and tool parts are whole; the pretty-printed JSON of the others (whose indentation can make
+// it far longer than the content) takes at most `searchTextMaximumPrettyLength` UTF-16 code units in all,
+// spaces between them counted, and is cut there with "…".
 QString searchText(const JSONValue &content);
-inline constexpr qsizetype searchTextMaximumLength = 65536;
+inline constexpr qsizetype searchTextMaximumPrettyLength = 65536;
 // The first of `keys` whose value is a string of at least one character, in a non-empty object; the
 // reading of a family's title keys.
 std::optional<QString> firstNonEmpty(const JSONValue &content, std::initializer_list<QStringView> keys);

@@ -12,9 +12,15 @@ using NlohmannJson = nlohmann::json;
 
 // Builds a JSONValue straight from nlohmann's parser events, without an intermediate nlohmann tree: each
 // container becomes one allocation, and repeated keys share one string. Reads the texts that simdjson
-// refuses.
+// refuses. nlohmann's parser keeps its own stack rather than recursing, so a text of any depth is read
+// through: where deep values read as null, the containers past the bound are passed over, counted only.
 class JSONDocumentReader::NlohmannBuilder {
 public:
+    explicit NlohmannBuilder(DeepValues deepValues)
+        : m_deepValues(deepValues)
+    {
+    }
+
     bool null() { return add(JSONValue()); }
     bool boolean(bool value) { return add(JSONValue::fromBool(value)); }
     bool number_integer(NlohmannJson::number_integer_t value)
@@ -29,16 +35,19 @@ public:
     {
         return add(JSONValue::fromNumber(value));
     }
-    bool string(NlohmannJson::string_t &value) { return add(JSONValue::fromString(fromUtf8(value))); }
+    bool string(NlohmannJson::string_t &value) { return m_passing > 0 || add(JSONValue::fromString(fromUtf8(value))); }
     bool binary(NlohmannJson::binary_t &) { return false; }
     bool start_object(std::size_t) { return open(true); }
     bool key(NlohmannJson::string_t &value)
     {
-        m_members.emplace_back(internedKey(value), JSONValue());
+        if (m_passing == 0)
+            m_members.emplace_back(internedKey(value), JSONValue());
         return true;
     }
     bool end_object()
     {
+        if (m_passing > 0)
+            return passOver();
         const std::size_t first = close();
         JSONValue object = JSONValue::objectFrom(std::span<JSONValue::Member>(m_members).subspan(first));
         m_members.resize(first);
@@ -47,6 +56,8 @@ public:
     bool start_array(std::size_t) { return open(false); }
     bool end_array()
     {
+        if (m_passing > 0)
+            return passOver();
         const std::size_t first = close();
         JSONValue array = JSONValue::arrayFrom(std::span<JSONValue>(m_elements).subspan(first));
         m_elements.resize(first);
@@ -58,25 +69,60 @@ public:
         return false;
     }
 
-    static std::optional<JSONValue> parse(const QByteArray &bytes)
+    static std::optional<JSONValue> parse(const QByteArray &bytes, DeepValues deepValues)
     {
-        NlohmannBuilder builder;
+        NlohmannBuilder builder(deepValues);
         if (!NlohmannJson::sax_parse(bytes.cbegin(), bytes.cend(), &builder))
             return std::nullopt;
         return std::move(builder.m_root);
     }
 
 private:
+    // Where a container stands in the state document, as far as the depth rule cares.
+    enum class Place { root, messageList, message, content, other };
     struct Frame {
         bool object;
         std::size_t first; // of its members or elements on their stack
+        Place place;
     };
+
+    // The place of a container opened now, an object or an array: under the current key of the innermost
+    // open object, or as the next element of the innermost open array.
+    Place placeOfNext(bool object) const
+    {
+        if (m_frames.empty())
+            return Place::root;
+        const Frame &parent = m_frames.back();
+        const auto underKey = [&](QStringView key) { return parent.object && m_members.back().first == key; };
+        switch (parent.place) {
+        case Place::root:
+            return !object && underKey(u"messages") ? Place::messageList : Place::other;
+        case Place::messageList:
+            return object ? Place::message : Place::other;
+        case Place::message:
+            return underKey(u"content") ? Place::content : Place::other;
+        case Place::content:
+            return Place::content;
+        case Place::other:
+            break;
+        }
+        return Place::other;
+    }
 
     bool open(bool object)
     {
-        if (m_frames.size() >= static_cast<std::size_t>(JSONValue::maximumDepth))
-            return false;
-        m_frames.push_back({object, object ? m_members.size() : m_elements.size()});
+        if (m_passing > 0) {
+            ++m_passing;
+            return true;
+        }
+        const Place place = m_deepValues == DeepValues::nullInMessageContent ? placeOfNext(object) : Place::other;
+        if (m_frames.size() >= static_cast<std::size_t>(JSONValue::maximumDepth)) {
+            if (place != Place::content)
+                return false;
+            m_passing = 1; // this container and all it holds read as null
+            return true;
+        }
+        m_frames.push_back({object, object ? m_members.size() : m_elements.size(), place});
         return true;
     }
     std::size_t close()
@@ -85,8 +131,12 @@ private:
         m_frames.pop_back();
         return first;
     }
+    // The end of a container being passed over; the outermost one becomes null.
+    bool passOver() { return --m_passing > 0 || add(JSONValue()); }
     bool add(JSONValue value)
     {
+        if (m_passing > 0)
+            return true;
         if (m_frames.empty())
             m_root = std::move(value);
         else if (m_frames.back().object)
@@ -106,11 +156,13 @@ private:
         return text;
     }
 
+    const DeepValues m_deepValues;
     std::vector<Frame> m_frames;
     std::vector<JSONValue::Member> m_members; // of every open object, in order; a key waits here for its value
     std::vector<JSONValue> m_elements;        // of every open array, in order
     std::unordered_map<std::string, QString> m_keyCache;
     std::optional<JSONValue> m_root;
+    std::size_t m_passing = 0; // how deep inside a container that is passed over
 };
 
 std::optional<JSONDocumentReader::DomValue> JSONDocumentReader::parse(const QByteArray &bytes)
@@ -127,9 +179,9 @@ std::optional<JSONDocumentReader::DomValue> JSONDocumentReader::parse(const QByt
     return DomValue(*this, root);
 }
 
-std::optional<JSONValue> JSONDocumentReader::readWithNlohmann(const QByteArray &bytes)
+std::optional<JSONValue> JSONDocumentReader::readWithNlohmann(const QByteArray &bytes) const
 {
-    return NlohmannBuilder::parse(bytes);
+    return NlohmannBuilder::parse(bytes, m_deepValues);
 }
 
 JSONValue JSONDocumentReader::tree(simdjson::dom::element element)

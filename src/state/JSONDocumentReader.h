@@ -30,8 +30,22 @@ public:
     class DomValue;
     class TreeValue;
 
+    // What becomes of a value nested deeper than JSONValue::maximumDepth.
+    enum class DeepValues {
+        failTheText,
+        // Inside a message's content (the value under "content" of an element of the state document's
+        // "messages") such a value reads as null, as a value that no reading rule accepts; elsewhere it
+        // fails the text.
+        nullInMessageContent,
+    };
+
+    explicit JSONDocumentReader(DeepValues deepValues = DeepValues::failTheText)
+        : m_deepValues(deepValues)
+    {
+    }
+
     // `read` applied to the root of the text, as a DomValue or a TreeValue; nullopt when the bytes are not
-    // exactly one JSON value or nest deeper than JSONValue::maximumDepth.
+    // exactly one JSON value or nest too deeply (above).
     template<typename Read>
     auto read(const QByteArray &bytes, Read read) -> decltype(read(std::declval<const TreeValue &>()));
 
@@ -47,8 +61,9 @@ private:
 
     // The root of the text; nullopt when simdjson refuses it. The value lives as long as the reader.
     std::optional<DomValue> parse(const QByteArray &bytes);
-    // A text simdjson refused, as nlohmann reads it; nullopt when it is not JSON or nests too deeply.
-    static std::optional<JSONValue> readWithNlohmann(const QByteArray &bytes);
+    // A text simdjson refused (a deep one among them), as nlohmann reads it; nullopt when it is not JSON
+    // or nests too deeply.
+    std::optional<JSONValue> readWithNlohmann(const QByteArray &bytes) const;
     // Each container becomes one allocation, and repeated keys share one string.
     JSONValue tree(simdjson::dom::element element);
     // Keys and texts that recur share one string.
@@ -65,6 +80,7 @@ private:
         }
     };
 
+    const DeepValues m_deepValues;
     simdjson::dom::parser m_parser;
     std::vector<JSONValue::Member> m_members; // of every object being read, in order
     std::vector<JSONValue> m_elements;        // of every array being read, in order

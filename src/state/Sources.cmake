@@ -9,6 +9,8 @@ target_sources(quillmote_core PRIVATE
     state/DaemonManager.h
     state/Format.cpp
     state/Format.h
+    state/HttpGet.cpp
+    state/HttpGet.h
     state/JSONDocumentReader.cpp
     state/JSONDocumentReader.h
     state/JSONValue.cpp

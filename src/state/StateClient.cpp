@@ -4,30 +4,13 @@
 #include "common/Text.h"
 #include "state/DaemonManager.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include <QCoroSignal>
 
 #include <coroutine>
 #include <malloc.h>
 #include <system_error>
 
 namespace {
-
-// The process's HTTP client for reads and probes, created on first use on the main thread. Never deleted,
-// so a read still in flight at exit has somewhere to finish.
-QNetworkAccessManager &sharedNetwork()
-{
-    static QNetworkAccessManager *const manager = [] {
-        auto *created = new QNetworkAccessManager;
-        created->setProxy(QNetworkProxy::NoProxy); // the server is on the loopback interface
-        return created;
-    }();
-    return *manager;
-}
 
 // Resumes the awaiting coroutine after `delay` on the main scheduler.
 struct Pause {
@@ -40,8 +23,8 @@ struct Pause {
     void await_resume() const noexcept {}
 };
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+struct LaterDeleter {
+    void operator()(QObject *object) const { object->deleteLater(); }
 };
 
 } // namespace
@@ -145,52 +128,19 @@ void StateClient::start()
     connectSSE();
 }
 
-QCoro::Task<StateClient::Answer> StateClient::get(const QString &path, std::chrono::milliseconds timeout,
+QCoro::Task<StateClient::Answer> StateClient::get(HttpGet::Body body, std::chrono::milliseconds timeout,
                                                   std::chrono::milliseconds deadline)
 {
-    QNetworkRequest request(m_baseURL.resolved(QUrl(path)));
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sharedNetwork().get(request));
-    // Progress past the bound fails the read below; the reply's buffer also stops downloading at twice
-    // the bound, so however fast the server sends, no more is held before the failure takes effect.
-    reply->setReadBufferSize(2 * maximumBodyBytes);
-    // Why the answer was cut short, if it was. The abort is queued, so the reply is never ended from
-    // inside one of its own signals.
-    const auto cut = std::make_shared<QString>();
-    QNetworkReply *const pending = reply.get();
-    const auto cutShort = [pending, cut](QString why) {
-        if (!cut->isEmpty() || pending->isFinished())
-            return;
-        *cut = std::move(why);
-        QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
-    };
-    const auto tooLarge = [cutShort] {
-        cutShort(QStringLiteral("the answer is larger than %1 bytes").arg(maximumBodyBytes));
-    };
-    // An announced length tells at once; otherwise what has arrived does.
-    connect(pending, &QNetworkReply::downloadProgress, pending, [tooLarge](qint64, qint64 total) {
-        if (total > maximumBodyBytes)
-            tooLarge();
-    });
-    connect(pending, &QNetworkReply::readyRead, pending, [pending, tooLarge] {
-        if (pending->bytesAvailable() > maximumBodyBytes)
-            tooLarge();
-    });
-    QTimer::singleShot(deadline, pending, [cutShort, deadline] {
-        cutShort(QStringLiteral("no whole answer within %1 s")
-                     .arg(std::chrono::duration_cast<std::chrono::seconds>(deadline).count()));
-    });
-    co_await pending;
-    if (!cut->isEmpty())
-        co_return Answer{std::nullopt, *cut};
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        co_return Answer{std::nullopt, reply->errorString()};
-    if (status.toInt() != 200)
-        co_return Answer{std::nullopt, QStringLiteral("bad server response (HTTP %1)").arg(status.toInt())};
-    co_return Answer{reply->readAll(), {}};
+    const std::unique_ptr<HttpGet, LaterDeleter> request(
+        new HttpGet(static_cast<quint16>(m_port), "/api/state", {}, body, {timeout, deadline, maximumBodyBytes}));
+    HttpGet *const pending = request.get();
+    pending->start();
+    co_await qCoro(pending, &HttpGet::finished);
+    if (!pending->failure().isEmpty())
+        co_return Answer{std::nullopt, pending->failure()};
+    if (*pending->status() != 200)
+        co_return Answer{std::nullopt, QStringLiteral("bad server response (HTTP %1)").arg(*pending->status())};
+    co_return Answer{pending->takeBody(), {}};
 }
 
 // Off the main thread: a large document takes a while to read, and the window must not stall on it.
@@ -227,8 +177,7 @@ QCoro::Task<> StateClient::refresh()
 {
     QPointer<StateClient> self(this);
     const quint64 sequence = ++m_readsSent;
-    const QString path = QStringLiteral("api/state");
-    Answer answer = co_await get(path, readTimeout, readDeadline);
+    Answer answer = co_await get(HttpGet::Body::kept, readTimeout, readDeadline);
     Decoded document;
     if (self && answer.body) {
         // The server repeats itself between changes: the same bytes give the same document.
@@ -290,8 +239,7 @@ QCoro::Task<> StateClient::autoStart()
 
 QCoro::Task<bool> StateClient::isServerResponding()
 {
-    const QString path = QStringLiteral("api/state");
-    const Answer answer = co_await get(path, probeTimeout, probeDeadline);
+    const Answer answer = co_await get(HttpGet::Body::none, probeTimeout, probeDeadline);
     co_return answer.body.has_value();
 }
 
@@ -359,13 +307,6 @@ void StateClient::startPolling()
 
 void StateClient::connectSSE()
 {
-    QNetworkRequest request(m_baseURL.resolved(QUrl(QStringLiteral("events"))));
-    request.setRawHeader("Accept", "text/event-stream");
-    request.setTransferTimeout(0);
-
-    // A client of its own per stream, freed once the stream has ended.
-    auto *network = new QNetworkAccessManager(this);
-    network->setProxy(QNetworkProxy::NoProxy);
     QPointer<StateClient> self(this);
     auto delegate = std::make_shared<SSEDelegate>(
         [self] {
@@ -376,17 +317,20 @@ void StateClient::connectSSE()
             if (self)
                 self->scheduleSSEReconnect();
         });
-    QNetworkReply *reply = network->get(request);
-    connect(reply, &QIODevice::readyRead, this, [reply, delegate] {
-        if (!delegate->receive(reply->readAll()))
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [network, delegate] {
-        network->deleteLater();
+    // Its head is bounded like any answer's; its body has no time-out.
+    auto *stream = new HttpGet(static_cast<quint16>(m_port), "/events", {{"Accept", "text/event-stream"}},
+                               HttpGet::Body::streamed, {std::chrono::milliseconds(0), streamHeadDeadline, 0}, this);
+    stream->received = [stream, delegate](QByteArrayView chunk) {
+        if (!delegate->receive(chunk))
+            stream->abort();
+    };
+    connect(stream, &HttpGet::finished, this, [stream, delegate] {
+        stream->deleteLater();
         delegate->complete();
     });
     m_sseDelegate = delegate;
-    m_sseTask = reply;
+    m_sseTask = stream;
+    stream->start();
 }
 
 void StateClient::scheduleSSEReconnect()

@@ -3,6 +3,7 @@
 #include "common/Scheduler.h"
 #include "common/SerialWorker.h"
 #include "state/ConversationIndex.h"
+#include "state/HttpGet.h"
 #include "state/StateModels.h"
 
 #include <QByteArray>
@@ -20,7 +21,6 @@
 #include <optional>
 
 class Logger;
-class QNetworkReply;
 
 // Splits the server's event stream into lines and announces every "event: changed" (or "event:changed")
 // line; every other line is ignored. Chunks may split a line anywhere.
@@ -62,8 +62,12 @@ public:
     // bytes trickle in (the time-outs above only bound the silence between them).
     static constexpr std::chrono::milliseconds readDeadline{10000};
     static constexpr std::chrono::milliseconds probeDeadline{5000};
-    // A longer answer fails the read before more of it is held.
-    static constexpr qint64 maximumBodyBytes = 32 * 1024 * 1024;
+    // The event stream's head must have come within this time; its body may rest for ever.
+    static constexpr std::chrono::milliseconds streamHeadDeadline{10000};
+    // A longer answer fails the read before more of it is held. A read holds about eight times its
+    // document at its peak (the bytes, the decoded records and their index), so this bound keeps a read
+    // near 2 GB, and a history of two million short messages still opens.
+    static constexpr qint64 maximumBodyBytes = 256 * 1024 * 1024;
     static constexpr Scheduler::Duration pollInterval{2000};
     static constexpr Scheduler::Duration reconnectDelay{3000};
     static constexpr Scheduler::Duration spawnProbePause{500};
@@ -109,9 +113,9 @@ Q_SIGNALS:
 private:
     struct Answer;
 
-    // `timeout` bounds the silence between bytes, `deadline` the whole answer; an answer past
-    // maximumBodyBytes fails too.
-    QCoro::Task<Answer> get(const QString &path, std::chrono::milliseconds timeout, std::chrono::milliseconds deadline);
+    // GET /api/state. `timeout` bounds the silence between bytes, `deadline` the awaited part: the whole
+    // answer, or its head when the body is not read; a body past maximumBodyBytes fails too.
+    QCoro::Task<Answer> get(HttpGet::Body body, std::chrono::milliseconds timeout, std::chrono::milliseconds deadline);
     // A decoded answer and its index, or none when a later answer came while this one waited for the
     // worker.
     struct Decoded {
@@ -139,7 +143,7 @@ private:
     Connection m_connection = Connection::connecting;
     qint64 m_port;
     QUrl m_baseURL;
-    QPointer<QNetworkReply> m_sseTask;
+    QPointer<HttpGet> m_sseTask;
     std::shared_ptr<SSEDelegate> m_sseDelegate;
     std::optional<Scheduler::JobId> m_pollTimer;
     bool m_started = false;

@@ -138,7 +138,7 @@ const PanelState &PanelState::empty()
 
 std::optional<PanelState> PanelState::decode(const QByteArray &json)
 {
-    JSONDocumentReader reader;
+    JSONDocumentReader reader(JSONDocumentReader::DeepValues::nullInMessageContent);
     return reader.read(json, [](const auto &document) { return readState(document); });
 }
 

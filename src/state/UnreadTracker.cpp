@@ -3,9 +3,7 @@
 #include "common/Json.h"
 #include "common/Text.h"
 #include "platform/UserDefaults.h"
-#include "state/Format.h"
 
-#include <algorithm>
 #include <limits>
 
 UnreadTracker::UnreadTracker(UserDefaults &defaults, QObject *parent)
@@ -34,34 +32,24 @@ double UnreadTracker::threshold(const QString &peer) const
     return mark != m_lastReadMillis.cend() ? mark->millis : std::numeric_limits<double>::lowest();
 }
 
-int UnreadTracker::unreadCount(const QString &peer, const QList<Message> &messages) const
+int UnreadTracker::unreadCount(const QString &peer, const ConversationIndex &conversations) const
 {
-    const double after = threshold(peer);
-    return static_cast<int>(std::count_if(messages.cbegin(), messages.cend(), [after](const Message &message) {
-        return messageTimeMillis(message.createdAt) > after;
-    }));
+    return conversations.countNewerThan(peer, threshold(peer));
 }
 
-void UnreadTracker::markRead(const QString &peer, const QList<Message> &messages)
+void UnreadTracker::markRead(const QString &peer, const ConversationIndex &conversations)
 {
-    if (messages.isEmpty())
+    const std::optional<double> newest = conversations.newestTime(peer);
+    if (!newest)
         return;
-    double newest = std::numeric_limits<double>::lowest();
-    for (const Message &message : messages)
-        newest = std::max(newest, messageTimeMillis(message.createdAt));
-    markReadUpTo(peer, newest);
-}
-
-void UnreadTracker::markReadUpTo(const QString &peer, double newest)
-{
     const QString key = Text::canonicalForm(peer);
     const auto mark = m_lastReadMillis.find(key);
     if (mark != m_lastReadMillis.end()) {
-        if (newest <= mark->millis)
+        if (*newest <= mark->millis)
             return;
-        mark->millis = newest;
+        mark->millis = *newest;
     } else {
-        m_lastReadMillis.insert(key, Mark{peer, newest});
+        m_lastReadMillis.insert(key, Mark{peer, *newest});
     }
     Q_EMIT changed();
     persist();

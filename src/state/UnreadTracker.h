@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/StateModels.h"
+#include "state/ConversationIndex.h"
 
 #include <QHash>
 #include <QList>
@@ -22,15 +22,12 @@ public:
     // stays untouched until a mark is set.
     explicit UnreadTracker(UserDefaults &defaults, QObject *parent = nullptr);
 
-    // The messages of either direction newer than the peer's mark; all of them when it has none.
-    int unreadCount(const QString &peer, const QList<Message> &messages) const;
-    // The time of the peer's mark: messages after it are unread. The lowest double when it has none.
-    double threshold(const QString &peer) const;
-    // Moves the peer's mark up to its newest message and stores the marks; nothing for an empty list or
-    // when no message is newer than the mark.
-    void markRead(const QString &peer, const QList<Message> &messages);
-    // The same for a thread whose newest message has the time `newestMillis`.
-    void markReadUpTo(const QString &peer, double newestMillis);
+    // The peer's messages in `conversations`, of either direction, newer than its mark; all of them when
+    // it has none. Counted from the times the index read once per document.
+    int unreadCount(const QString &peer, const ConversationIndex &conversations) const;
+    // Moves the peer's mark up to its newest message in `conversations` and stores the marks; nothing when
+    // it has no message there or none newer than the mark.
+    void markRead(const QString &peer, const ConversationIndex &conversations);
 
 Q_SIGNALS:
     // After a mark has moved.
@@ -42,6 +39,8 @@ private:
         double millis;
     };
 
+    // The time of the peer's mark: messages after it are unread. The lowest double when it has none.
+    double threshold(const QString &peer) const;
     void persist();
 
     UserDefaults &m_defaults;

@@ -21,7 +21,7 @@ std::optional<DetailSelection> conversationWith(const QString &peer)
 
 int unread(AppState &app, const QString &peer)
 {
-    return app.unread().unreadCount(peer, app.conversation(peer));
+    return app.unread().unreadCount(peer, app.index());
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -124,7 +124,16 @@ private Q_SLOTS:
     void ensureServerRunningGivesUpOnSilentChild();
     void startsTheSilentServer();
     void endlessAnswerFailsTheRead();
+    void tricklingAnswerMeetsItsDeadline_data();
     void tricklingAnswerMeetsItsDeadline();
+    void endlessHeadEndsEveryRead_data();
+    void endlessHeadEndsEveryRead();
+    void brokenStreamHeadReconnects_data();
+    void brokenStreamHeadReconnects();
+    void healthyStreamIsNeverCut();
+    void largeDocumentOpens();
+    void overLargeDocumentFailsTheReadNotTheProbe();
+    void anyAnswerEndsTheRead();
     void changeFloodCostsOneReadAtATime();
     void isolatedChangeReadsOnce();
 };
@@ -387,7 +396,7 @@ void StateClientTest::oneReconnectPerStreamEnd()
     QTRY_COMPARE(web.count(QStringLiteral("GET /events")), 4);
     // Ended streams are freed with their HTTP clients: at most the current one is left.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE_LE(client.findChildren<QNetworkAccessManager *>().size(), 1);
+    QCOMPARE_LE(client.findChildren<HttpGet *>().size(), 1);
 }
 
 void StateClientTest::endlessLineReopensStream()
@@ -521,6 +530,38 @@ void answerWithoutEnd(QTcpSocket *socket, const QByteArray &contentType)
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nConnection: close\r\n\r\n");
 }
 
+// Writes `piece` to the socket again and again until the client goes: once every `interval`, or with
+// none as fast as the client takes it. Counts the bytes written into `written`.
+void feedWithoutEnd(QTcpSocket *socket, const QByteArray &piece, std::chrono::milliseconds interval, qint64 &written)
+{
+    auto *feeder = new QTimer(socket);
+    QObject::connect(feeder, &QTimer::timeout, socket, [socket, piece, interval, &written] {
+        do {
+            if (socket->state() != QAbstractSocket::ConnectedState || socket->write(piece) != piece.size())
+                return;
+            written += piece.size();
+        } while (interval.count() == 0 && socket->bytesToWrite() < 4 * (1 << 20));
+    });
+    feeder->start(interval);
+}
+
+// Header lines without end: one that never ends, or short ones; what a bounded client reports of each.
+struct EndlessHead {
+    const char *name;
+    QByteArray piece;
+    QString failure;
+};
+
+QList<EndlessHead> endlessHeads()
+{
+    QByteArray lines;
+    for (int line = 0; line < 4096; ++line)
+        lines += "X-Pad-" + QByteArray::number(line) + ": a\r\n";
+    return {{"one endless line", QByteArray("X-Pad: ") + QByteArray(64 * 1024, 'a'),
+             QStringLiteral("the answer's head is longer than 65536 bytes")},
+            {"short lines", lines, QStringLiteral("the answer's head has more than 100 lines")}};
+}
+
 // A server whose every /api/state answer comes `delay` after the request, as from a busy server, and
 // whose event stream the test writes to; it counts the reads.
 struct SlowStateServer {
@@ -556,14 +597,7 @@ void StateClientTest::endlessAnswerFailsTheRead()
         }
         answerWithoutEnd(socket, "application/json");
         socket->write(R"({"messages":[)");
-        auto *feeder = new QTimer(socket);
-        QObject::connect(feeder, &QTimer::timeout, socket, [socket, &streamed] {
-            const QByteArray chunk(1 << 20, ' ');
-            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size() &&
-                   socket->write(chunk) == chunk.size())
-                streamed += chunk.size();
-        });
-        feeder->start(0);
+        feedWithoutEnd(socket, QByteArray(1 << 20, ' '), 0ms, streamed);
     });
     ScopedLogCapture log;
     StateClient client;
@@ -575,20 +609,30 @@ void StateClientTest::endlessAnswerFailsTheRead()
     QCOMPARE(client.connection(), StateClient::Connection::offline);
     QCOMPARE(client.state().messages.size(), 1); // the last good state stays
     QVERIFY2(
-        log->contains(category, LogLevel::Info, QStringLiteral("offline: the answer is larger than 33554432 bytes")),
+        log->contains(category, LogLevel::Info,
+                      QStringLiteral("offline: the answer is larger than %1 bytes").arg(StateClient::maximumBodyBytes)),
         qPrintable(log->messages(category).join(u'\n')));
     // The read stopped at the bound, not at the end of what the server would send.
     QVERIFY2(streamed < 3 * StateClient::maximumBodyBytes, qPrintable(QString::number(streamed)));
 }
 
+void StateClientTest::tricklingAnswerMeetsItsDeadline_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("piece");
+    QTest::newRow("the body") << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") << QByteArray(" ");
+    QTest::newRow("the head") << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X: a\r\n");
+}
+
 void StateClientTest::tricklingAnswerMeetsItsDeadline()
 {
-    // One byte a second never trips the idle time-out; the deadline of the whole answer ends it.
-    InProcessServer server([](QTcpSocket *socket, const QByteArray &) {
-        answerWithoutEnd(socket, "application/json");
-        auto *trickle = new QTimer(socket);
-        QObject::connect(trickle, &QTimer::timeout, socket, [socket] { socket->write(" "); });
-        trickle->start(1000);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, piece);
+    // A piece a second never trips the idle time-out; the deadline of the whole answer ends it.
+    qint64 written = 0;
+    InProcessServer server([&](QTcpSocket *socket, const QByteArray &) {
+        socket->write(head);
+        feedWithoutEnd(socket, piece, 1s, written);
     });
     ScopedLogCapture log;
     StateClient client;
@@ -600,6 +644,132 @@ void StateClientTest::tricklingAnswerMeetsItsDeadline()
              qPrintable(log->messages(category).join(u'\n')));
     // A coarse timer, which may fire up to 5 % early.
     QVERIFY(elapsed.elapsed() >= StateClient::readDeadline.count() * 94 / 100);
+}
+
+void StateClientTest::endlessHeadEndsEveryRead_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<QString>("failure");
+    for (const EndlessHead &head : endlessHeads())
+        QTest::newRow(head.name) << head.piece << head.failure;
+}
+
+// Head lines without end fail the probe and the read at the head's bound; once that server has gone the
+// next read succeeds.
+void StateClientTest::endlessHeadEndsEveryRead()
+{
+    QFETCH(QByteArray, piece);
+    QFETCH(QString, failure);
+    bool hostile = true;
+    qint64 written = 0;
+    InProcessServer server([&](QTcpSocket *socket, const QByteArray &) {
+        if (!hostile)
+            return InProcessServer::answerState(socket, 200, compact(documentWith(1)));
+        socket->write("HTTP/1.1 200 OK\r\n");
+        feedWithoutEnd(socket, piece, 0ms, written);
+    });
+    ScopedLogCapture log;
+    StateClient client;
+    QCOMPARE(finish(client.isServerResponding(), 30s), std::optional(false));
+    QVERIFY(finish(client.refresh(), 30s));
+    QCOMPARE(client.connection(), StateClient::Connection::offline);
+    QVERIFY2(log->contains(category, LogLevel::Info, QStringLiteral("offline: ") + failure),
+             qPrintable(log->messages(category).join(u'\n')));
+    // What the server could send before the client went: its buffers' worth, not a stream without end.
+    QTest::qWait(200);
+    QVERIFY2(written < 32 * (1 << 20), qPrintable(QString::number(written)));
+
+    hostile = false;
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
+}
+
+void StateClientTest::brokenStreamHeadReconnects_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<int>("intervalMs");
+    for (const EndlessHead &head : endlessHeads())
+        QTest::newRow(head.name) << head.piece << 0;
+    QTest::newRow("a line a second") << QByteArray("X-Slow: a\r\n") << 1000;
+}
+
+// An event stream whose head does not end in bounds ends, and is reopened as any ended stream is.
+void StateClientTest::brokenStreamHeadReconnects()
+{
+    QFETCH(QByteArray, piece);
+    QFETCH(int, intervalMs);
+    int streams = 0;
+    qint64 written = 0;
+    InProcessServer server([&](QTcpSocket *socket, const QByteArray &path) {
+        if (path != "/events")
+            return InProcessServer::answerState(socket, 200, compact(documentWith(0)));
+        ++streams;
+        socket->write("HTTP/1.1 200 OK\r\n");
+        feedWithoutEnd(socket, piece, std::chrono::milliseconds(intervalMs), written);
+    });
+    ScopedVirtualTime time;
+    StateClient client;
+    client.start();
+    QTRY_COMPARE(streams, 1);
+    // The poll's next tick and the reconnect; a slow head is ended by its deadline.
+    QTRY_COMPARE_WITH_TIMEOUT(time->pendingCount(), 2, 30000);
+    time->advance(StateClient::reconnectDelay);
+    QTRY_COMPARE(streams, 2);
+}
+
+void StateClientTest::healthyStreamIsNeverCut()
+{
+    SlowStateServer server(0ms);
+    ScopedVirtualTime time;
+    StateClient client;
+    client.start();
+    QTRY_VERIFY(client.connection() == StateClient::Connection::connected && server.events);
+    // Silent for longer than its head may take: a stream that has begun has no time-out.
+    QTest::qWait(static_cast<int>((StateClient::streamHeadDeadline + 2s).count()));
+    QVERIFY(server.events && server.events->state() == QAbstractSocket::ConnectedState);
+    QCOMPARE(time->pendingCount(), 1); // the poll alone: no reconnect waits
+    const int before = server.reads;
+    server.events->write("event: changed\n");
+    QTRY_COMPARE(server.reads, before + 1);
+}
+
+// A document beyond what a smaller bound would take: one message of 40 MiB.
+void StateClientTest::largeDocumentOpens()
+{
+    const QString text(40 * 1024 * 1024, u'x');
+    const QByteArray body = compact(stateDocument(
+        {}, {message(QStringLiteral("m1"), QStringLiteral("alice"), QStringLiteral("2025-03-01T10:00:00Z"), text)}));
+    InProcessServer server(
+        [&](QTcpSocket *socket, const QByteArray &) { InProcessServer::answerState(socket, 200, body); });
+    StateClient client;
+    QVERIFY(finish(client.refresh(), 60s));
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
+    QCOMPARE(client.state().messages.size(), 1);
+}
+
+// The probe takes the status alone: a document past the bound fails the read, with its size in the log
+// line, while the server counts as answering and nothing is started.
+void StateClientTest::overLargeDocumentFailsTheReadNotTheProbe()
+{
+    const qint64 announced = StateClient::maximumBodyBytes + 1;
+    qint64 written = 0;
+    InProcessServer server([&](QTcpSocket *socket, const QByteArray &) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(announced) + "\r\n\r\n{\"messages\":[");
+        feedWithoutEnd(socket, QByteArray(1 << 16, ' '), 0ms, written);
+    });
+    ScopedLogCapture log;
+    StateClient client;
+    QCOMPARE(finish(client.ensureServerRunning()), std::optional(true));
+    QCOMPARE(log->messages(category),
+             QStringList{QStringLiteral("daemon: state server already responding — not spawning")});
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.connection(), StateClient::Connection::offline);
+    QVERIFY2(log->contains(category, LogLevel::Info,
+                           QStringLiteral("offline: the answer of %1 bytes is larger than %2 bytes")
+                               .arg(announced)
+                               .arg(StateClient::maximumBodyBytes)),
+             qPrintable(log->messages(category).join(u'\n')));
 }
 
 void StateClientTest::changeFloodCostsOneReadAtATime()
@@ -639,6 +809,35 @@ void StateClientTest::isolatedChangeReadsOnce()
         QTest::qWait(300);
         QCOMPARE(slow.reads, before + 1);
     }
+}
+
+// Random bytes, alone or after a head that announces a length or chunks, then the end of the connection:
+// every read ends, and a body that is a document is read.
+void StateClientTest::anyAnswerEndsTheRead()
+{
+    QRandomGenerator random(26);
+    const QList<QByteArray> heads{{},
+                                  "HTTP/1.1 200 OK\r\n",
+                                  "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n",
+                                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n"};
+    const QByteArray alphabet("0123456789abcdef\r\n:; {}[]\"HTP/.\0", 32);
+    QByteArray answer;
+    InProcessServer server([&](QTcpSocket *socket, const QByteArray &) {
+        socket->write(answer);
+        socket->disconnectFromHost();
+    });
+    StateClient client;
+    for (int round = 0; round < 300; ++round) {
+        answer = heads[round % heads.size()];
+        const int length = random.bounded(200);
+        for (int i = 0; i < length; ++i)
+            answer += alphabet[random.bounded(alphabet.size())];
+        QVERIFY2(finish(client.refresh()), answer.toPercentEncoding().constData());
+    }
+    answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n";
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.connection(), StateClient::Connection::connected);
 }
 
 QTEST_GUILESS_MAIN(StateClientTest)

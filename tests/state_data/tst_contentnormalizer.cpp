@@ -122,8 +122,8 @@ private Q_SLOTS:
     void prettyIsBounded_data();
     void prettyIsBounded();
     void prettyStopsAtItsDepth();
-    void searchTextIsBounded_data();
-    void searchTextIsBounded();
+    void searchTextBoundsOnlyPrettyText_data();
+    void searchTextBoundsOnlyPrettyText();
 };
 
 void ContentNormalizerTest::parts_data()
@@ -456,24 +456,34 @@ void ContentNormalizerTest::prettyStopsAtItsDepth()
     QVERIFY(!parsed(QByteArray(depth, '[') + QByteArray(depth, ']')).pretty().contains(Text::ellipsis));
 }
 
-void ContentNormalizerTest::searchTextIsBounded_data()
+void ContentNormalizerTest::searchTextBoundsOnlyPrettyText_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qsizetype>("length");
     QTest::addColumn<bool>("cut");
-    QTest::newRow("401 KB, 500 deep") << DeepContent::nestedNumbers(500, 400) << true;
-    QTest::newRow("a long text") << R"({"text":")" + QByteArray(100000, 'A') + R"("})" << true;
+    const qsizetype bound = ContentNormalizer::searchTextMaximumPrettyLength;
+    const QByteArray deep = DeepContent::nestedNumbers(500, 400);
+    QTest::newRow("401 KB, 500 deep") << deep << bound + 1 << true;
+    QTest::newRow("many data parts")
+        << R"({"parts":[)" + QByteArray(R"({"kind":"data","json":{"a":"abcdefghij"}},)").repeated(20000) +
+               R"({"kind":"data","json":1}]})"
+        << bound + 1 << true;
+    // Plain text is searchable to its last word.
+    QTest::newRow("a long text") << R"({"text":")" + QByteArray(100000, 'A') + R"( needle"})" << qsizetype(100007)
+                                 << false;
     QTest::newRow("many parts") << R"({"parts":[)" +
                                        QByteArray(R"({"kind":"text","text":"abcdefghij"},)").repeated(20000) +
                                        R"({"kind":"text","text":"end"}]})"
-                                << true;
-    QTest::newRow("a text at the bound") << R"({"text":")" +
-                                                QByteArray(ContentNormalizer::searchTextMaximumLength, 'A') + R"("})"
-                                         << false;
+                                << qsizetype(20000 * 11 + 3) << false;
+    QTest::newRow("a long text beside deep data") << R"({"parts":[{"kind":"text","text":")" + QByteArray(100000, 'A') +
+                                                         R"("},{"kind":"data","json":)" + deep + "}]}"
+                                                  << 100000 + 1 + bound + 1 << true;
 }
 
-void ContentNormalizerTest::searchTextIsBounded()
+void ContentNormalizerTest::searchTextBoundsOnlyPrettyText()
 {
     QFETCH(QByteArray, content);
+    QFETCH(qsizetype, length);
     QFETCH(bool, cut);
     const JSONValue json = parsed(content);
     QElapsedTimer elapsed;
@@ -481,7 +491,7 @@ void ContentNormalizerTest::searchTextIsBounded()
     const QString text = ContentNormalizer::searchText(json);
     QVERIFY2(elapsed.elapsed() < 10000, "search text must end within 10 s");
     QCOMPARE(text.endsWith(Text::ellipsis), cut);
-    QCOMPARE(text.size(), ContentNormalizer::searchTextMaximumLength + (cut ? 1 : 0));
+    QCOMPARE(text.size(), length);
     QCOMPARE(text, text.toLower());
 }
 

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void decodeNumbers();
     void decodeContentDepth_data();
     void decodeContentDepth();
+    void deepDocumentsReadAsTheReference_data();
+    void deepDocumentsReadAsTheReference();
     void decodeAgreesWithNlohmann();
     void contentTree();
     void objectKeys();
@@ -193,6 +195,15 @@ void StateModelsTest::decodeFails_data()
     QTest::newRow("handle a number") << document(R"("handle": 7)");
     QTest::newRow("handle an object") << document(R"("handle": {})");
     QTest::newRow("nested too deeply") << document(R"("extra": )" + nested(JSONValue::maximumDepth));
+    // Outside a message's content the limit fails the document, also inside a message or a contact.
+    QTest::newRow("nested too deeply beside a message's content")
+        << document(R"("messages": [{"id": "m", "peer": "a", "direction": "in", "type": "t", "createdAt": "x",
+                       "content": 1, "extra": )" +
+                    nested(JSONValue::maximumDepth - 2) + "}]");
+    QTest::newRow("nested too deeply in a contact") << document(
+        R"("contacts": [{"handle": "a", "fingerprint": "f", "extra": )" + nested(JSONValue::maximumDepth - 2) + "}]");
+    QTest::newRow("content outside the messages nested too deeply")
+        << document(R"("content": )" + nested(JSONValue::maximumDepth));
 }
 
 void StateModelsTest::decodeFails()
@@ -353,36 +364,71 @@ void StateModelsTest::decodeContentDepth_data()
     // The document, its message list and the message hold the content: three containers above it.
     QTest::addColumn<QByteArray>("innermost");
     QTest::addColumn<int>("depth");
-    QTest::addColumn<bool>("decodes");
     const int allowed = JSONValue::maximumDepth - 3;
-    QTest::newRow("at the limit") << QByteArray("0") << allowed << true;
-    QTest::newRow("beyond the limit") << QByteArray("0") << allowed + 1 << false;
-    QTest::newRow("at the limit, integer beyond 64 bits") << QByteArray("18446744073709551616") << allowed << true;
-    QTest::newRow("beyond the limit, integer beyond 64 bits")
-        << QByteArray("18446744073709551616") << allowed + 1 << false;
+    QTest::newRow("at the limit") << QByteArray("0") << allowed;
+    QTest::newRow("beyond the limit") << QByteArray("0") << allowed + 1;
+    QTest::newRow("a million deep") << QByteArray("0") << 1000000;
+    QTest::newRow("at the limit, integer beyond 64 bits") << QByteArray("18446744073709551616") << allowed;
+    QTest::newRow("beyond the limit, integer beyond 64 bits") << QByteArray("18446744073709551616") << allowed + 1;
 }
 
+// Content nested past the limit reads as null from the container that passes it; the rest of its message
+// and every other message stay.
 void StateModelsTest::decodeContentDepth()
 {
     QFETCH(QByteArray, innermost);
     QFETCH(int, depth);
-    QFETCH(bool, decodes);
+    const int allowed = JSONValue::maximumDepth - 3;
     const QByteArray content = QByteArray(depth, '[') + innermost + QByteArray(depth, ']');
-    const std::optional<PanelState> state = PanelState::decode(document(
-        R"("messages": [{"id": "m", "peer": "a", "direction": "in", "type": "t", "createdAt": "x", "content": )" +
-        content + "}]"));
-    QCOMPARE(state.has_value(), decodes);
-    if (!state)
-        return;
-    QCOMPARE(state->messages.size(), 1);
+    const std::optional<PanelState> state = PanelState::decode(
+        document(R"("messages": [{"id": "m", "peer": "a", "direction": "in", "type": "t", "content": )" + content +
+                 R"(, "createdAt": "x", "extra": [[1]]}, {"id": "n", "peer": "b", "direction": "in", "type": "t",
+            "createdAt": "y", "content": {"text": "hi"}}], "contacts": [{"handle": "a", "fingerprint": "f"}])"));
+    QVERIFY(state);
+    QCOMPARE(state->messages.size(), 2);
+    QCOMPARE(state->messages[0].createdAt, QStringLiteral("x"));
+    QCOMPARE(state->messages[1].content, parsed(R"({"text": "hi"})"));
+    QCOMPARE(state->contacts.size(), 1);
     JSONValue value = state->messages[0].content;
     int levels = 0;
     while (value.isArray()) {
         value = value.toArray().front();
         ++levels;
     }
-    QCOMPARE(levels, depth);
-    QVERIFY(value.isNumber());
+    QCOMPARE(levels, std::min(depth, allowed));
+    QCOMPARE(value.isNumber(), depth <= allowed);
+    QCOMPARE(value.isNull(), depth > allowed);
+}
+
+void StateModelsTest::deepDocumentsReadAsTheReference_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("decodes");
+    const QByteArray deep = nested(JSONValue::maximumDepth);
+    const QByteArray message = R"({"id": "m", "peer": "a", "direction": "in", "type": "t", "createdAt": "x", )";
+    QTest::newRow("in content") << document(R"("messages": [)" + message + R"("content": )" + deep + "}]") << true;
+    QTest::newRow("in content of the second of two keys")
+        << document(R"("messages": [)" + message + R"("content": 1, "content": {"a": )" + deep + "}}]") << true;
+    QTest::newRow("under content of a message list that is an object")
+        << document(R"("messages": {"x": {"content": )" + deep + "}}") << false;
+    QTest::newRow("under content of a message that is an array")
+        << document(R"("messages": [[{"content": )" + deep + "}]]") << false;
+    QTest::newRow("in a message beside its content")
+        << document(R"("messages": [)" + message + R"("content": 1, "x": )" + deep + "}]") << false;
+    QTest::newRow("under content in a nested object")
+        << document(R"("extra": {"messages": [)" + message + R"("content": )" + deep + "}]}") << false;
+}
+
+// The decoder and the reference reading of nlohmann's tree agree on where deep values read as null.
+void StateModelsTest::deepDocumentsReadAsTheReference()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, decodes);
+    const std::optional<JSONValue> tree = StateDocumentReference::documentTree(json);
+    const std::optional<PanelState> reference = tree ? StateDocumentReference::read(*tree) : std::nullopt;
+    const std::optional<PanelState> state = PanelState::decode(json);
+    QCOMPARE(state.has_value(), decodes);
+    QVERIFY(state == reference);
 }
 
 namespace {

@@ -191,6 +191,7 @@ private Q_SLOTS:
     void changedMessagesShowChangedWithAnAppendedOne_data();
     void changedMessagesShowChangedWithAnAppendedOne();
     void aClosedWindowWaits();
+    void aNewDayArrivingGetsItsHeader();
     void screenshot();
     void longMessagesScreenshot();
 };
@@ -409,8 +410,7 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
     AppState app;
     app.client().start();
     QTRY_COMPARE(app.conversation(QStringLiteral("alice")).size(), 20);
-    const int unreadBefore =
-        app.unread().unreadCount(QStringLiteral("alice"), app.conversation(QStringLiteral("alice")));
+    const int unreadBefore = app.unread().unreadCount(QStringLiteral("alice"), app.index());
     QCOMPARE(unreadBefore, 20);
 
     NativeConversationView view(app, NativeChatModel::_empty(), QStringLiteral("alice"), true);
@@ -445,7 +445,7 @@ void ConversationTest::followsNewMessagesOfTheLiveState()
     QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottomOf(view, QStringLiteral("alice20")), 3000);
 
     // Showing the conversation marked nothing read.
-    QCOMPARE(app.unread().unreadCount(QStringLiteral("alice"), app.conversation(QStringLiteral("alice"))), 21);
+    QCOMPARE(app.unread().unreadCount(QStringLiteral("alice"), app.index()), 21);
 }
 
 void ConversationTest::previewReadsOnlyItsModel()
@@ -661,6 +661,27 @@ void ConversationTest::aClosedWindowWaits()
     QCOMPARE(view->thread()->rowCount(), 4); // the header and the three messages it had
     window.show();
     QTRY_VERIFY(view->bubble(QStringLiteral("alice3")));
+}
+
+// The first message of a new day, arriving in a thread already shown, comes under a header of its own.
+void ConversationTest::aNewDayArrivingGetsItsHeader()
+{
+    const ScopedFormatEnvironment environment(midJune());
+    LiveSource live;
+    QList<Message> thread{chat(QStringLiteral("a"), QStringLiteral("alice"), june(14, 9)),
+                          chat(QStringLiteral("b"), QStringLiteral("alice"), june(14, 10))};
+    QVERIFY(live.serve(thread, QStringLiteral("alice")));
+    NativeConversationView view(live.app, NativeChatModel::_empty(), QStringLiteral("alice"), true);
+    view.resize(520, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(threadOutline(view), (QStringList{QStringLiteral("昨天"), QStringLiteral("#a"), QStringLiteral("#b")}));
+
+    thread << chat(QStringLiteral("c"), QStringLiteral("alice"), june(15, 8));
+    QVERIFY(live.serve(thread, QStringLiteral("alice")));
+    QTRY_VERIFY(view.bubble(QStringLiteral("c")) != nullptr);
+    QCOMPARE(threadOutline(view), (QStringList{QStringLiteral("昨天"), QStringLiteral("#a"), QStringLiteral("#b"),
+                                               QStringLiteral("今天"), QStringLiteral("#c")}));
 }
 
 void ConversationTest::screenshot()

@@ -173,9 +173,7 @@ void MainWindowTest::openingOnAPeerSelectsIt()
     m_controller->open(QStringLiteral("alice"));
     QCOMPARE(selected(), DetailSelection::conversation(QStringLiteral("alice")));
     QCOMPARE(shownPeer(split()), QStringLiteral("alice"));
-    QCOMPARE(AppState::shared().unread().unreadCount(QStringLiteral("alice"),
-                                                     AppState::shared().conversation(QStringLiteral("alice"))),
-             0);
+    QCOMPARE(AppState::shared().unread().unreadCount(QStringLiteral("alice"), AppState::shared().index()), 0);
     QCOMPARE(log->messages(QStringLiteral("mainwindow")), QStringList{openLine + QStringLiteral(", focus deep-link")});
 }
 

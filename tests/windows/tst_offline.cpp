@@ -145,7 +145,7 @@ void OfflineTest::silentServerKeepsTheSpinnerThroughTheProbes()
     }
     QTRY_VERIFY(!view.isLaunching());
     QCOMPARE(view.launchError(), std::optional(failureText));
-    QCOMPARE(web.invocations().size(), 1);
+    QTRY_COMPARE(web.invocations().size(), 1); // the child records its start on its own time
 }
 
 void OfflineTest::startedServerConnectsTheClient()
