@@ -82,8 +82,9 @@ bool QtTrayIcon::hostAvailable() const
 
 void QtTrayIcon::watcherAppeared()
 {
+    // An item already registered tells a new watcher about itself; only an item not yet made waits for one.
     if (m_shown)
-        makeIcon();
+        dockWhenHostRuns();
 }
 
 void QtTrayIcon::dockWhenHostRuns()
@@ -105,7 +106,6 @@ void QtTrayIcon::makeIcon()
     if (m_hostCheck)
         Scheduler::main().cancel(*std::exchange(m_hostCheck, std::nullopt));
     applyPendingIcon();
-    m_icon.reset();
     m_icon = std::make_unique<QSystemTrayIcon>(m_image);
     m_icon->setToolTip(m_toolTip);
     m_icon->setContextMenu(m_menu);

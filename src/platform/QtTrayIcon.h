@@ -16,9 +16,9 @@ class QMenu;
 
 // The tray icon on a Linux desktop: a StatusNotifierItem where a watcher runs, an XEmbed icon otherwise.
 // Qt chooses the protocol for good when the process makes its first icon, so none is made before a host
-// runs: at login the panel often starts after the notifier. The icon is made again whenever the
-// status-notifier watcher (re)appears, so that it registers with the new one; it keeps its image,
-// tool tip and menu.
+// runs: at login the panel often starts after the notifier. The icon is made once the status-notifier
+// watcher appears (or an XEmbed tray, looked for every second); a status-notifier item registers again by
+// itself with a watcher that restarts.
 class QtTrayIcon final : public TrayIcon {
     Q_OBJECT
 public:
