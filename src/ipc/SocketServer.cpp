@@ -380,12 +380,15 @@ void SocketServer::deliver(const Read &read)
 
 void SocketServer::removeClient(int fd)
 {
-    {
-        std::lock_guard lock(m_clientsLock);
-        m_clientFDs.erase(fd);
+    std::lock_guard lock(m_clientsLock);
+    m_clientFDs.erase(fd);
+    if (!m_writingTo.contains(fd)) {
+        ::close(fd);
+        return;
     }
-    std::lock_guard lock(m_closeLock);
-    ::close(fd);
+    // The write sees the connection end at once and closes the descriptor when it is done.
+    ::shutdown(fd, SHUT_RDWR);
+    m_closeAfterWrite.push_back(fd);
 }
 
 void SocketServer::handleLine(const QByteArray &line, Read &read) const
@@ -447,17 +450,29 @@ void SocketServer::startWriter()
 
 bool SocketServer::writeToEveryClient(const QByteArray &line)
 {
+    std::set<int> fds;
+    {
+        std::lock_guard lock(m_clientsLock);
+        fds = m_writingTo = m_clientFDs;
+    }
+    const bool delivered = writeToClients(line, fds);
+    std::lock_guard lock(m_clientsLock);
+    for (const int fd : m_closeAfterWrite)
+        ::close(fd);
+    m_closeAfterWrite.clear();
+    m_writingTo.clear();
+    return delivered;
+}
+
+bool SocketServer::writeToClients(const QByteArray &line, const std::set<int> &fds)
+{
     struct Progress {
         int fd;
         qsizetype written = 0;
     };
     std::vector<Progress> unfinished;
-    const std::lock_guard noClosing(m_closeLock);
-    {
-        std::lock_guard lock(m_clientsLock);
-        for (const int fd : m_clientFDs)
-            unfinished.push_back({fd});
-    }
+    for (const int fd : fds)
+        unfinished.push_back({fd});
     using Clock = std::chrono::steady_clock;
     // Every client gets the same time at once, so clients that never read cost one bound, not one each.
     const auto deadline = Clock::now() + writeTimeout;

@@ -96,6 +96,7 @@ private:
     void broadcastLine(QByteArray line, DeliveryHandler done);
     // On the writer thread: true when at least one client took the whole line.
     bool writeToEveryClient(const QByteArray &line);
+    bool writeToClients(const QByteArray &line, const std::set<int> &fds);
     void bindAndListen();
     // The socket thread: one poll over the listening socket and every client.
     void serve(int listenFD, int wakeFD);
@@ -120,9 +121,11 @@ private:
     int m_wakeFD = -1;
     mutable std::mutex m_clientsLock;
     std::set<int> m_clientFDs;
-    // Held while a broadcast writes and while the socket thread closes a client, so a write never
-    // reaches a descriptor that was closed and reused meanwhile.
-    std::mutex m_closeLock;
+    // The descriptors the broadcast being written goes to. A client among them that leaves meanwhile is
+    // only shut down, and closed once the write is done, so a write never reaches a descriptor that was
+    // closed and reused, and closing a client never waits for a write. Both under m_clientsLock.
+    std::set<int> m_writingTo;
+    std::vector<int> m_closeAfterWrite;
     mutable std::mutex m_stateLock;
     bool m_running = false;
     bool m_stopped = false;

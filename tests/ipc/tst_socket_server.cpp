@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -104,6 +105,20 @@ protected:
         return false;
     }
 };
+
+// The bytes waiting in `fd`'s receive queue.
+int unreadBytes(int fd)
+{
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : 0;
+}
+
+// Whether the server has ended its side of the connection.
+bool hungUp(int fd)
+{
+    pollfd waiter{fd, POLLRDHUP, 0};
+    return ::poll(&waiter, 1, 0) == 1 && (waiter.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
 
 int openDescriptorCount()
 {
@@ -246,6 +261,7 @@ private Q_SLOTS:
     void broadcastSkipsDisconnectedClient();
     void slowClientIsDroppedOthersServed();
     void clientsThatNeverReadDoNotStallTheMainThread();
+    void clientLeavingDuringAStuckWriteHoldsUpNoOne();
     void pendingBytesAreBounded();
     void stopClosesEverything();
     void secondServerLeavesTheLiveSocketAlone();
@@ -520,6 +536,31 @@ void SocketServerTest::clientsThatNeverReadDoNotStallTheMainThread()
              qPrintable(QStringLiteral("the main thread stalled %1 ms").arg(longestGap)));
     QCOMPARE(harness.logs.count(QStringLiteral("socket: dropped slow client (write timed out)")), stalledCount);
     QTRY_COMPARE(harness.server->clientCount(), 0);
+}
+
+void SocketServerTest::clientLeavingDuringAStuckWriteHoldsUpNoOne()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient stuck;
+    UnixClient leaving;
+    QVERIFY(harness.connect(stuck));
+    QVERIFY(harness.connect(leaving));
+    std::optional<bool> stuckStillWrittenTo;
+    harness.server->onNotify = [&](const NotifyFrame &) { stuckStillWrittenTo = !hungUp(stuck.fd()); };
+    // Far more than a socket buffer holds: the write waits for the stuck client until its time-out,
+    // which then ends that connection.
+    harness.server->broadcast(FillFrame{.text = QString(4 * 1024 * 1024, u'x'), .msgId = {}});
+    QVERIFY(QTest::qWaitFor([&] { return unreadBytes(stuck.fd()) > 0; }, 5000));
+
+    // A client leaves while the write is stuck; a fresh one's frame still comes through meanwhile.
+    leaving.close();
+    UnixClient probe;
+    QVERIFY(probe.connectTo(harness.server->path()));
+    QVERIFY(probe.send(frameA + '\n'));
+    QTRY_VERIFY(stuckStillWrittenTo.has_value());
+    QCOMPARE(stuckStillWrittenTo, std::optional(true));
+    QTRY_VERIFY(hungUp(stuck.fd()));
 }
 
 void SocketServerTest::pendingBytesAreBounded()
