@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -203,11 +205,24 @@ void SocketServer::bindAndListen()
     serve(fd, wakeFD);
 }
 
+std::size_t SocketServer::clientBound(std::uint64_t softDescriptorLimit)
+{
+    // A limit too low for the whole reserve still gives clients half of it.
+    const std::uint64_t room =
+        softDescriptorLimit > 2 * descriptorReserve ? softDescriptorLimit - descriptorReserve : softDescriptorLimit / 2;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(maxClients, room));
+}
+
 void SocketServer::serve(int listenFD, int wakeFD)
 {
     using Clock = std::chrono::steady_clock;
     std::vector<Client> clients;
     ClientID nextID = 0;
+    rlimit descriptors{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    const std::size_t bound = clientBound(descriptors.rlim_cur);
+    bool refusing = false;
+    qsizetype held = 0;
     // Out of descriptors or memory for now: clients that leave give them back, so accepting pauses and
     // tries again instead of ending; one log line per such episode.
     std::optional<Clock::time_point> pausedUntil;
@@ -247,18 +262,29 @@ void SocketServer::serve(int listenFD, int wakeFD)
         // Clients accepted below are polled from the next round on.
         const std::size_t polledClients = clients.size();
         for (std::size_t i = 0; i < polledClients; ++i) {
-            if (polled[i + 2].fd >= 0 && polled[i + 2].revents != 0 && !readClient(clients[i])) {
-                removeClient(clients[i].fd);
-                clients[i].fd = -1;
-            }
+            if (polled[i + 2].fd < 0 || polled[i + 2].revents == 0)
+                continue;
+            Client &client = clients[i];
+            const qsizetype before = client.pending.capacity();
+            const bool keep = readClient(client);
+            held += client.pending.capacity() - before;
+            if (!keep)
+                dropClient(client, held);
         }
+        dropLargestPending(clients, held);
         std::erase_if(clients, [](const Client &client) { return client.fd < 0; });
         if (!listening || polled[1].revents == 0)
             continue;
-        const std::size_t before = clients.size();
-        const int error = acceptClients(listenFD, clients, nextID);
-        if (clients.size() > before && std::exchange(paused, false))
-            log(QStringLiteral("socket: accepting again"));
+        const AcceptRound round = acceptClients(listenFD, clients, nextID, bound);
+        if (round.accepted > 0) {
+            const bool wasPaused = std::exchange(paused, false);
+            const bool wasRefusing = std::exchange(refusing, false);
+            if (wasPaused || wasRefusing)
+                log(QStringLiteral("socket: accepting again"));
+        }
+        if (round.refused > 0 && !std::exchange(refusing, true))
+            log(QStringLiteral("socket: too many clients (%1) — new connections dropped until one leaves").arg(bound));
+        const int error = round.error;
         if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
             if (!std::exchange(paused, true))
                 log(QStringLiteral("socket: accept() failed (errno ") + errnoText(error) +
@@ -277,17 +303,27 @@ void SocketServer::serve(int listenFD, int wakeFD)
     ::close(std::exchange(m_wakeFD, -1));
 }
 
-int SocketServer::acceptClients(int listenFD, std::vector<Client> &clients, ClientID &nextID)
+SocketServer::AcceptRound SocketServer::acceptClients(int listenFD, std::vector<Client> &clients, ClientID &nextID,
+                                                      std::size_t bound)
 {
+    AcceptRound round;
     for (;;) {
         const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
-            return errno;
+        if (fd < 0) {
+            round.error = errno;
+            return round;
+        }
+        if (clients.size() >= bound) {
+            ::close(fd);
+            ++round.refused;
+            continue;
+        }
         {
             std::lock_guard lock(m_clientsLock);
             m_clientFDs.insert(fd);
         }
         clients.push_back({fd, nextID++, {}});
+        ++round.accepted;
     }
 }
 
@@ -299,14 +335,19 @@ bool SocketServer::readClient(Client &client)
         return true;
     if (count <= 0)
         return false;
+    // Only the bytes just read can hold a line feed.
+    qsizetype searchFrom = client.pending.size();
     client.pending.append(buffer, count);
     Read read{client.id, {}};
     qsizetype start = 0;
-    for (qsizetype newline; (newline = client.pending.indexOf('\n', start)) != -1; start = newline + 1) {
+    for (qsizetype newline; (newline = client.pending.indexOf('\n', searchFrom)) != -1;
+         start = searchFrom = newline + 1) {
         if (newline > start)
             handleLine(client.pending.sliced(start, newline - start), read);
     }
-    client.pending.remove(0, start);
+    // What is left is less than one read: a buffer of its own size lets a long line's memory go.
+    if (start > 0)
+        client.pending = client.pending.sliced(start);
     const bool overflow = client.pending.size() > maxPendingBytes;
     if (overflow)
         read.deliveries.emplace_back(
@@ -314,6 +355,25 @@ bool SocketServer::readClient(Client &client)
     if (!read.deliveries.empty())
         queueRead(std::move(read));
     return !overflow;
+}
+
+void SocketServer::dropClient(Client &client, qsizetype &held)
+{
+    held -= client.pending.capacity();
+    client.pending = QByteArray();
+    removeClient(std::exchange(client.fd, -1));
+}
+
+void SocketServer::dropLargestPending(std::vector<Client> &clients, qsizetype &held)
+{
+    while (held > maxPendingBytesInAll) {
+        const auto largest = std::max_element(clients.begin(), clients.end(), [](const Client &a, const Client &b) {
+            return a.pending.capacity() < b.pending.capacity();
+        });
+        log(QStringLiteral("socket: dropped client (unfinished lines of all clients over %1 bytes)")
+                .arg(maxPendingBytesInAll));
+        dropClient(*largest, held);
+    }
 }
 
 void SocketServer::queueRead(Read read)

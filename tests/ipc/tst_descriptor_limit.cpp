@@ -1,5 +1,6 @@
 // The built notifier raises its soft descriptor limit for the tool processes that connect to it, and the
 // tool it runs gets back the limit the notifier started with.
+#include "ipc/SocketServer.h"
 #include "support/NotifierProcess.h"
 #include "support/TestSupport.h"
 
@@ -89,6 +90,12 @@ void DescriptorLimitTest::toolGetsTheOriginalLimitBesideManyClients()
         QVERIFY(idle.back()->connectTo(notifier.socketPath()));
     }
 
+    // Those past the client bound are turned away, with one line.
+    const QString refusal = QStringLiteral("[socket] error: socket: too many clients (%1) — new connections dropped "
+                                           "until one leaves\n")
+                                .arg(SocketServer::maxClients);
+    QTRY_VERIFY2(notifier.log().contains(refusal), qPrintable(notifier.log()));
+
     // An action that runs the tool still works, and the tool sees the desktop's limit.
     NotifierProcess front(notifier.environment());
     const NotifierExit whoami =
@@ -98,6 +105,7 @@ void DescriptorLimitTest::toolGetsTheOriginalLimitBesideManyClients()
     QFile limits(recorded);
     QVERIFY(limits.open(QIODevice::ReadOnly));
     QCOMPARE(limits.readAll().trimmed(), QByteArray::number(desktopSoftLimit));
+    QCOMPARE(notifier.log().count(refusal), 1);
     QVERIFY(notifier.stop().ended);
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
@@ -263,10 +264,14 @@ private Q_SLOTS:
     void clientsThatNeverReadDoNotStallTheMainThread();
     void clientLeavingDuringAStuckWriteHoldsUpNoOne();
     void pendingBytesAreBounded();
+    void unfinishedLinesOfAllClientsAreBounded();
     void stopClosesEverything();
     void secondServerLeavesTheLiveSocketAlone();
     void acceptingSurvivesDescriptorExhaustion();
     void moreClientsThanDescriptorsAreServedInTurn();
+    void clientsBeyondTheBoundAreRefused();
+    void clientBound_data();
+    void clientBound();
     void directoryIsCreatedForTheOwnerOnly();
     void unsafeDirectoryIsRefused_data();
     void unsafeDirectoryIsRefused();
@@ -577,6 +582,31 @@ void SocketServerTest::pendingBytesAreBounded()
     QVERIFY(harness.frames.isEmpty());
 }
 
+void SocketServerTest::unfinishedLinesOfAllClientsAreBounded()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    // Each stays under its own bound; together they hold far more than all clients may.
+    constexpr int holders = 48;
+    const QByteArray unfinished(SocketServer::maxPendingBytes - 1, 'x');
+    std::vector<std::unique_ptr<UnixClient>> clients;
+    for (int i = 0; i < holders; ++i) {
+        clients.push_back(std::make_unique<UnixClient>());
+        QVERIFY(harness.connect(*clients.back()));
+        clients.back()->send(unfinished);
+    }
+    const auto dropped = [&] {
+        return harness.logs.filter(QRegularExpression(QStringLiteral("^socket: dropped client \\("))).size();
+    };
+    QTRY_VERIFY(dropped() > 0 && dropped() == holders - qsizetype(harness.server->clientCount()));
+    QVERIFY2(harness.server->clientCount() > 0, "the bound leaves room for some");
+    // Those that stay, and newcomers, are still served.
+    UnixClient fresh;
+    QVERIFY(harness.connect(fresh));
+    QVERIFY(fresh.send(frameA + '\n'));
+    QTRY_COMPARE(harness.senders(), QStringList{QStringLiteral("a")});
+}
+
 void SocketServerTest::stopClosesEverything()
 {
     const int before = openDescriptorCount();
@@ -671,6 +701,11 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
     if (original.rlim_max < crowdSize + 64)
         QSKIP("the hard descriptor limit is too low for the crowd");
+    // Set up under the hard limit, so the client bound leaves every descriptor to the crowd.
+    rlimit high = original;
+    high.rlim_cur = original.rlim_max;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &high), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
     Harness harness;
     QVERIFY(harness.startListening());
     const ThreadCounter threads;
@@ -681,7 +716,6 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     rlimit low = original;
     low.rlim_cur = softLimit;
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
 
     // As many as the limit allows are served, and every frame they sent is read.
     const QString paused = QStringLiteral("socket: accept() failed (errno 24) — paused, retrying every 100 ms");
@@ -703,6 +737,71 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     const QStringList senders = harness.senders();
     QCOMPARE(QSet<QString>(senders.begin(), senders.end()).size(), crowdSize);
     QCOMPARE(harness.logs.count(QStringLiteral("socket: accepting again")), harness.logs.count(paused));
+}
+
+void SocketServerTest::clientsBeyondTheBoundAreRefused()
+{
+    constexpr int crowdSize = 500;
+    constexpr rlim_t softLimit = 600;
+    constexpr int descriptorsForOtherWork = 200;
+    rlimit original{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_max < crowdSize + 64)
+        QSKIP("the hard descriptor limit is too low for the crowd");
+    rlimit low = original;
+    low.rlim_cur = softLimit;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
+    Harness harness;
+    QVERIFY(harness.startListening());
+    ClientCrowd crowd(harness.socketPath(), crowdSize);
+    QVERIFY(crowd.start());
+
+    // Clients past the bound are turned away with one line, and those within it are served.
+    const auto refusals = [&] {
+        return harness.logs.filter(QRegularExpression(QStringLiteral("^socket: too many clients \\(\\d+\\) — ")));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(!refusals().isEmpty(), qPrintable(harness.logs.join(u'\n')), 20000);
+    QTest::qWait(300);
+    const QString refusal = refusals().value(0);
+    QCOMPARE(refusals().size(), 1);
+    const auto bound = refusal.section(u'(', 1).section(u')', 0, 0).toULongLong();
+    QCOMPARE(harness.server->clientCount(), bound);
+    QTRY_COMPARE(harness.frames.size(), qsizetype(bound));
+    QVERIFY(!harness.logs.filter(QStringLiteral("accept() failed")).size());
+    // The descriptors the bound keeps are there for the process's other work.
+    std::vector<int> others;
+    for (int fd; others.size() < descriptorsForOtherWork && (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        others.push_back(fd);
+    const auto opened = others.size();
+    for (const int fd : others)
+        ::close(fd);
+    QCOMPARE(opened, std::size_t(descriptorsForOtherWork));
+
+    // Once clients leave, newcomers are served again.
+    crowd.closeConnected();
+    QTRY_COMPARE(harness.server->clientCount(), 0u);
+    UnixClient later;
+    QVERIFY(harness.connect(later));
+    QVERIFY(later.send(frameB + '\n'));
+    QTRY_VERIFY(harness.senders().contains(QStringLiteral("b")));
+    QCOMPARE(harness.logs.count(QStringLiteral("socket: accepting again")), 1);
+}
+
+void SocketServerTest::clientBound_data()
+{
+    QTest::addColumn<quint64>("softLimit");
+    QTest::addColumn<quint64>("bound");
+    QTest::newRow("desktop default: the reserve is kept") << quint64(1024) << quint64(768);
+    QTest::newRow("raised: the fixed bound") << quint64(524288) << quint64(SocketServer::maxClients);
+    QTest::newRow("too low for the whole reserve: half") << quint64(300) << quint64(150);
+}
+
+void SocketServerTest::clientBound()
+{
+    QFETCH(quint64, softLimit);
+    QFETCH(quint64, bound);
+    QCOMPARE(quint64(SocketServer::clientBound(softLimit)), bound);
 }
 
 void SocketServerTest::directoryIsCreatedForTheOwnerOnly()
