@@ -605,6 +605,10 @@ void SocketServerTest::unfinishedLinesOfAllClientsAreBounded()
     QVERIFY(harness.connect(fresh));
     QVERIFY(fresh.send(frameA + '\n'));
     QTRY_COMPARE(harness.senders(), QStringList{QStringLiteral("a")});
+    // Leaves no descriptor behind for the next test to count.
+    clients.clear();
+    fresh.close();
+    QTRY_COMPARE(harness.server->clientCount(), 0u);
 }
 
 void SocketServerTest::stopClosesEverything()
