@@ -217,7 +217,7 @@ int partialLines(int argc, char *argv[])
     while (!last)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const double wall = static_cast<double>(timer.elapsed()) / 1000;
-    std::printf("%d clients, each 1048575 bytes without a line feed: peak resident %.1f MB (%.1f MB before), "
+    std::printf("%d clients, each 1048575 bytes without a line feed: peak resident %.1f MiB (%.1f MiB before), "
                 "processor %.2f s, wall %.2f s; %zu still connected, %d dropped (%d cut off)\n",
                 clients, static_cast<double>(peakResidentKiB()) / 1024, static_cast<double>(residentBefore) / 1024,
                 processorSeconds() - processorBefore, wall, server->clientCount() - 1, dropped, cutOff);

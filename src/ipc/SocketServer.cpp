@@ -337,6 +337,9 @@ bool SocketServer::readClient(Client &client)
         return false;
     // Only the bytes just read can hold a line feed.
     qsizetype searchFrom = client.pending.size();
+    // Doubles as a line grows, but never past the longest line allowed and one read.
+    if (const qsizetype needed = client.pending.size() + count; needed > client.pending.capacity())
+        client.pending.reserve(std::min<qsizetype>(maxPendingBytes + qsizetype(sizeof(buffer)), 2 * needed));
     client.pending.append(buffer, count);
     Read read{client.id, {}};
     qsizetype start = 0;
