@@ -5,6 +5,7 @@
 #include "intents/ActionCommandLine.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/ApplicationService.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/DisplayPlatform.h"
 #include "platform/UnixSignals.h"
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     // process: the writer reports the failure.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    DescriptorLimit::raise();
 
     // `action …` is the command-line front of the running instance: it exits before any application starts.
     if (argc > 1 && std::strcmp(argv[1], "action") == 0) {

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -192,11 +194,24 @@ void SocketServer::bindAndListen()
     serve(fd, wakeFD);
 }
 
+std::size_t SocketServer::clientBound(std::uint64_t softDescriptorLimit)
+{
+    // A limit too low for the whole reserve still gives clients half of it.
+    const std::uint64_t room =
+        softDescriptorLimit > 2 * descriptorReserve ? softDescriptorLimit - descriptorReserve : softDescriptorLimit / 2;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(maxClients, room));
+}
+
 void SocketServer::serve(int listenFD, int wakeFD)
 {
     using Clock = std::chrono::steady_clock;
     std::vector<Client> clients;
     ClientID nextID = 0;
+    rlimit descriptors{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    const std::size_t bound = clientBound(descriptors.rlim_cur);
+    bool refusing = false;
+    qsizetype held = 0;
     // Out of descriptors or memory for now: clients that leave give them back, so accepting pauses and
     // tries again instead of ending; one log line per such episode.
     std::optional<Clock::time_point> pausedUntil;
@@ -236,18 +251,29 @@ void SocketServer::serve(int listenFD, int wakeFD)
         // Clients accepted below are polled from the next round on.
         const std::size_t polledClients = clients.size();
         for (std::size_t i = 0; i < polledClients; ++i) {
-            if (polled[i + 2].fd >= 0 && polled[i + 2].revents != 0 && !readClient(clients[i])) {
-                removeClient(clients[i].fd);
-                clients[i].fd = -1;
-            }
+            if (polled[i + 2].fd < 0 || polled[i + 2].revents == 0)
+                continue;
+            Client &client = clients[i];
+            const qsizetype before = client.pending.capacity();
+            const bool keep = readClient(client);
+            held += client.pending.capacity() - before;
+            if (!keep)
+                dropClient(client, held);
         }
+        dropLargestPending(clients, held);
         std::erase_if(clients, [](const Client &client) { return client.fd < 0; });
         if (!listening || polled[1].revents == 0)
             continue;
-        const std::size_t before = clients.size();
-        const int error = acceptClients(listenFD, clients, nextID);
-        if (clients.size() > before && std::exchange(paused, false))
-            log(QStringLiteral("socket: accepting again"));
+        const AcceptRound round = acceptClients(listenFD, clients, nextID, bound);
+        if (round.accepted > 0) {
+            const bool wasPaused = std::exchange(paused, false);
+            const bool wasRefusing = std::exchange(refusing, false);
+            if (wasPaused || wasRefusing)
+                log(QStringLiteral("socket: accepting again"));
+        }
+        if (round.refused > 0 && !std::exchange(refusing, true))
+            log(QStringLiteral("socket: too many clients (%1) — new connections dropped until one leaves").arg(bound));
+        const int error = round.error;
         if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
             if (!std::exchange(paused, true))
                 log(QStringLiteral("socket: accept() failed (errno ") + errnoText(error) +
@@ -266,17 +292,27 @@ void SocketServer::serve(int listenFD, int wakeFD)
     ::close(std::exchange(m_wakeFD, -1));
 }
 
-int SocketServer::acceptClients(int listenFD, std::vector<Client> &clients, ClientID &nextID)
+SocketServer::AcceptRound SocketServer::acceptClients(int listenFD, std::vector<Client> &clients, ClientID &nextID,
+                                                      std::size_t bound)
 {
+    AcceptRound round;
     for (;;) {
         const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
-            return errno;
+        if (fd < 0) {
+            round.error = errno;
+            return round;
+        }
+        if (clients.size() >= bound) {
+            ::close(fd);
+            ++round.refused;
+            continue;
+        }
         {
             std::lock_guard lock(m_clientsLock);
             m_clientFDs.insert(fd);
         }
         clients.push_back({fd, nextID++, {}});
+        ++round.accepted;
     }
 }
 
@@ -288,14 +324,22 @@ bool SocketServer::readClient(Client &client)
         return true;
     if (count <= 0)
         return false;
+    // Only the bytes just read can hold a line feed.
+    qsizetype searchFrom = client.pending.size();
+    // Doubles as a line grows, but never past the longest line allowed and one read.
+    if (const qsizetype needed = client.pending.size() + count; needed > client.pending.capacity())
+        client.pending.reserve(std::min<qsizetype>(maxPendingBytes + qsizetype(sizeof(buffer)), 2 * needed));
     client.pending.append(buffer, count);
     Read read{client.id, {}};
     qsizetype start = 0;
-    for (qsizetype newline; (newline = client.pending.indexOf('\n', start)) != -1; start = newline + 1) {
+    for (qsizetype newline; (newline = client.pending.indexOf('\n', searchFrom)) != -1;
+         start = searchFrom = newline + 1) {
         if (newline > start)
             handleLine(client.pending.sliced(start, newline - start), read);
     }
-    client.pending.remove(0, start);
+    // What is left is less than one read: a buffer of its own size lets a long line's memory go.
+    if (start > 0)
+        client.pending = client.pending.sliced(start);
     const bool overflow = client.pending.size() > maxPendingBytes;
     if (overflow)
         read.deliveries.emplace_back(
@@ -303,6 +347,25 @@ bool SocketServer::readClient(Client &client)
     if (!read.deliveries.empty())
         queueRead(std::move(read));
     return !overflow;
+}
+
+void SocketServer::dropClient(Client &client, qsizetype &held)
+{
+    held -= client.pending.capacity();
+    client.pending = QByteArray();
+    removeClient(std::exchange(client.fd, -1));
+}
+
+void SocketServer::dropLargestPending(std::vector<Client> &clients, qsizetype &held)
+{
+    while (held > maxPendingBytesInAll) {
+        const auto largest = std::max_element(clients.begin(), clients.end(), [](const Client &a, const Client &b) {
+            return a.pending.capacity() < b.pending.capacity();
+        });
+        log(QStringLiteral("socket: dropped client (unfinished lines of all clients over %1 bytes)")
+                .arg(maxPendingBytesInAll));
+        dropClient(*largest, held);
+    }
 }
 
 void SocketServer::queueRead(Read read)
@@ -369,12 +432,15 @@ void SocketServer::deliver(const Read &read)
 
 void SocketServer::removeClient(int fd)
 {
-    {
-        std::lock_guard lock(m_clientsLock);
-        m_clientFDs.erase(fd);
+    std::lock_guard lock(m_clientsLock);
+    m_clientFDs.erase(fd);
+    if (!m_writingTo.contains(fd)) {
+        ::close(fd);
+        return;
     }
-    std::lock_guard lock(m_closeLock);
-    ::close(fd);
+    // The write sees the connection end at once and closes the descriptor when it is done.
+    ::shutdown(fd, SHUT_RDWR);
+    m_closeAfterWrite.push_back(fd);
 }
 
 void SocketServer::handleLine(const QByteArray &line, Read &read) const
@@ -436,17 +502,29 @@ void SocketServer::startWriter()
 
 bool SocketServer::writeToEveryClient(const QByteArray &line)
 {
+    std::set<int> fds;
+    {
+        std::lock_guard lock(m_clientsLock);
+        fds = m_writingTo = m_clientFDs;
+    }
+    const bool delivered = writeToClients(line, fds);
+    std::lock_guard lock(m_clientsLock);
+    for (const int fd : m_closeAfterWrite)
+        ::close(fd);
+    m_closeAfterWrite.clear();
+    m_writingTo.clear();
+    return delivered;
+}
+
+bool SocketServer::writeToClients(const QByteArray &line, const std::set<int> &fds)
+{
     struct Progress {
         int fd;
         qsizetype written = 0;
     };
     std::vector<Progress> unfinished;
-    const std::lock_guard noClosing(m_closeLock);
-    {
-        std::lock_guard lock(m_clientsLock);
-        for (const int fd : m_clientFDs)
-            unfinished.push_back({fd});
-    }
+    for (const int fd : fds)
+        unfinished.push_back({fd});
     using Clock = std::chrono::steady_clock;
     // Every client gets the same time at once, so clients that never read cost one bound, not one each.
     const auto deadline = Clock::now() + writeTimeout;

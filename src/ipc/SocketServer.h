@@ -25,6 +25,15 @@ class SocketServer : public std::enable_shared_from_this<SocketServer> {
 public:
     // A client whose unfinished line grows past this is dropped.
     static constexpr qsizetype maxPendingBytes = 1048576;
+    // What the unfinished lines of all clients may hold together: room for 32 of the longest at once.
+    // Past it, the clients holding the most are dropped until the rest fit.
+    static constexpr qsizetype maxPendingBytesInAll = 32 * maxPendingBytes;
+    // Clients past the bound are turned away as they connect: at most maxClients, and always
+    // descriptorReserve descriptors of the soft limit left for the rest of the notifier (settings, tool
+    // runs, the state client, windows). The limit is read as serving starts.
+    static constexpr std::size_t maxClients = 1024;
+    static constexpr std::size_t descriptorReserve = 256;
+    static std::size_t clientBound(std::uint64_t softDescriptorLimit);
     // A client that cannot take a whole line within this time is dropped.
     static constexpr std::chrono::milliseconds writeTimeout{200};
     // How long accepting pauses when the process is out of descriptors (or memory).
@@ -96,13 +105,23 @@ private:
     void broadcastLine(QByteArray line, DeliveryHandler done);
     // On the writer thread: true when at least one client took the whole line.
     bool writeToEveryClient(const QByteArray &line);
+    bool writeToClients(const QByteArray &line, const std::set<int> &fds);
     void bindAndListen();
     // The socket thread: one poll over the listening socket and every client.
     void serve(int listenFD, int wakeFD);
-    // Accepts every waiting connection; returns the errno that ended it (EAGAIN: none waits any more).
-    int acceptClients(int listenFD, std::vector<Client> &clients, ClientID &nextID);
+    struct AcceptRound {
+        std::size_t accepted = 0;
+        std::size_t refused = 0;
+        // The errno that ended it (EAGAIN: none waits any more).
+        int error = 0;
+    };
+    // Accepts every waiting connection; those past `bound` are closed at once.
+    AcceptRound acceptClients(int listenFD, std::vector<Client> &clients, ClientID &nextID, std::size_t bound);
     // Reads what the client sent; false when it is done with (closed, failed, or overlong line).
     bool readClient(Client &client);
+    // `held` is what the unfinished lines of all clients hold.
+    void dropClient(Client &client, qsizetype &held);
+    void dropLargestPending(std::vector<Client> &clients, qsizetype &held);
     void handleLine(const QByteArray &line, Read &read) const;
     // Queues the read for the main thread.
     void queueRead(Read read);
@@ -120,9 +139,11 @@ private:
     int m_wakeFD = -1;
     mutable std::mutex m_clientsLock;
     std::set<int> m_clientFDs;
-    // Held while a broadcast writes and while the socket thread closes a client, so a write never
-    // reaches a descriptor that was closed and reused meanwhile.
-    std::mutex m_closeLock;
+    // The descriptors the broadcast being written goes to. A client among them that leaves meanwhile is
+    // only shut down, and closed once the write is done, so a write never reaches a descriptor that was
+    // closed and reused, and closing a client never waits for a write. Both under m_clientsLock.
+    std::set<int> m_writingTo;
+    std::vector<int> m_closeAfterWrite;
     mutable std::mutex m_stateLock;
     bool m_running = false;
     bool m_stopped = false;

@@ -24,8 +24,9 @@ struct Options {
 
 // Starts the file at `arguments[0]` (not searched on PATH; a relative path is taken from the working
 // directory) with the rest as its arguments and the application's environment. The child gets default
-// signal handling, an empty signal mask and none of the application's other files. Returns 0 and sets
-// `pid`, or returns the error number of the failed start.
+// signal handling, an empty signal mask, none of the application's other files and the descriptor limit
+// the application started with (DescriptorLimit). Returns 0 and sets `pid`, or returns the error number
+// of the failed start.
 int start(const QStringList &arguments, const Options &options, pid_t &pid);
 
 } // namespace ProcessSpawn

@@ -10,6 +10,8 @@ target_sources(quillmote_core PRIVATE
     platform/Clipboard.h
     platform/ConfigFolders.cpp
     platform/ConfigFolders.h
+    platform/DescriptorLimit.cpp
+    platform/DescriptorLimit.h
     platform/DesktopPlatform.cpp
     platform/DesktopPlatform.h
     platform/DesktopReducedMotion.cpp

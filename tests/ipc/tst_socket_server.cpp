@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -104,6 +106,20 @@ protected:
         return false;
     }
 };
+
+// The bytes waiting in `fd`'s receive queue.
+int unreadBytes(int fd)
+{
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : 0;
+}
+
+// Whether the server has ended its side of the connection.
+bool hungUp(int fd)
+{
+    pollfd waiter{fd, POLLRDHUP, 0};
+    return ::poll(&waiter, 1, 0) == 1 && (waiter.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
 
 int openDescriptorCount()
 {
@@ -247,11 +263,16 @@ private Q_SLOTS:
     void broadcastsQueuedBehindASlowWriteKeepTheirOrder();
     void slowClientIsDroppedOthersServed();
     void clientsThatNeverReadDoNotStallTheMainThread();
+    void clientLeavingDuringAStuckWriteHoldsUpNoOne();
     void pendingBytesAreBounded();
+    void unfinishedLinesOfAllClientsAreBounded();
     void stopClosesEverything();
     void secondServerLeavesTheLiveSocketAlone();
     void acceptingSurvivesDescriptorExhaustion();
     void moreClientsThanDescriptorsAreServedInTurn();
+    void clientsBeyondTheBoundAreRefused();
+    void clientBound_data();
+    void clientBound();
     void directoryIsCreatedForTheOwnerOnly();
     void unsafeDirectoryIsRefused_data();
     void unsafeDirectoryIsRefused();
@@ -547,6 +568,31 @@ void SocketServerTest::clientsThatNeverReadDoNotStallTheMainThread()
     QTRY_COMPARE(harness.server->clientCount(), 0);
 }
 
+void SocketServerTest::clientLeavingDuringAStuckWriteHoldsUpNoOne()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    UnixClient stuck;
+    UnixClient leaving;
+    QVERIFY(harness.connect(stuck));
+    QVERIFY(harness.connect(leaving));
+    std::optional<bool> stuckStillWrittenTo;
+    harness.server->onNotify = [&](const NotifyFrame &) { stuckStillWrittenTo = !hungUp(stuck.fd()); };
+    // Far more than a socket buffer holds: the write waits for the stuck client until its time-out,
+    // which then ends that connection.
+    harness.server->broadcast(FillFrame{.text = QString(4 * 1024 * 1024, u'x'), .msgId = {}});
+    QVERIFY(QTest::qWaitFor([&] { return unreadBytes(stuck.fd()) > 0; }, 5000));
+
+    // A client leaves while the write is stuck; a fresh one's frame still comes through meanwhile.
+    leaving.close();
+    UnixClient probe;
+    QVERIFY(probe.connectTo(harness.server->path()));
+    QVERIFY(probe.send(frameA + '\n'));
+    QTRY_VERIFY(stuckStillWrittenTo.has_value());
+    QCOMPARE(stuckStillWrittenTo, std::optional(true));
+    QTRY_VERIFY(hungUp(stuck.fd()));
+}
+
 void SocketServerTest::pendingBytesAreBounded()
 {
     Harness harness;
@@ -559,6 +605,35 @@ void SocketServerTest::pendingBytesAreBounded()
     QTRY_COMPARE(harness.server->clientCount(), 0);
     QTRY_VERIFY(harness.logs.contains(QStringLiteral("socket: dropped client (no line feed within 1048576 bytes)")));
     QVERIFY(harness.frames.isEmpty());
+}
+
+void SocketServerTest::unfinishedLinesOfAllClientsAreBounded()
+{
+    Harness harness;
+    QVERIFY(harness.startListening());
+    // Each stays under its own bound; together they hold far more than all clients may.
+    constexpr int holders = 48;
+    const QByteArray unfinished(SocketServer::maxPendingBytes - 1, 'x');
+    std::vector<std::unique_ptr<UnixClient>> clients;
+    for (int i = 0; i < holders; ++i) {
+        clients.push_back(std::make_unique<UnixClient>());
+        QVERIFY(harness.connect(*clients.back()));
+        clients.back()->send(unfinished);
+    }
+    const auto dropped = [&] {
+        return harness.logs.filter(QRegularExpression(QStringLiteral("^socket: dropped client \\("))).size();
+    };
+    QTRY_VERIFY(dropped() > 0 && dropped() == holders - qsizetype(harness.server->clientCount()));
+    QVERIFY2(harness.server->clientCount() > 0, "the bound leaves room for some");
+    // Those that stay, and newcomers, are still served.
+    UnixClient fresh;
+    QVERIFY(harness.connect(fresh));
+    QVERIFY(fresh.send(frameA + '\n'));
+    QTRY_COMPARE(harness.senders(), QStringList{QStringLiteral("a")});
+    // Leaves no descriptor behind for the next test to count.
+    clients.clear();
+    fresh.close();
+    QTRY_COMPARE(harness.server->clientCount(), 0u);
 }
 
 void SocketServerTest::stopClosesEverything()
@@ -655,6 +730,11 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
     if (original.rlim_max < crowdSize + 64)
         QSKIP("the hard descriptor limit is too low for the crowd");
+    // Set up under the hard limit, so the client bound leaves every descriptor to the crowd.
+    rlimit high = original;
+    high.rlim_cur = original.rlim_max;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &high), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
     Harness harness;
     QVERIFY(harness.startListening());
     const ThreadCounter threads;
@@ -665,7 +745,6 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     rlimit low = original;
     low.rlim_cur = softLimit;
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
 
     // As many as the limit allows are served, and every frame they sent is read.
     const QString paused = QStringLiteral("socket: accept() failed (errno 24) — paused, retrying every 100 ms");
@@ -687,6 +766,71 @@ void SocketServerTest::moreClientsThanDescriptorsAreServedInTurn()
     const QStringList senders = harness.senders();
     QCOMPARE(QSet<QString>(senders.begin(), senders.end()).size(), crowdSize);
     QCOMPARE(harness.logs.count(QStringLiteral("socket: accepting again")), harness.logs.count(paused));
+}
+
+void SocketServerTest::clientsBeyondTheBoundAreRefused()
+{
+    constexpr int crowdSize = 500;
+    constexpr rlim_t softLimit = 600;
+    constexpr int descriptorsForOtherWork = 200;
+    rlimit original{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_max < crowdSize + 64)
+        QSKIP("the hard descriptor limit is too low for the crowd");
+    rlimit low = original;
+    low.rlim_cur = softLimit;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
+    Harness harness;
+    QVERIFY(harness.startListening());
+    ClientCrowd crowd(harness.socketPath(), crowdSize);
+    QVERIFY(crowd.start());
+
+    // Clients past the bound are turned away with one line, and those within it are served.
+    const auto refusals = [&] {
+        return harness.logs.filter(QRegularExpression(QStringLiteral("^socket: too many clients \\(\\d+\\) — ")));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(!refusals().isEmpty(), qPrintable(harness.logs.join(u'\n')), 20000);
+    QTest::qWait(300);
+    const QString refusal = refusals().value(0);
+    QCOMPARE(refusals().size(), 1);
+    const auto bound = refusal.section(u'(', 1).section(u')', 0, 0).toULongLong();
+    QCOMPARE(harness.server->clientCount(), bound);
+    QTRY_COMPARE(harness.frames.size(), qsizetype(bound));
+    QVERIFY(!harness.logs.filter(QStringLiteral("accept() failed")).size());
+    // The descriptors the bound keeps are there for the process's other work.
+    std::vector<int> others;
+    for (int fd; others.size() < descriptorsForOtherWork && (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        others.push_back(fd);
+    const auto opened = others.size();
+    for (const int fd : others)
+        ::close(fd);
+    QCOMPARE(opened, std::size_t(descriptorsForOtherWork));
+
+    // Once clients leave, newcomers are served again.
+    crowd.closeConnected();
+    QTRY_COMPARE(harness.server->clientCount(), 0u);
+    UnixClient later;
+    QVERIFY(harness.connect(later));
+    QVERIFY(later.send(frameB + '\n'));
+    QTRY_VERIFY(harness.senders().contains(QStringLiteral("b")));
+    QCOMPARE(harness.logs.count(QStringLiteral("socket: accepting again")), 1);
+}
+
+void SocketServerTest::clientBound_data()
+{
+    QTest::addColumn<quint64>("softLimit");
+    QTest::addColumn<quint64>("bound");
+    QTest::newRow("desktop default: the reserve is kept") << quint64(1024) << quint64(768);
+    QTest::newRow("raised: the fixed bound") << quint64(524288) << quint64(SocketServer::maxClients);
+    QTest::newRow("too low for the whole reserve: half") << quint64(300) << quint64(150);
+}
+
+void SocketServerTest::clientBound()
+{
+    QFETCH(quint64, softLimit);
+    QFETCH(quint64, bound);
+    QCOMPARE(quint64(SocketServer::clientBound(softLimit)), bound);
 }
 
 void SocketServerTest::directoryIsCreatedForTheOwnerOnly()
