@@ -1,8 +1,12 @@
 // The conversation window over a local state server of generated documents.
 //
 //   conversation_view [message counts…]   (default 100 1000 3000 10000)
-//       per count, one peer's thread of that many messages in a shown window: the time to open it,
-//       to take one appended message, to take a poll that changes nothing, and the RSS with it open.
+//       per count, one peer's thread of that many messages in a shown window: the time to open it; the
+//       main thread's CPU time to take one appended message, from the read to the window having taken
+//       it (the answer's hand-over, the model's swap, the views and their layout and paint), and of that
+//       the views' handling alone; the glide to the new message that follows, apart; the same for a
+//       poll that changes nothing; and the RSS with it open. Each figure starts once the glide before
+//       it has ended.
 //   conversation_view --idle SECONDS      the whole window, open and idle over 10,000 messages of 200
 //       peers while the client polls every 2 seconds: the CPU share of the notifier's threads.
 //   conversation_view --stream SECONDS    the same window under 10 changed documents a second (each
@@ -103,6 +107,15 @@ void settle()
     }
 }
 
+// Runs the event loop until the conversation's glide (200 ms) has surely ended: the main thread's CPU
+// time meanwhile.
+double glide()
+{
+    const double start = threadCpuMillis();
+    runFor(400);
+    return threadCpuMillis() - start;
+}
+
 // One read of the state, until the window has taken it: the main thread's CPU time, and that of the
 // views' handling of the store's announcement.
 struct ReadCost {
@@ -148,8 +161,8 @@ ReadCost read(AppState &app, ViewClock &clock, const std::function<bool()> &take
 
 void threadFigures(const std::vector<int> &sizes)
 {
-    std::printf("%-9s %10s %10s %12s %12s %12s %12s %8s\n", "messages", "open ms", "open cpu", "append cpu",
-                "append view", "same cpu", "same view", "RSS MB");
+    std::printf("%-9s %10s %10s %12s %12s %12s %12s %12s %8s\n", "messages", "open ms", "open cpu", "append cpu",
+                "append view", "glide cpu", "same cpu", "same view", "RSS MB");
     for (const int size : sizes) {
         Server server;
         qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(server.port()));
@@ -174,6 +187,7 @@ void threadFigures(const std::vector<int> &sizes)
         if (!QTest::qWaitForWindowExposed(&window))
             qFatal("no window");
         read(app, clock, [&] { return view->lastMessageID().has_value(); });
+        glide();
 
         // Opening: the user picks the long conversation while another one shows.
         QElapsedTimer wall;
@@ -183,15 +197,18 @@ void threadFigures(const std::vector<int> &sizes)
         settle();
         const double openMillis = static_cast<double>(wall.nsecsElapsed()) / 1e6;
         const double openCpu = threadCpuMillis() - cpu;
+        glide();
 
         document.add("agent-0");
         server.serve(document.bytes(), true);
         const QString appended = QString::fromStdString(document.lastID());
         const ReadCost append = read(app, clock, [&] { return view->lastMessageID() == appended; });
+        const double appendGlide = glide();
         const ReadCost same = read(app, clock, [] { return true; });
 
-        std::printf("%-9d %10.1f %10.1f %12.2f %12.2f %12.2f %12.2f %8.1f\n", size, openMillis, openCpu,
-                    append.mainMillis, append.viewMillis, same.mainMillis, same.viewMillis, rssMegabytes());
+        std::printf("%-9d %10.1f %10.1f %12.2f %12.2f %12.2f %12.2f %12.2f %8.1f\n", size, openMillis, openCpu,
+                    append.mainMillis, append.viewMillis, appendGlide, same.mainMillis, same.viewMillis,
+                    rssMegabytes());
         std::fflush(stdout);
     }
 }

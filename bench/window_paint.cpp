@@ -34,7 +34,7 @@ struct Case {
     QStringList notifierArguments;
     QStringList notifierSwitches; // environment entries NAME=VALUE
     QSize size;
-    int messages; // in the served document
+    int messages;     // in the served document
     bool withContent; // also the first message bubble painted
 };
 
@@ -172,11 +172,11 @@ int main(int argc, char **argv)
         const QByteArray contentClass = shown.withContent ? QByteArrayLiteral("NativeMessageBubble") : QByteArray();
         std::vector<double> floor, window, content, windowRatio, contentRatio;
         for (int run = 0; run < runs; ++run) {
-            const auto bare = launch(binary(QStringLiteral("empty_window")),
-                                     {QString::number(shown.size.width()), QString::number(shown.size.height())},
-                                     {}, {});
-            const auto notifier =
-                launch(binary(QStringLiteral("../quillmote-notifier")), shown.notifierArguments, switches, contentClass);
+            const auto bare =
+                launch(binary(QStringLiteral("empty_window")),
+                       {QString::number(shown.size.width()), QString::number(shown.size.height())}, {}, {});
+            const auto notifier = launch(binary(QStringLiteral("../quillmote-notifier")), shown.notifierArguments,
+                                         switches, contentClass);
             if (!bare.count(QStringLiteral("window")) || !notifier.count(QStringLiteral("window")) ||
                 (shown.withContent && !notifier.count(QStringLiteral("content")))) {
                 std::fprintf(stderr, "window_paint: a launch of \"%s\" painted nothing\n", shown.name);
