@@ -2,11 +2,11 @@
 //
 //   conversation_view [message counts…]   (default 100 1000 3000 10000)
 //       per count, one peer's thread of that many messages in a shown window: the time to open it; the
-//       main thread's CPU time to take one appended message, from the read to the window having taken
-//       it (the answer's hand-over, the model's swap, the views and their layout and paint), and of that
-//       the views' handling alone; the glide to the new message that follows, apart; the same for a
-//       poll that changes nothing; and the RSS with it open. Each figure starts once the glide before
-//       it has ended.
+//       main thread's CPU time to take an appended message, from the read to the window having taken it
+//       (the answer's hand-over, the model's swap, the views and their layout and paint), and of that the
+//       views' handling alone; the glide to the new message that follows, apart; the same for a poll
+//       that changes nothing; and the RSS with it open. The append and poll figures are medians of 9, each
+//       taken once the glide before it has ended.
 //   conversation_view --idle SECONDS      the whole window, open and idle over 10,000 messages of 200
 //       peers while the client polls every 2 seconds: the CPU share of the notifier's threads.
 //   conversation_view --stream SECONDS    the same window under 10 changed documents a second (each
@@ -34,6 +34,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -105,6 +106,15 @@ void settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+// Appends (and polls) per message count.
+constexpr int appendsPerCount = 9;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Runs the event loop until the conversation's glide (200 ms) has surely ended: the main thread's CPU
@@ -199,15 +209,24 @@ void threadFigures(const std::vector<int> &sizes)
         const double openCpu = threadCpuMillis() - cpu;
         glide();
 
-        document.add("agent-0");
-        server.serve(document.bytes(), true);
-        const QString appended = QString::fromStdString(document.lastID());
-        const ReadCost append = read(app, clock, [&] { return view->lastMessageID() == appended; });
-        const double appendGlide = glide();
-        const ReadCost same = read(app, clock, [] { return true; });
+        // Appends of the shapes a conversation carries, each with its glide; each poll reads the document
+        // of the append before it again.
+        std::vector<double> appendCpu, appendView, glideCpu, sameCpu, sameView;
+        for (int i = 0; i < appendsPerCount; ++i) {
+            document.add("agent-0");
+            server.serve(document.bytes(), true);
+            const QString appended = QString::fromStdString(document.lastID());
+            const ReadCost append = read(app, clock, [&] { return view->lastMessageID() == appended; });
+            appendCpu.push_back(append.mainMillis);
+            appendView.push_back(append.viewMillis);
+            glideCpu.push_back(glide());
+            const ReadCost same = read(app, clock, [] { return true; });
+            sameCpu.push_back(same.mainMillis);
+            sameView.push_back(same.viewMillis);
+        }
 
         std::printf("%-9d %10.1f %10.1f %12.2f %12.2f %12.2f %12.2f %12.2f %8.1f\n", size, openMillis, openCpu,
-                    append.mainMillis, append.viewMillis, appendGlide, same.mainMillis, same.viewMillis,
+                    median(appendCpu), median(appendView), median(glideCpu), median(sameCpu), median(sameView),
                     rssMegabytes());
         std::fflush(stdout);
     }
