@@ -1,8 +1,12 @@
 // The conversation window over a local state server of generated documents.
 //
 //   conversation_view [message counts…]   (default 100 1000 3000 10000)
-//       per count, one peer's thread of that many messages in a shown window: the time to open it,
-//       to take one appended message, to take a poll that changes nothing, and the RSS with it open.
+//       per count, one peer's thread of that many messages in a shown window: the time to open it; the
+//       main thread's CPU time to take an appended message, from the read to the window having taken it
+//       (the answer's hand-over, the model's swap, the views and their layout and paint), and of that the
+//       views' handling alone; the glide to the new message that follows, apart; the same for a poll
+//       that changes nothing; and the RSS with it open. The append and poll figures are medians of 9, each
+//       taken once the glide before it has ended.
 //   conversation_view --idle SECONDS      the whole window, open and idle over 10,000 messages of 200
 //       peers while the client polls every 2 seconds: the CPU share of the notifier's threads.
 //   conversation_view --stream SECONDS    the same window under 10 changed documents a second (each
@@ -11,6 +15,8 @@
 //
 // The server runs on a thread of its own; its CPU time is left out of every figure. Run it offscreen
 // (QT_QPA_PLATFORM=offscreen) from a Release build.
+
+#include "StateServer.h"
 
 #include "state/AppState.h"
 #include "windows/Native/NativeChatModel.h"
@@ -21,27 +27,23 @@
 #include <QBoxLayout>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMutex>
 #include <QProcess>
 #include <QSocketNotifier>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
-#include <nlohmann/json.hpp>
-
-#include <pthread.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace {
+
+using StateServer::Document;
+using StateServer::Server;
 
 double cpuMillis(clockid_t clock)
 {
@@ -71,158 +73,6 @@ double rssMegabytes()
     }
     return 0;
 }
-
-// A message of the shapes a conversation carries: mostly prose of varying length, some code.
-nlohmann::json message(int index, const std::string &peer)
-{
-    const std::string n = std::to_string(index);
-    nlohmann::json content;
-    switch (index % 10) {
-    case 0:
-        content = {{"parts",
-                    {{{"kind", "text"}, {"text", "Here is the patch for change " + n}},
-                     {{"kind", "code"},
-                      {"code", "int main()\n{\n    return " + n + ";\n}"},
-                      {"lang", "cpp"},
-                      {"path", "src/main.cpp"}}}}};
-        break;
-    case 1:
-        content = {{"text", "消息 " + n +
-                                "：构建已完成，所有测试都通过了。请在合并之前再看一眼日志里的警告，"
-                                "尤其是关于线程池大小的那一条，它在高负载时可能会变成问题。"}};
-        break;
-    case 2:
-        content = {{"text", "A longer note " + n +
-                                ": the quick brown fox jumps over the lazy dog, again and "
-                                "again, until the line has to wrap at least once or twice in a "
-                                "bubble of ordinary width, which is what long messages do."}};
-        break;
-    default:
-        content = {{"text", "ok " + n}};
-    }
-    const bool out = index % 3 == 0;
-    const int minute = index % (24 * 60);
-    char createdAt[32];
-    std::snprintf(createdAt, sizeof createdAt, "2025-03-%02dT%02d:%02d:00.123Z", 1 + index / (24 * 60) % 28,
-                  minute / 60, minute % 60);
-    nlohmann::json record = {{"id", "msg-" + n}, {"peer", peer},           {"direction", out ? "out" : "in"},
-                             {"type", "chat"},   {"createdAt", createdAt}, {"content", std::move(content)}};
-    if (out)
-        record["status"] = "delivered";
-    return record;
-}
-
-// The state document the server hands out; grows by appended messages.
-class Document {
-public:
-    void add(const std::string &peer) { m_messages.push_back(message(static_cast<int>(m_messages.size()), peer)); }
-    void addContact(const std::string &handle)
-    {
-        m_contacts.push_back({{"handle", handle}, {"fingerprint", "SHA256:" + handle}, {"status", "online"}});
-    }
-    int size() const { return static_cast<int>(m_messages.size()); }
-    std::string lastID() const { return m_messages.back()["id"].get<std::string>(); }
-    QByteArray bytes() const
-    {
-        const nlohmann::json document = {{"self", {{"handle", "me"}, {"fingerprint", "SHA256:me"}}},
-                                         {"contacts", m_contacts},
-                                         {"messages", m_messages},
-                                         {"pending", nlohmann::json::array()}};
-        const std::string text = document.dump();
-        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-    }
-
-private:
-    nlohmann::json m_contacts = nlohmann::json::array();
-    std::vector<nlohmann::json> m_messages;
-};
-
-// GET /api/state and GET /events on the loopback interface, on its own thread.
-class Server : public QObject {
-public:
-    Server()
-    {
-        m_thread.start();
-        moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                pthread_getcpuclockid(pthread_self(), &m_clock);
-                connect(&m_listener, &QTcpServer::newConnection, this, &Server::accept);
-                m_listener.listen(QHostAddress::LocalHost);
-                m_port = m_listener.serverPort();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~Server() override
-    {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_listener.close();
-                qDeleteAll(m_streams);
-            },
-            Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    quint16 port() const { return m_port; }
-    double cpuMillis() const { return ::cpuMillis(m_clock); }
-
-    // The next answers serve `body`; `announce` also tells the event streams.
-    void serve(QByteArray body, bool announce)
-    {
-        {
-            const QMutexLocker lock(&m_mutex);
-            m_body = std::move(body);
-        }
-        if (announce)
-            QMetaObject::invokeMethod(this, [this] {
-                for (QTcpSocket *stream : std::as_const(m_streams))
-                    stream->write("event: changed\ndata: {}\n\n");
-            });
-    }
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_streams.removeOne(socket);
-                socket->deleteLater();
-            });
-        }
-    }
-
-    void answer(QTcpSocket *socket)
-    {
-        const QByteArray request = socket->readAll();
-        if (request.startsWith("GET /events")) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n\r\n");
-            m_streams.append(socket);
-            return;
-        }
-        QByteArray body;
-        {
-            const QMutexLocker lock(&m_mutex);
-            body = m_body;
-        }
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\n\r\n");
-        socket->write(body);
-        socket->disconnectFromHost();
-    }
-
-    QThread m_thread;
-    QTcpServer m_listener{this};
-    clockid_t m_clock{};
-    quint16 m_port = 0;
-    QMutex m_mutex;
-    QByteArray m_body;
-    QList<QTcpSocket *> m_streams;
-};
 
 // Runs the event loop until `done` holds; false after 60 seconds. Sleeps while no event comes, so the
 // main thread's CPU time is the notifier's alone (a loop of processEvents would spin while the worker
@@ -256,6 +106,24 @@ void settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+// Appends (and polls) per message count.
+constexpr int appendsPerCount = 9;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs the event loop until the conversation's glide (200 ms) has surely ended: the main thread's CPU
+// time meanwhile.
+double glide()
+{
+    const double start = threadCpuMillis();
+    runFor(400);
+    return threadCpuMillis() - start;
 }
 
 // One read of the state, until the window has taken it: the main thread's CPU time, and that of the
@@ -303,8 +171,8 @@ ReadCost read(AppState &app, ViewClock &clock, const std::function<bool()> &take
 
 void threadFigures(const std::vector<int> &sizes)
 {
-    std::printf("%-9s %10s %10s %12s %12s %12s %12s %8s\n", "messages", "open ms", "open cpu", "append cpu",
-                "append view", "same cpu", "same view", "RSS MB");
+    std::printf("%-9s %10s %10s %12s %12s %12s %12s %12s %8s\n", "messages", "open ms", "open cpu", "append cpu",
+                "append view", "glide cpu", "same cpu", "same view", "RSS MB");
     for (const int size : sizes) {
         Server server;
         qputenv("QUILLMOTE_WEB_PORT", QByteArray::number(server.port()));
@@ -329,6 +197,7 @@ void threadFigures(const std::vector<int> &sizes)
         if (!QTest::qWaitForWindowExposed(&window))
             qFatal("no window");
         read(app, clock, [&] { return view->lastMessageID().has_value(); });
+        glide();
 
         // Opening: the user picks the long conversation while another one shows.
         QElapsedTimer wall;
@@ -338,15 +207,27 @@ void threadFigures(const std::vector<int> &sizes)
         settle();
         const double openMillis = static_cast<double>(wall.nsecsElapsed()) / 1e6;
         const double openCpu = threadCpuMillis() - cpu;
+        glide();
 
-        document.add("agent-0");
-        server.serve(document.bytes(), true);
-        const QString appended = QString::fromStdString(document.lastID());
-        const ReadCost append = read(app, clock, [&] { return view->lastMessageID() == appended; });
-        const ReadCost same = read(app, clock, [] { return true; });
+        // Appends of the shapes a conversation carries, each with its glide; each poll reads the document
+        // of the append before it again.
+        std::vector<double> appendCpu, appendView, glideCpu, sameCpu, sameView;
+        for (int i = 0; i < appendsPerCount; ++i) {
+            document.add("agent-0");
+            server.serve(document.bytes(), true);
+            const QString appended = QString::fromStdString(document.lastID());
+            const ReadCost append = read(app, clock, [&] { return view->lastMessageID() == appended; });
+            appendCpu.push_back(append.mainMillis);
+            appendView.push_back(append.viewMillis);
+            glideCpu.push_back(glide());
+            const ReadCost same = read(app, clock, [] { return true; });
+            sameCpu.push_back(same.mainMillis);
+            sameView.push_back(same.viewMillis);
+        }
 
-        std::printf("%-9d %10.1f %10.1f %12.2f %12.2f %12.2f %12.2f %8.1f\n", size, openMillis, openCpu,
-                    append.mainMillis, append.viewMillis, same.mainMillis, same.viewMillis, rssMegabytes());
+        std::printf("%-9d %10.1f %10.1f %12.2f %12.2f %12.2f %12.2f %12.2f %8.1f\n", size, openMillis, openCpu,
+                    median(appendCpu), median(appendView), median(glideCpu), median(sameCpu), median(sameView),
+                    rssMegabytes());
         std::fflush(stdout);
     }
 }

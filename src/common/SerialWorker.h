@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 // One thread of its own that runs blocking jobs one after another for as long as the worker lives, so
@@ -41,6 +42,18 @@ public:
             promise->finish();
         });
         co_return co_await future;
+    }
+
+    // Destroys `retired` on the worker's thread, after the jobs given before: freeing a large structure
+    // costs its thread about as much as building it did. Where no thread can be started, it goes here.
+    template<typename T>
+    void retire(T retired)
+    {
+        auto held = std::make_shared<T>(std::move(retired));
+        try {
+            post([held = std::move(held)]() mutable { held.reset(); });
+        } catch (const std::system_error &) {
+        }
     }
 
 private:

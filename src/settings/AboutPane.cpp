@@ -2,6 +2,7 @@
 
 #include "platform/TraySymbolIcon.h"
 #include "settings/CommandRow.h"
+#include "settings/SettingsForm.h"
 #include "ui/Palette.h"
 
 #include <QApplication>
@@ -131,5 +132,5 @@ AboutPane::AboutPane(QWidget *parent)
     layout->addWidget(commands, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     divider->setFixedWidth(contentWidth);
-    setWidget(content);
+    SettingsForm::setContentWhenShown(this, content);
 }

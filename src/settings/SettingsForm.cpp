@@ -3,10 +3,49 @@
 #include "settings/SettingToggle.h"
 #include "settings/SettingsSection.h"
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace SettingsForm {
+
+namespace {
+
+// Hands the content to its pane on the pane's first Show event, then goes.
+class ContentOnShow final : public QObject {
+public:
+    ContentOnShow(QScrollArea *pane, QWidget *content)
+        : QObject(pane)
+        , m_pane(pane)
+        , m_content(content)
+    {
+        pane->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_pane && event->type() == QEvent::Show) {
+            m_pane->removeEventFilter(this);
+            m_pane->setWidget(m_content);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea *m_pane;
+    QWidget *m_content;
+};
+
+} // namespace
+
+void setContentWhenShown(QScrollArea *pane, QWidget *content)
+{
+    content->setParent(pane);
+    content->hide();
+    new ContentOnShow(pane, content);
+}
 
 void build(QScrollArea *pane, const QString &header, const QString &footer, const std::vector<Row> &rows)
 {
@@ -28,7 +67,7 @@ void build(QScrollArea *pane, const QString &header, const QString &footer, cons
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(section);
     layout->addStretch(1);
-    pane->setWidget(content);
+    setContentWhenShown(pane, content);
 }
 
 } // namespace SettingsForm

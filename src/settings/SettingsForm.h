@@ -7,6 +7,7 @@
 #include <vector>
 
 class QScrollArea;
+class QWidget;
 
 // The shape both switch panes share: one section of switch rows on a transparent scrolling form.
 namespace SettingsForm {
@@ -19,5 +20,10 @@ struct Row {
 
 // Fills `pane` with a section of `rows`, each starting from its stored value.
 void build(QScrollArea *pane, const QString &header, const QString &footer, const std::vector<Row> &rows);
+
+// Makes `content` the pane's scrolled widget when the pane first shows. Until then it is a hidden child
+// of the pane: a pane that is never opened never lays its texts out, and the window that opens with one
+// of them lays out only that one.
+void setContentWhenShown(QScrollArea *pane, QWidget *content);
 
 } // namespace SettingsForm

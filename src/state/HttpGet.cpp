@@ -94,16 +94,35 @@ void HttpGet::readAvailable()
         return;
     if (m_idleTimer.isActive())
         m_idleTimer.start(m_bounds.idle);
+    takeAvailable();
+}
+
+void HttpGet::takeAvailable()
+{
+    if (m_phase == Phase::fixedBody && m_bodyUse == Body::kept && m_offset == m_buffer.size())
+        return readKeptBody();
     m_buffer += m_socket->readAll();
     process();
+}
+
+void HttpGet::readKeptBody()
+{
+    // Straight into the body, whose room the head's length reserved: a document of megabytes is copied
+    // once on this thread instead of three times.
+    const qsizetype filled = m_body.size();
+    m_body.resize(filled + static_cast<qsizetype>(std::min(m_remaining, m_socket->bytesAvailable())));
+    const qint64 read = m_socket->read(m_body.data() + filled, m_body.size() - filled);
+    m_body.resize(filled + static_cast<qsizetype>(std::max<qint64>(read, 0)));
+    m_remaining -= m_body.size() - filled;
+    if (m_remaining == 0)
+        succeed();
 }
 
 void HttpGet::connectionEnded()
 {
     if (isFinished())
         return;
-    m_buffer += m_socket->readAll();
-    process();
+    takeAvailable();
     if (m_phase == Phase::bodyUntilClose)
         succeed();
     else if (!isFinished())

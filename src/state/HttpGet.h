@@ -66,6 +66,10 @@ private:
     enum class Phase { head, fixedBody, chunkSize, chunkData, chunkEnd, bodyUntilClose, done };
 
     void readAvailable();
+    // Takes what the socket holds.
+    void takeAvailable();
+    // What the socket holds of a kept body of announced length, once the buffer holds none of it.
+    void readKeptBody();
     void connectionEnded();
     // Takes what the buffer holds from `m_offset` on, phase by phase.
     void process();

@@ -201,12 +201,16 @@ QCoro::Task<> StateClient::refresh()
 
 void StateClient::readSucceeded(PanelState state, std::shared_ptr<const ConversationIndex> index, QByteArray body)
 {
+    Retired previous{std::exchange(m_state, std::move(state)), std::exchange(m_index, std::move(index)), {}};
     if (body != m_stateBody) {
-        m_stateBody = std::move(body);
+        previous.body = std::exchange(m_stateBody, std::move(body));
         ++m_revision;
     }
-    m_state = std::move(state);
-    m_index = std::move(index);
+    // A document that another one replaced is freed on the decoder's thread, with its index and its
+    // bytes: for a long history that takes milliseconds which the window would miss. The same document
+    // read again shares everything with the one kept.
+    if (previous.index != m_index)
+        m_decoder.retire(std::move(previous));
     Q_EMIT changed();
     if (m_connection == Connection::connected)
         return;

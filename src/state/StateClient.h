@@ -125,6 +125,12 @@ private:
         static Decoded of(const QByteArray &body);
     };
     QCoro::Task<Decoded> decode(QByteArray body, quint64 sequence);
+    // What a newer document replaced.
+    struct Retired {
+        PanelState state;
+        std::shared_ptr<const ConversationIndex> index;
+        QByteArray body;
+    };
     void readSucceeded(PanelState state, std::shared_ptr<const ConversationIndex> index, QByteArray body);
     void readFailed(const QString &description);
     QCoro::Task<> autoStart();

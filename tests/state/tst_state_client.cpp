@@ -1,3 +1,4 @@
+#include "FreeingThreadProbe.h"
 #include "StandInWeb.h"
 #include "TaskResult.h"
 
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void brokenStreamHeadReconnects();
     void healthyStreamIsNeverCut();
     void largeDocumentOpens();
+    void replacedDocumentIsFreedOffTheMainThread();
     void overLargeDocumentFailsTheReadNotTheProbe();
     void anyAnswerEndsTheRead();
     void changeFloodCostsOneReadAtATime();
@@ -745,6 +747,26 @@ void StateClientTest::largeDocumentOpens()
     QVERIFY(finish(client.refresh(), 60s));
     QCOMPARE(client.connection(), StateClient::Connection::connected);
     QCOMPARE(client.state().messages.size(), 1);
+}
+
+// The document that a newer one replaces, and its index, are freed on the decoder's thread: freeing a long
+// history takes the window's thread as long as a frame or two.
+void StateClientTest::replacedDocumentIsFreedOffTheMainThread()
+{
+    QByteArray body = compact(documentWith(3));
+    InProcessServer server(
+        [&](QTcpSocket *socket, const QByteArray &) { InProcessServer::answerState(socket, 200, body); });
+    StateClient client;
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.state().messages.size(), 3);
+    FreeingThreadProbe::watch(&client.index());
+
+    body = compact(documentWith(4));
+    QVERIFY(finish(client.refresh()));
+    QCOMPARE(client.state().messages.size(), 4);
+    QCOMPARE(client.index().threadSize(QStringLiteral("alice")), 4);
+    QTRY_VERIFY(FreeingThreadProbe::freed());
+    QVERIFY(!pthread_equal(FreeingThreadProbe::freeingThread(), pthread_self()));
 }
 
 // The probe takes the status alone: a document past the bound fails the read, with its size in the log
