@@ -43,11 +43,15 @@ MenuBarController::MenuBarController(std::unique_ptr<TrayIcon> tray, QObject *pa
 {
     m_menu->setStyle(m_menuStyle.get());
     m_tray->setToolTip(QStringLiteral("Quillmote"));
-    setGenericIcon();
+    showIcon();
     buildMenu();
     // The switches show what the settings hold now, also when another window changed them.
-    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarController::updateMenu);
-    connect(m_switchMenu, &QMenu::aboutToShow, this, &MenuBarController::updateSwitches);
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarController::menuAboutToShow);
+    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] { m_menuOpen = false; });
+    connect(m_switchMenu, &QMenu::aboutToShow, this, [this] {
+        showSymbols(m_switchMenu);
+        updateSwitches();
+    });
     m_tray->setMenu(m_menu.get());
     updateMenu();
     m_tray->show();
@@ -63,7 +67,7 @@ void MenuBarController::addMessage(const QString &sender, const QString &title, 
     while (m_recents.size() > maxRecents)
         m_recents.removeLast();
     m_lastSender = sender;
-    updateMenuBarIcon();
+    markIconStale();
     startIconAttention();
     markMenuStale();
     Log::menubar().debug(QStringLiteral("menubar: add @%1 unread=%2").arg(sender).arg(m_unread));
@@ -82,7 +86,7 @@ void MenuBarController::markRead(const QString &sender)
         if (m_unread == 0)
             stopIconAttention();
     }
-    updateMenuBarIcon();
+    markIconStale();
     markMenuStale();
     Log::menubar().debug(QStringLiteral("menubar: markRead @%1 unread=%2").arg(sender).arg(m_unread));
 }
@@ -93,7 +97,7 @@ void MenuBarController::clearAll()
     m_recents.clear();
     m_lastSender.reset();
     stopIconAttention();
-    updateMenuBarIcon();
+    markIconStale();
     markMenuStale();
     Log::menubar().info(QStringLiteral("menubar: clear (unread reset)"));
 }
@@ -178,15 +182,49 @@ void MenuBarController::buildMenu()
 void MenuBarController::markMenuStale()
 {
     m_menuStale = true;
-    if (std::exchange(m_updatePosted, true))
+    schedulePublish();
+}
+
+void MenuBarController::markIconStale()
+{
+    m_iconStale = true;
+    schedulePublish();
+}
+
+void MenuBarController::schedulePublish()
+{
+    if (m_publishJob)
         return;
-    QMetaObject::invokeMethod(
-        this,
+    Scheduler &scheduler = Scheduler::main();
+    Scheduler::Duration delay{0};
+    if (!m_menuOpen && m_lastPublish)
+        delay = std::max(Scheduler::Duration{0}, *m_lastPublish + publishInterval - scheduler.now());
+    m_publishJob = scheduler.schedule(
+        delay,
         [this] {
-            m_updatePosted = false;
-            updateMenuIfStale();
+            m_publishJob.reset();
+            publish();
         },
-        Qt::QueuedConnection);
+        this);
+}
+
+void MenuBarController::publish()
+{
+    if (m_publishJob)
+        Scheduler::main().cancel(*std::exchange(m_publishJob, std::nullopt));
+    m_lastPublish = Scheduler::main().now();
+    updateMenuIfStale();
+    if (m_iconStale)
+        showIcon();
+}
+
+void MenuBarController::menuAboutToShow()
+{
+    m_menuOpen = true;
+    showSymbols(m_menu.get());
+    // The ages and the switches are read again even when nothing else changed.
+    m_menuStale = true;
+    publish();
 }
 
 void MenuBarController::updateMenuIfStale()
@@ -220,12 +258,11 @@ void MenuBarController::updateRecentRows()
         m_menu->insertAction(m_listEnd, m_rows.at(m_rowsShown));
     }
 
-    // One "now" and one formatter for all rows.
+    // One "now" for all rows.
     const QDateTime now = QDateTime::currentDateTime();
-    const RelativeAge::Formatter ages{QLocale()};
     for (qsizetype i = 0; i < wanted; ++i) {
         const RecentItem &item = m_recents.at(i);
-        const QString age = ages.format(item.at, now);
+        const QString age = RelativeAge::format(item.at, now, QLocale());
         const QString title =
             (item.read ? QString() : QStringLiteral("● ")) + item.title + QStringLiteral("  ·  ") + age;
         QAction *row = m_rows.at(i);
@@ -246,8 +283,18 @@ QAction *MenuBarController::addAction(QMenu *menu, const QString &text, const QS
     QAction *action = menu->addAction(text);
     action->setShortcutVisibleInContextMenu(true);
     if (!symbol.isEmpty())
-        action->setIcon(TraySymbolIcon::make(symbol));
+        m_unshownSymbols.append(UnshownSymbol{menu, action, symbol});
     return action;
+}
+
+void MenuBarController::showSymbols(const QMenu *menu)
+{
+    m_unshownSymbols.removeIf([menu](const UnshownSymbol &symbol) {
+        if (symbol.menu != menu)
+            return false;
+        symbol.item->setIcon(TraySymbolIcon::make(symbol.name));
+        return true;
+    });
 }
 
 QAction *MenuBarController::addHeader(QMenu *menu, const QString &text)
@@ -269,8 +316,8 @@ QAction *MenuBarController::makeRow()
 void MenuBarController::addSettingsSubmenu()
 {
     m_switchMenu = new QMenu(QStringLiteral("快捷开关"), m_menu.get());
-    m_switchMenu->setIcon(TraySymbolIcon::make(QStringLiteral("tray-gear")));
     m_menu->addMenu(m_switchMenu);
+    m_unshownSymbols.append(UnshownSymbol{m_menu.get(), m_switchMenu->menuAction(), QStringLiteral("tray-gear")});
 
     addHeader(m_switchMenu, QStringLiteral("通知"));
     addSwitch(QStringLiteral("聚焦终端时安静"), QStringLiteral("tray-speaker-slash"), Key::quietWhenFocused, false);
@@ -303,22 +350,18 @@ QString MenuBarController::sectionHeader() const
     return QStringLiteral("最近消息 · ") + count + QStringLiteral(" 未读");
 }
 
-void MenuBarController::setGenericIcon()
+void MenuBarController::showIcon()
 {
-    // By its theme name where it is installed, so that panels can recolour it; its own pixels in the text
-    // colour for trays that show them.
-    m_tray->setIcon(TraySymbolIcon::themed(QStringLiteral("com.quillmote.Notifier-symbolic"),
-                                           QStringLiteral("tray-bubbles-symbolic")));
-}
-
-void MenuBarController::updateMenuBarIcon()
-{
+    m_iconStale = false;
     if (m_unread >= 1 && m_lastSender) {
         const TrayTile tile{Text::firstGrapheme(*m_lastSender).toUpper(), m_unread, m_iconScale, m_iconOpacity};
         m_tray->setIcon(tile.icon());
-    } else {
-        setGenericIcon();
+        return;
     }
+    // The generic symbol by its theme name where it is installed, so that panels can recolour it; its own
+    // pixels in the text colour for trays that show them.
+    m_tray->setIcon(TraySymbolIcon::themed(QStringLiteral("com.quillmote.Notifier-symbolic"),
+                                           QStringLiteral("tray-bubbles-symbolic")));
 }
 
 void MenuBarController::startIconAttention()
@@ -340,11 +383,15 @@ void MenuBarController::stopIconAttention()
 
 void MenuBarController::bounceIconOnce()
 {
+    // The bounce starts at rest, as the message's own change draws the icon; its later frames follow on
+    // their beat. A message in every frame keeps the icon at rest, and the tray is sent only the changes.
     Scheduler &scheduler = Scheduler::main();
     if (m_bounceJob)
         scheduler.cancel(*m_bounceJob);
     m_bounceStart = scheduler.now();
-    bounceStep();
+    m_iconScale = 1.0;
+    m_bounceJob = scheduler.schedule(
+        bounceFrame, [this] { bounceStep(); }, this);
 }
 
 void MenuBarController::bounceStep()
@@ -355,12 +402,12 @@ void MenuBarController::bounceStep()
     if (left <= 0ms) {
         m_bounceJob.reset();
         m_iconScale = 1.0;
-        updateMenuBarIcon();
+        showIcon();
         return;
     }
     const auto fromRest = std::min(elapsed, left);
     m_iconScale = 1.0 + (TrayTile::peakScale - 1.0) * qreal(fromRest.count()) / qreal(bounceHalf.count());
-    updateMenuBarIcon();
+    showIcon();
     m_bounceJob = scheduler.schedule(
         std::min(bounceFrame, left), [this] { bounceStep(); }, this);
 }
@@ -368,7 +415,7 @@ void MenuBarController::bounceStep()
 void MenuBarController::blinkStep()
 {
     m_iconOpacity = m_iconOpacity > 0.6 ? 0.4 : 1.0;
-    updateMenuBarIcon();
+    showIcon();
     m_blinkJob = Scheduler::main().schedule(
         blinkInterval, [this] { blinkStep(); }, this);
 }

@@ -19,12 +19,17 @@ class TrayMenuStyle;
 
 // The tray item: the twelve most recent messages with the in-memory unread count, an icon that shows the
 // last sender's tile with a badge and bounces and blinks while messages are unread, and the tray menu
-// with its quick switches. The menu's items are made once; a change marks the menu stale, and it is
-// brought up to date once per event-loop pass, before it opens and when it is asked for.
+// with its quick switches. The menu's items are made once. A change marks the menu and the icon stale;
+// both are published together, at the next event-loop pass while the menu is open and at most every
+// publishInterval while it is closed, so that steady traffic costs the desktop's tray a few updates a
+// second, with the newest state always the last one sent. The menu is also brought up to date before it
+// opens and when it is asked for; the bounce and the blink draw their frames on their own beat.
 class MenuBarController final : public QObject {
     Q_OBJECT
 public:
     static constexpr int maxRecents = 12;
+    // The longest a closed menu and the icon lag behind the state.
+    static constexpr Scheduler::Duration publishInterval{250};
 
     explicit MenuBarController(std::unique_ptr<TrayIcon> tray, QObject *parent = nullptr);
     // Whether the desktop shows the tray icon, and with it the menu.
@@ -67,9 +72,20 @@ private:
         QAction *item;
         SettingsStore::Key key;
     };
+    // An item's symbol, drawn (and, for a tray host, encoded) only once its menu first shows.
+    struct UnshownSymbol {
+        const QMenu *menu;
+        QAction *item;
+        QString name;
+    };
 
     void buildMenu();
     void markMenuStale();
+    void markIconStale();
+    void schedulePublish();
+    void publish();
+    void menuAboutToShow();
+    void showSymbols(const QMenu *menu);
     void updateMenuIfStale();
     void updateMenu();
     void updateRecentRows();
@@ -80,8 +96,7 @@ private:
     void addSettingsSubmenu();
     void addSwitch(const QString &text, const QString &symbol, SettingsStore::Key key, bool storesItsKey);
     QString sectionHeader() const;
-    void setGenericIcon();
-    void updateMenuBarIcon();
+    void showIcon();
     void startIconAttention();
     void stopIconAttention();
     void bounceIconOnce();
@@ -99,10 +114,14 @@ private:
     QAction *m_clear = nullptr;
     QMenu *m_switchMenu = nullptr;
     QList<Switch> m_switches;
+    QList<UnshownSymbol> m_unshownSymbols;
     QList<QAction *> m_rows;
     qsizetype m_rowsShown = 0;
     bool m_menuStale = false;
-    bool m_updatePosted = false;
+    bool m_iconStale = false;
+    bool m_menuOpen = false;
+    std::optional<Scheduler::JobId> m_publishJob;
+    std::optional<Scheduler::Duration> m_lastPublish;
     QList<RecentItem> m_recents;
     qint64 m_unread = 0;
     std::optional<Scheduler::JobId> m_blinkJob;

@@ -83,7 +83,21 @@ QString Formatter::format(const QDateTime &date, const QDateTime &relativeTo) co
 
 QString format(const QDateTime &date, const QDateTime &relativeTo, const QLocale &locale)
 {
-    return Formatter(locale).format(date, relativeTo);
+    // ICU's calendar and formatter cost a few MiB of locale data and a fraction of a millisecond to make: one
+    // is made on the first use and kept for the next dates in the same locale.
+    struct Kept {
+        explicit Kept(const QLocale &locale)
+            : localeName(locale.name())
+            , formatter(locale)
+        {
+        }
+        const QString localeName;
+        const Formatter formatter;
+    };
+    thread_local std::unique_ptr<const Kept> kept;
+    if (!kept || kept->localeName != locale.name())
+        kept = std::make_unique<const Kept>(locale);
+    return kept->formatter.format(date, relativeTo);
 }
 
 } // namespace RelativeAge

@@ -10,9 +10,10 @@
 // whose whole count is not zero: years, months, weeks, days, hours, minutes, else seconds.
 namespace RelativeAge {
 
+// The formatter is made on the first call and kept for later calls in the same locale, one per thread.
 QString format(const QDateTime &date, const QDateTime &relativeTo, const QLocale &locale = QLocale::system());
 
-// The same for many dates in one locale: the calendar and formatter are made once, not for each date.
+// The same with a formatter of its own, for many dates in one locale.
 class Formatter {
 public:
     explicit Formatter(const QLocale &locale = QLocale::system());

@@ -77,7 +77,6 @@ FreedesktopNotificationService::FreedesktopNotificationService(const QDBusConnec
     m_postThread.setObjectName(QStringLiteral("notification posts"));
     m_postContext = std::make_unique<QObject>();
     m_postContext->moveToThread(&m_postThread);
-    m_postThread.start();
 }
 
 FreedesktopNotificationService::~FreedesktopNotificationService()
@@ -129,6 +128,9 @@ void FreedesktopNotificationService::queryServer(const QObject *context, ServerC
 
 void FreedesktopNotificationService::post(const NotificationRequest &request, const QObject *context, PostCallback done)
 {
+    // The thread starts with the first banner; the posts queued before it runs wait for its loop.
+    if (!m_postThread.isRunning())
+        m_postThread.start();
     QMetaObject::invokeMethod(
         m_postContext.get(),
         [this, request, context = QPointer<const QObject>(context), done = std::move(done)] {

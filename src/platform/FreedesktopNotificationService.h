@@ -27,7 +27,8 @@ private:
     QDBusConnection m_bus;
     QDBusServiceWatcher m_watcher;
     // Turning a banner into a Notify message costs about as much as the rest of a message's way through
-    // the application, so posts are sent from a thread of their own, in their order.
+    // the application, so posts are sent from a thread of their own, in their order, started with the
+    // first.
     QThread m_postThread;
     std::unique_ptr<QObject> m_postContext;
 };

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -133,9 +134,26 @@ QIcon make(const QString &name, const QColor &colour)
     return shared(name, colour);
 }
 
+namespace {
+
+// Where the install puts the application's own scalable icons. Looked up as files rather than through
+// QIcon's theme lookup, which reads every icon theme's index and costs the start a few milliseconds.
+bool installedInHicolor(const QString &themeName)
+{
+    const QString file = themeName + QStringLiteral(".svg");
+    for (const QString &folder : {QStringLiteral("symbolic"), QStringLiteral("scalable")}) {
+        const QString path = QStringLiteral("icons/hicolor/") + folder + QStringLiteral("/apps/") + file;
+        if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, path).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QIcon themed(const QString &themeName, const QString &name)
 {
-    return shared(name, std::nullopt, QIcon::hasThemeIcon(themeName) ? themeName : QString());
+    return shared(name, std::nullopt, installedInHicolor(themeName) ? themeName : QString());
 }
 
 } // namespace TraySymbolIcon

@@ -13,6 +13,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void unansweredBannersAreBoundedAndKeepTheirOrder();
     void serverStartedByTheNextBanner();
     void refusedBannerIsLogged();
+    void postThreadStartsWithTheFirstBanner();
     void absentServer();
     void init();
 };
@@ -745,6 +748,32 @@ void NotificationControllerTest::serverStartedByTheNextBanner()
     QTRY_VERIFY(!wired.replies.isEmpty());
     QCOMPARE(wired.replies.at(0).text, QStringLiteral("hi"));
     QCOMPARE(wired.replies.at(0).msgId.value_or(QString()), QStringLiteral("m1"));
+}
+
+void NotificationControllerTest::postThreadStartsWithTheFirstBanner()
+{
+    const auto postThreads = [] {
+        int count = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks.filePath(task) + QStringLiteral("/comm"));
+            count += name.open(QIODevice::ReadOnly) && name.readAll().startsWith("notification po") ? 1 : 0;
+        }
+        return count;
+    };
+    NotificationServerFixture server;
+    QVERIFY(server.start({}));
+    {
+        // Asking the server what it shows is done on the main thread; a thread for the banners only once
+        // there is one to send.
+        Wired wired;
+        QVERIFY(wired.bootstrapped());
+        QCOMPARE(postThreads(), 0);
+        wired.controller.present(frame(R"({"type":"notify","sender":"bob","body":"b"})"));
+        QVERIFY(wired.answered());
+        QCOMPARE(postThreads(), 1);
+    }
+    QCOMPARE(postThreads(), 0);
 }
 
 void NotificationControllerTest::refusedBannerIsLogged()

@@ -8,12 +8,15 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 class NotchPlatformTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void clipboardHoldsTheTextMarkedSecret();
+    // Before any other test plays a sound.
+    void soundLibraryLoadsWithTheFirstSound();
     void soundWithoutASoundCardIsSilentOnStandardError();
 };
 
@@ -27,6 +30,24 @@ void NotchPlatformTest::clipboardHoldsTheTextMarkedSecret()
     QCOMPARE(data->formats(), (QStringList{QStringLiteral("text/plain"), QStringLiteral("x-kde-passwordManagerHint")}));
     QCOMPARE(data->text(), QStringLiteral("git push — 推送"));
     QCOMPARE(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+}
+
+void NotchPlatformTest::soundLibraryLoadsWithTheFirstSound()
+{
+    const auto loaded = [] {
+        void *library = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (library)
+            dlclose(library);
+        return library != nullptr;
+    };
+    // Most runs of the program play no sound: the library and its codecs stay out of the process.
+    QVERIFY(!loaded());
+    {
+        const auto sound = DesktopPlatform::messageArrivalSound();
+        QVERIFY(!loaded());
+        sound->play();
+    }
+    QVERIFY(loaded());
 }
 
 void NotchPlatformTest::soundWithoutASoundCardIsSilentOnStandardError()

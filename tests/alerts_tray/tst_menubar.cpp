@@ -68,6 +68,15 @@ bool showsTile(const QIcon &icon)
     return corner.alpha() == 255 && corner.green() > corner.red() + 15 && corner.green() > corner.blue() + 8;
 }
 
+// Lets the tray's pending update go out and the attention come to rest: the bounce has ended and the
+// blink is at full opacity, so the last icon the tray got shows the tile at rest.
+void settleIcon(VirtualScheduler &time, const MenuBarController &controller)
+{
+    time.advance(MenuBarController::publishInterval);
+    while (controller.iconOpacity() != 1.0 || controller.iconScale() != 1.0)
+        time.advance(10ms);
+}
+
 bool isRed(const QColor &colour)
 {
     return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110;
@@ -96,9 +105,13 @@ private Q_SLOTS:
     void quickSwitchWritesItsKey_data();
     void quickSwitchWritesItsKey();
     void foreignItemWritesNothing();
+    void symbolsAreDrawnWhenTheirMenuFirstShows();
     void menuIsRebuiltBeforeShowing();
     void switchesAreReadAgainBeforeTheirMenuShows();
     void burstUpdatesTheMenuOncePerPass();
+    void closedMenuAndIconGoOutOncePerQuarterSecond();
+    void openMenuFollowsEveryPass();
+    void steadyTrafficKeepsTheAttentionBeat();
     void symbolIsDrawnOncePerSize();
     void bounceGoesUpAndBack_data();
     void bounceGoesUpAndBack();
@@ -158,7 +171,7 @@ void MenuBarTest::startsWithGenericIconAndEmptyMenu()
 void MenuBarTest::menuHoldsEveryEntryInOrder()
 {
     const auto controller = makeController();
-    const QMenu *menu = controller->menu();
+    QMenu *menu = controller->menu();
     QCOMPARE(texts(menu),
              (QStringList{QStringLiteral("打开 Quillmote"), QStringLiteral("---"), QStringLiteral("最近消息"),
                           QStringLiteral("暂无新消息"), QStringLiteral("---"), QStringLiteral("清除全部"),
@@ -169,6 +182,7 @@ void MenuBarTest::menuHoldsEveryEntryInOrder()
     QCOMPARE(actions[7]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     QCOMPARE(actions[9]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QVERIFY(actions[5]->shortcut().isEmpty());
+    Q_EMIT menu->aboutToShow();
     for (const int index : {0, 5, 6, 7})
         QVERIFY2(!actions[index]->icon().isNull(), qPrintable(actions[index]->text()));
     for (const int index : {2, 3, 9})
@@ -178,12 +192,13 @@ void MenuBarTest::menuHoldsEveryEntryInOrder()
     QVERIFY(!actions[3]->isEnabled());
     QVERIFY(!actions[5]->isEnabled());
 
-    const QMenu *switches = quickSwitches(menu);
+    QMenu *switches = quickSwitches(menu);
     QVERIFY(switches);
     QCOMPARE(texts(switches), (QStringList{QStringLiteral("通知"), QStringLiteral("聚焦终端时安静"),
                                            QStringLiteral("好友身份通知 + 头像"), QStringLiteral("紧迫度自适应"),
                                            QStringLiteral("权限与高级（默认关）"), QStringLiteral("按好友配专注打断"),
                                            QStringLiteral("敏感操作需 Touch ID")}));
+    Q_EMIT switches->aboutToShow();
     const QList<QAction *> items = switches->actions();
     for (const int index : {0, 4}) {
         QVERIFY(!items[index]->isEnabled());
@@ -221,6 +236,7 @@ void MenuBarTest::thirteenthMessageDropsOldest()
 
 void MenuBarTest::aboveNinetyNineShowsNinetyNinePlus()
 {
+    ScopedVirtualTime time;
     const auto controller = makeController();
     for (int i = 0; i < 99; ++i)
         controller->addMessage(QStringLiteral("zoe"), QStringLiteral("@zoe"), QStringLiteral("b"));
@@ -229,6 +245,7 @@ void MenuBarTest::aboveNinetyNineShowsNinetyNinePlus()
     QCOMPARE(controller->menu()->actions().at(2)->text(), QStringLiteral("最近消息 · 99+ 未读"));
 
     // The badge drawn in the tray is the widest one, 62 % of the tile, which rests with room for its bounce.
+    settleIcon(*time, *controller);
     const QImage image = m_tray->icons.last().pixmap(QSize(100, 100), 1.0).toImage();
     const qreal tile = 100 / TrayTile::peakScale;
     const int row = qRound((100 - tile) / 2 + 0.21 * tile);
@@ -244,6 +261,7 @@ void MenuBarTest::aboveNinetyNineShowsNinetyNinePlus()
 void MenuBarTest::markReadMarksNewestUnreadOfSender()
 {
     ScopedLogCapture capture;
+    ScopedVirtualTime time;
     const auto controller = makeController();
     controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("first"));
     controller->addMessage(QStringLiteral("bob"), QStringLiteral("@bob"), QStringLiteral("hi"));
@@ -261,6 +279,7 @@ void MenuBarTest::markReadMarksNewestUnreadOfSender()
     // The list shows it at once, without waiting for the menu to open.
     QVERIFY(!TrayMenuStyle::shownText(rows(controller->menu())[0]->text()).startsWith(QStringLiteral("● ")));
     QVERIFY(TrayMenuStyle::shownText(rows(controller->menu())[2]->text()).startsWith(QStringLiteral("● ")));
+    settleIcon(*time, *controller);
     QVERIFY(showsTile(m_tray->icons.last()));
     QVERIFY(controller->isBlinking());
 }
@@ -307,8 +326,10 @@ void MenuBarTest::clickingOlderItemMarksNewerUnread()
 void MenuBarTest::clearAllEmptiesAndDisablesClear()
 {
     ScopedLogCapture capture;
+    ScopedVirtualTime time;
     const auto controller = makeController();
     controller->addMessage(QStringLiteral("alice"), QStringLiteral("@alice"), QStringLiteral("x"));
+    settleIcon(*time, *controller);
     QVERIFY(showsTile(m_tray->icons.last()));
 
     find(controller->menu(), QStringLiteral("清除全部"))->trigger();
@@ -316,6 +337,7 @@ void MenuBarTest::clearAllEmptiesAndDisablesClear()
     QVERIFY(controller->recents().isEmpty());
     QVERIFY(!controller->lastSender());
     QVERIFY(!controller->isBlinking());
+    time->advance(MenuBarController::publishInterval);
     QVERIFY(!showsTile(m_tray->icons.last()));
     QVERIFY(find(controller->menu(), QStringLiteral("暂无新消息")));
     QVERIFY(!find(controller->menu(), QStringLiteral("暂无新消息"))->isEnabled());
@@ -387,13 +409,16 @@ void MenuBarTest::emptyLastSenderGivesTileWithoutLetter()
         }
         return count;
     };
+    ScopedVirtualTime time;
     const auto controller = makeController();
     controller->addMessage(QString(), QStringLiteral("@"), QStringLiteral("x"));
     QCOMPARE(controller->lastSender(), std::optional<QString>(QString()));
+    settleIcon(*time, *controller);
     QVERIFY(showsTile(m_tray->icons.last()));
     QCOMPARE(greenInitialPixels(m_tray->icons.last()), 0);
 
     controller->addMessage(QStringLiteral("mia"), QStringLiteral("@mia"), QStringLiteral("x"));
+    settleIcon(*time, *controller);
     QVERIFY(greenInitialPixels(m_tray->icons.last()) > 10);
 }
 
@@ -462,6 +487,36 @@ void MenuBarTest::foreignItemWritesNothing()
     QCOMPARE(SettingsStore::flag(Key::sound, true), false);
 }
 
+void MenuBarTest::symbolsAreDrawnWhenTheirMenuFirstShows()
+{
+    const auto controller = makeController();
+    QMenu *menu = controller->menu();
+    QMenu *switches = quickSwitches(menu);
+    const auto withIcon = [](const QMenu *shown) {
+        QStringList names;
+        for (const QAction *action : shown->actions()) {
+            if (!action->icon().isNull())
+                names << action->text();
+        }
+        return names;
+    };
+    // A tray host is sent every item's symbol as a PNG image: none is drawn for a menu nobody opened.
+    QVERIFY(withIcon(menu).isEmpty());
+    QVERIFY(withIcon(switches).isEmpty());
+
+    Q_EMIT menu->aboutToShow();
+    QCOMPARE(withIcon(menu), (QStringList{QStringLiteral("打开 Quillmote"), QStringLiteral("清除全部"),
+                                          QStringLiteral("快捷开关"), QStringLiteral("偏好设置…")}));
+    QVERIFY(withIcon(switches).isEmpty());
+    Q_EMIT switches->aboutToShow();
+    QCOMPARE(withIcon(switches).size(), 5);
+
+    // Shown again, the menus keep the same symbols.
+    const qint64 gear = find(menu, QStringLiteral("快捷开关"))->icon().cacheKey();
+    Q_EMIT menu->aboutToShow();
+    QCOMPARE(find(menu, QStringLiteral("快捷开关"))->icon().cacheKey(), gear);
+}
+
 void MenuBarTest::menuIsRebuiltBeforeShowing()
 {
     const auto controller = makeController();
@@ -514,6 +569,134 @@ void MenuBarTest::burstUpdatesTheMenuOncePerPass()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(controller->menu()->findChildren<QAction *>().size(), before.size() + 12);
     QCOMPARE(texts(controller->menu()).at(3), QStringLiteral("暂无新消息"));
+}
+
+void MenuBarTest::closedMenuAndIconGoOutOncePerQuarterSecond()
+{
+    ScopedVirtualTime time;
+    const auto controller = makeController();
+    // What the tray exports, read without bringing it up to date.
+    const QMenu *shown = m_tray->menu;
+    QAction *header = shown->actions().at(2);
+    const auto headerShows = [](qint64 unread) { return QStringLiteral("最近消息 · %1 未读").arg(unread); };
+    // Time passes in event-loop passes: what is posted to the loop runs as well.
+    const auto pass = [&time](std::chrono::milliseconds span) {
+        time->advance(span);
+        QCoreApplication::processEvents();
+    };
+    pass(1000ms);
+
+    // A change after a quiet spell goes out at the next pass.
+    controller->addMessage(QStringLiteral("user0"), QStringLiteral("@user0"), QStringLiteral("b0"));
+    pass(0ms);
+    QCOMPARE(header->text(), headerShows(1));
+    QVERIFY(!m_tray->icons.isEmpty());
+    const qsizetype iconsSent = m_tray->icons.size();
+    QSignalSpy headerChanges(header, &QAction::changed);
+
+    // Changes within the quarter second that follows wait for its end and go out once, as the last left it.
+    for (int i = 1; i < 25; ++i) {
+        pass(10ms);
+        controller->addMessage(QStringLiteral("user%1").arg(i), QStringLiteral("@user%1").arg(i),
+                               QStringLiteral("b%1").arg(i));
+    }
+    pass(9ms);
+    QCOMPARE(m_tray->icons.size(), iconsSent);
+    QCOMPARE(headerChanges.size(), 0);
+    QCOMPARE(header->text(), headerShows(1));
+    pass(1ms);
+    QCOMPARE(m_tray->icons.size(), iconsSent + 1);
+    QCOMPARE(headerChanges.size(), 1);
+    QCOMPARE(header->text(), headerShows(25));
+    QVERIFY(TrayMenuStyle::shownText(rows(shown).first()->text()).endsWith(QStringLiteral("\nb24")));
+    const TrayTile newest{QStringLiteral("U"), 25, controller->iconScale(), controller->iconOpacity()};
+    QCOMPARE(m_tray->icons.last().pixmap(QSize(40, 40), 1.0).toImage(),
+             newest.icon().pixmap(QSize(40, 40), 1.0).toImage());
+
+    // A change soon after goes out a quarter second after the last update.
+    pass(100ms);
+    controller->markRead(QStringLiteral("user24"));
+    pass(149ms);
+    QCOMPARE(header->text(), headerShows(25));
+    pass(1ms);
+    QCOMPARE(header->text(), headerShows(24));
+    QVERIFY(!TrayMenuStyle::shownText(rows(shown).first()->text()).startsWith(QStringLiteral("● ")));
+
+    // Asking for the menu brings it up to date at once.
+    controller->markRead(QStringLiteral("user23"));
+    QCOMPARE(controller->menu()->actions().at(2)->text(), headerShows(23));
+}
+
+void MenuBarTest::openMenuFollowsEveryPass()
+{
+    ScopedVirtualTime time;
+    const auto controller = makeController();
+    QMenu *shown = m_tray->menu;
+    const QAction *header = shown->actions().at(2);
+    const auto headerShows = [](qint64 unread) { return QStringLiteral("最近消息 · %1 未读").arg(unread); };
+
+    Q_EMIT shown->aboutToShow();
+    for (int i = 1; i <= 3; ++i) {
+        time->advance(10ms);
+        controller->addMessage(QStringLiteral("a"), QStringLiteral("@a"), QStringLiteral("b%1").arg(i));
+        time->runDue();
+        QCOMPARE(header->text(), headerShows(i));
+        QVERIFY(TrayMenuStyle::shownText(rows(shown).first()->text()).endsWith(QStringLiteral("\nb%1").arg(i)));
+    }
+
+    // Closed again, it waits for the quarter second since its last update.
+    Q_EMIT shown->aboutToHide();
+    time->advance(10ms);
+    controller->addMessage(QStringLiteral("a"), QStringLiteral("@a"), QStringLiteral("b4"));
+    time->runDue();
+    QCOMPARE(header->text(), headerShows(3));
+    time->advance(MenuBarController::publishInterval);
+    QCOMPARE(header->text(), headerShows(4));
+}
+
+void MenuBarTest::steadyTrafficKeepsTheAttentionBeat()
+{
+    ScopedVirtualTime time;
+    const auto controller = makeController();
+    QSignalSpy headerChanges(m_tray->menu->actions().at(2), &QAction::changed);
+    const auto addOne = [&controller](int i) {
+        controller->addMessage(QStringLiteral("s"), QStringLiteral("@s"), QStringLiteral("b%1").arg(i));
+    };
+    // A message every 10 ms; the blink started with the first and turns at every 600 ms.
+    addOne(0);
+    time->runDue();
+    QCOMPARE(controller->iconOpacity(), 0.4);
+    int sent = 1;
+    for (; sent < 60; ++sent) {
+        time->advance(10ms);
+        addOne(sent);
+    }
+    QCOMPARE(time->now(), 590ms);
+    time->advance(9ms);
+    QCOMPARE(controller->iconOpacity(), 0.4);
+    const qsizetype before = m_tray->icons.size();
+    time->advance(1ms);
+    // The blink's turn reaches the tray on its beat, between two updates of the state.
+    QCOMPARE(controller->iconOpacity(), 1.0);
+    QCOMPARE(m_tray->icons.size(), before + 1);
+    QVERIFY(showsTile(m_tray->icons.last()));
+
+    // A second of traffic: four updates of the state, and the blink's own frames.
+    const qsizetype atSecondStart = m_tray->icons.size();
+    headerChanges.clear();
+    for (int i = 0; i < 100; ++i, ++sent) {
+        addOne(sent);
+        time->advance(10ms);
+    }
+    QVERIFY2(m_tray->icons.size() - atSecondStart <= 4 + 2, qPrintable(QString::number(m_tray->icons.size())));
+    QVERIFY(headerChanges.size() <= 4);
+
+    // Once the messages stop, the last one's bounce plays out in full.
+    addOne(sent);
+    time->advance(160ms);
+    QCOMPARE(controller->iconScale(), TrayTile::peakScale);
+    time->advance(160ms);
+    QCOMPARE(controller->iconScale(), 1.0);
 }
 
 void MenuBarTest::symbolIsDrawnOncePerSize()
@@ -599,6 +782,8 @@ void MenuBarTest::bounceAndBlinkFollowUnread()
     controller->markRead(QStringLiteral("bob"));
     QVERIFY(!controller->isBlinking());
     QCOMPARE(controller->iconOpacity(), 1.0);
+    // The menu is open: the tray is brought up to date at the next pass.
+    time->runDue();
     QVERIFY(!showsTile(m_tray->icons.last()));
     const qsizetype updates = m_tray->icons.size();
     time->advance(5000ms);
