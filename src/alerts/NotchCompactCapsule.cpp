@@ -8,6 +8,7 @@
 #include "ui/StyledText.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -56,10 +57,11 @@ NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
     connect(m_frames, &QTimer::timeout, this, &NotchCompactCapsule::nextFrame);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(NotchText::compactAccessibleHint());
-    for (auto signal : {&NotchViewModel::itemChanged, &NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
-                        &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
-                        &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged})
+    for (auto signal :
+         {&NotchViewModel::itemChanged, &NotchViewModel::unreadChanged, &NotchViewModel::isPulseChanged,
+          &NotchViewModel::hasNotchChanged, &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged})
         connect(model, signal, this, &NotchCompactCapsule::modelChanged);
+    connect(model, &NotchViewModel::queuedChanged, this, &NotchCompactCapsule::queuedChanged);
     modelChanged();
 }
 
@@ -175,22 +177,23 @@ const QPixmap &NotchCompactCapsule::body()
         Styled::draw(painter, layout.line.topLeft(), layout.lineText, lineFont());
         painter.restore();
     }
-    if (!layout.queuedBadge.isEmpty())
-        NotchPaint::drawBadge(painter, layout.queuedBadge, NotchText::queuedBadgeText(m_model->queued()));
     if (!layout.unreadBadge.isEmpty())
         NotchPaint::drawBadge(painter, layout.unreadBadge, NotchText::unreadBadgeText(m_model->unread()));
     return m_body;
 }
 
-void NotchCompactCapsule::paintEvent(QPaintEvent *)
+void NotchCompactCapsule::paintEvent(QPaintEvent *event)
 {
     if (!m_model || !m_model->item())
         return;
     QPainter painter(this);
     painter.setOpacity(contentOpacity());
     painter.drawPixmap(0, 0, body());
-    painter.setRenderHint(QPainter::Antialiasing);
     const Layout &layout = pieces();
+    // Not part of the body: a burst changes the waiting count many times a second.
+    if (!layout.queuedBadge.isEmpty() && event->rect().intersects(layout.queuedBadge.toAlignedRect()))
+        NotchPaint::drawBadge(painter, layout.queuedBadge, NotchText::queuedBadgeText(m_model->queued()));
+    painter.setRenderHint(QPainter::Antialiasing);
     NotchPaint::drawAvatar(painter, layout.avatar, m_model->item()->sender, m_attention.phase());
     m_dot.paint(painter, layout.dot.center());
 }
@@ -230,11 +233,28 @@ void NotchCompactCapsule::nextFrame()
         repaintAround(pieces().avatar, AvatarAttention::reach);
 }
 
+void NotchCompactCapsule::nameForAccessibility()
+{
+    if (m_model && m_model->item())
+        setAccessibleName(NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
+}
+
+void NotchCompactCapsule::queuedChanged()
+{
+    // A new count in a badge of the same size moves nothing: only the badge is painted again.
+    const QString badge = m_model ? NotchText::queuedBadgeText(m_model->queued()) : QString();
+    if (m_layoutStale || badge.isEmpty() || NotchPaint::badgeSize(badge) != m_layout.queuedBadge.size()) {
+        modelChanged();
+        return;
+    }
+    nameForAccessibility();
+    update(m_layout.queuedBadge.toAlignedRect());
+}
+
 void NotchCompactCapsule::modelChanged()
 {
     m_body = QPixmap();
-    if (m_model && m_model->item())
-        setAccessibleName(NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
+    nameForAccessibility();
     // The layout was asked for since the last change: its size may differ now.
     if (!m_layoutStale) {
         m_layoutStale = true;

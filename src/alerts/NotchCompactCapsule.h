@@ -55,9 +55,11 @@ protected:
 private:
     Layout layOut() const;
     void modelChanged();
+    void queuedChanged();
+    void nameForAccessibility();
     // Repaints what the animations moved since the last frame: the dot and the avatar with their reach.
     void nextFrame();
-    // Everything but the moving dot and avatar, drawn once per layout.
+    // Everything but the moving dot and avatar and the waiting count, drawn once per layout.
     const QPixmap &body();
 
     QPointer<NotchViewModel> m_model;

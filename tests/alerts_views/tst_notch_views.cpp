@@ -131,6 +131,32 @@ QImage screenshot(Fixture &fixture, bool notch)
     return shot;
 }
 
+// The rectangles that paint events ask widgets to repaint, in the coordinates of `root`.
+struct PaintRecorder final : QObject {
+    explicit PaintRecorder(QWidget *root)
+        : m_root(root)
+    {
+    }
+    void watch(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    QList<QRect> rects;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region()) {
+                const QRect placed = rect.translated(widget->mapTo(m_root, QPoint()));
+                painted += placed;
+                rects << placed;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+};
+
 // Under `name`, or for a scale other than 1 under `name` with "@<scale>x" before its extension.
 void save(const QImage &image, const QString &name)
 {
@@ -168,6 +194,8 @@ private Q_SLOTS:
     void compactLayouts();
     void liveDotHonoursReducedMotion();
     void animationsRepaintOnlyWhatMoves();
+    void aNewWaitingCountRepaintsItsBadge_data();
+    void aNewWaitingCountRepaintsItsBadge();
     void glowReusesItsShadows();
     void buttonHoverStyles();
     void screenshots();
@@ -761,6 +789,66 @@ void NotchViewsTest::animationsRepaintOnlyWhatMoves()
             qPrintable(QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
     // The text in between is not painted at all.
     QVERIFY(!moving.intersects(pieces.line.toAlignedRect().adjusted(12, 0, -12, 0)));
+}
+
+void NotchViewsTest::aNewWaitingCountRepaintsItsBadge_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("onlyTheBadge");
+    QTest::newRow("2 to 3: the badge alone") << 2 << 3 << true;
+    QTest::newRow("42 to 99: the badge alone") << 42 << 99 << true;
+    // A wider badge moves the pieces beside it.
+    QTest::newRow("9 to 10: the whole capsule") << 9 << 10 << false;
+    QTest::newRow("the first one waits: the whole capsule") << 0 << 1 << false;
+}
+
+void NotchViewsTest::aNewWaitingCountRepaintsItsBadge()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(bool, onlyTheBadge);
+    ScopedReducedMotion reduced(true);
+    Fixture f;
+    f.model.setQueued(before);
+    f.show(NotchState::compact);
+    QTRY_COMPARE(f.view.capsuleOpacity(), 1.0);
+    QTest::qWait(100);
+    NotchCompactCapsule *capsule = f.view.capsule();
+    PaintRecorder recorder(&f.view);
+    recorder.watch(&f.view);
+    recorder.watch(capsule);
+
+    f.model.setQueued(after);
+    f.layout();
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+
+    const NotchCompactCapsule::Layout &pieces = capsule->pieces();
+    const QRect badge = pieces.queuedBadge.toAlignedRect().translated(capsule->pos());
+    QVERIFY(recorder.painted.contains(badge.center()));
+    const QRect whole = capsule->geometry();
+    if (!onlyTheBadge) {
+        QVERIFY(QRegion(whole).subtracted(recorder.painted).isEmpty());
+        return;
+    }
+    // The pulsing avatar's frames may come in between; nothing else repaints.
+    const QRectF avatar = pieces.avatar.adjusted(-AvatarAttention::reach, -AvatarAttention::reach,
+                                                 AvatarAttention::reach, AvatarAttention::reach);
+    const QRegion allowed = QRegion(badge) + QRegion(avatar.toAlignedRect().translated(capsule->pos()));
+    for (const QRect &rect : std::as_const(recorder.rects))
+        QVERIFY2(
+            QRegion(rect).subtracted(allowed).isEmpty(),
+            qPrintable(QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+
+    // What the badge's repaint shows is what a whole new paint shows there.
+    QImage patched = f.render();
+    const QImage fresh = patched.copy();
+    patched.fill(Qt::transparent);
+    f.view.render(&patched, badge.topLeft(), QRegion(badge), QWidget::DrawChildren);
+    const double ratio = f.view.devicePixelRatio();
+    const QRect devicePixels(badge.topLeft() * ratio, badge.size() * ratio);
+    QCOMPARE(patched.copy(devicePixels), fresh.copy(devicePixels));
 }
 
 void NotchViewsTest::glowReusesItsShadows()
