@@ -46,13 +46,27 @@ double LiveDot::ringOpacity() const
     return m_pulsing ? 0.45 * (1 - progress()) : 0.45;
 }
 
+QColor LiveDot::ringColor() const
+{
+    QColor ring = DS::green();
+    ring.setAlphaF(ringOpacity());
+    return ring;
+}
+
+double LiveDot::extent() const
+{
+    const double radius = diameter / 2;
+    if (ringColor().alpha() == 0)
+        return radius + 1;
+    return radius * ringScale() + 1.5 * ringScale() / 2 + 1;
+}
+
 void LiveDot::paint(QPainter &painter, const QPointF &centre) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = diameter / 2;
-    QColor ring = DS::green();
-    ring.setAlphaF(ringOpacity());
+    const QColor ring = ringColor();
     const double ringRadius = radius * ringScale();
     painter.setPen(QPen(ring, 1.5 * ringScale()));
     painter.setBrush(Qt::NoBrush);

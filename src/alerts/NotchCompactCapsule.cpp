@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double avatarSize = 19;
 constexpr int wingBudget = 20;
 constexpr int pillBudget = 35;
 
@@ -44,6 +43,12 @@ struct Row {
         return rect;
     }
 };
+
+// The square around `centre` that reaches `extent` in every direction, in whole pixels.
+QRect square(const QPointF &centre, double extent)
+{
+    return QRectF(centre.x() - extent, centre.y() - extent, 2 * extent, 2 * extent).toAlignedRect();
+}
 
 } // namespace
 
@@ -194,8 +199,22 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *event)
     if (!layout.queuedBadge.isEmpty() && event->rect().intersects(layout.queuedBadge.toAlignedRect()))
         NotchPaint::drawBadge(painter, layout.queuedBadge, NotchText::queuedBadgeText(m_model->queued()));
     painter.setRenderHint(QPainter::Antialiasing);
-    NotchPaint::drawAvatar(painter, layout.avatar, m_model->item()->sender, m_attention.phase());
+    const double phase = m_attention.phase();
+    NotchPaint::drawAvatar(painter, layout.avatar, m_model->item()->sender, phase);
     m_dot.paint(painter, layout.dot.center());
+
+    // What the moving pieces cover now, where this paint reached all that they covered before.
+    const auto painted = [this, event](double &covered, const QPointF &centre, double extent) {
+        const bool whole = QRegion(square(centre, covered) & rect()).subtracted(event->region()).isEmpty();
+        covered = whole ? extent : std::max(covered, extent);
+    };
+    painted(m_dotCovered, layout.dot.center(), m_dot.extent());
+    painted(m_avatarCovered, layout.avatar.center(), avatarExtent(phase));
+}
+
+double NotchCompactCapsule::avatarExtent(double phase) const
+{
+    return avatarSize / 2 + NotchPaint::avatarReach(avatarSize, phase, devicePixelRatioF());
 }
 
 void NotchCompactCapsule::showEvent(QShowEvent *event)
@@ -223,14 +242,19 @@ void NotchCompactCapsule::resizeEvent(QResizeEvent *event)
 
 void NotchCompactCapsule::nextFrame()
 {
-    // Two small rectangles: one region of both would be repainted as the rectangle around them.
-    const auto repaintAround = [this](const QRectF &piece, double reach) {
-        update(piece.adjusted(-reach, -reach, reach, reach).toAlignedRect());
-    };
-    if (m_dot.pulsing())
-        repaintAround(pieces().dot, LiveDot::reach);
-    if (m_attention.isRunning())
-        repaintAround(pieces().avatar, AvatarAttention::reach);
+    // Each piece repaints what it covers now and what it covered at the frames before; the paint comes a
+    // moment after this tick, so half a pixel more, within the most a piece ever covers. Two small
+    // rectangles: one region of both would be repainted as the rectangle around them.
+    const Layout &layout = pieces();
+    if (m_dot.pulsing()) {
+        const double extent = std::min(m_dot.extent() + 0.5, LiveDot::reach);
+        update(square(layout.dot.center(), std::max(m_dotCovered, extent)));
+    }
+    if (m_attention.isRunning()) {
+        const double extent =
+            std::min(avatarExtent(m_attention.phase()) + 0.5, avatarSize / 2 + AvatarAttention::reach);
+        update(square(layout.avatar.center(), std::max(m_avatarCovered, extent)));
+    }
 }
 
 void NotchCompactCapsule::nameForAccessibility()

@@ -180,11 +180,40 @@ QPainterPath tileShape(const QRectF &tile)
     return shape;
 }
 
-// The tile with its initial, centred on the painter's origin.
-void drawTile(QPainter &painter, double size, const QString &handle)
+constexpr double largestAttentionScale = 1.12;
+
+double attentionScale(double attention)
+{
+    return 1 + (largestAttentionScale - 1) * attention;
+}
+
+QColor glowColor(double attention)
+{
+    QColor glow = DS::green();
+    glow.setAlphaF(0.65 * attention);
+    return glow;
+}
+
+double glowRadius(double attention)
+{
+    return 4 * attention;
+}
+
+// The initial's size at the tile's `scale`, in steps of a quarter of a device pixel from its size at rest:
+// a letter laid out at its own size stays sharp, and a few sizes serve a whole pulse.
+double initialSize(double size, double scale, double ratio)
+{
+    const double rest = size * 0.48;
+    return rest + std::round(rest * (scale - 1) * ratio * 4) / (ratio * 4);
+}
+
+// The tile of `size` grown by `scale`, with its initial, centred on the painter's origin.
+void drawTile(QPainter &painter, double size, double scale, const QString &handle, double ratio)
 {
     const QRectF tile(-size / 2, -size / 2, size, size);
     const double corner = size * 0.26;
+    painter.save();
+    painter.scale(scale, scale);
     QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
     gradient.setColorAt(0, DS::avatarTop());
     gradient.setColorAt(1, DS::avatarBottom());
@@ -192,32 +221,16 @@ void drawTile(QPainter &painter, double size, const QString &handle)
     painter.setPen(QPen(DS::greenBorder(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
+    painter.restore();
+    // Not scaled with the tile: glyphs scaled from another size blur.
     painter.setPen(DS::green());
-    drawCentred(painter, tile, NotchText::avatarInitial(handle), size * 0.48);
+    const QRectF grown(tile.topLeft() * scale, tile.size() * scale);
+    drawCentred(painter, grown, NotchText::avatarInitial(handle), initialSize(size, scale, ratio));
 }
 
-constexpr double largestAttentionScale = 1.12;
-
-// The tile drawn once at its largest pulse size: a pulsing tile is this image scaled down, so its
-// letter is not rasterised again at every frame's scale.
-const QPixmap &pulsingTile(double size, const QString &handle, double ratio)
+double deviceRatio(const QPainter &painter)
 {
-    static QCache<QString, QPixmap> tiles(8);
-    const QString key = QStringLiteral("%1/%2/").arg(size).arg(ratio) + handle;
-    if (const QPixmap *tile = tiles.object(key))
-        return *tile;
-    const int pixels = static_cast<int>(std::ceil(size * largestAttentionScale * ratio));
-    auto *tile = new QPixmap(pixels, pixels);
-    tile->fill(Qt::transparent);
-    {
-        QPainter painter(tile);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(pixels / 2.0, pixels / 2.0);
-        painter.scale(largestAttentionScale * ratio, largestAttentionScale * ratio);
-        drawTile(painter, size, handle);
-    }
-    tiles.insert(key, tile);
-    return *tile;
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 }
 
 } // namespace
@@ -225,25 +238,29 @@ const QPixmap &pulsingTile(double size, const QString &handle, double ratio)
 void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention)
 {
     const double size = rect.width();
+    const double scale = attentionScale(attention);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center());
-    const double scale = 1 + (largestAttentionScale - 1) * attention;
-    painter.scale(scale, scale);
-    if (attention <= 0) {
-        drawTile(painter, size, handle);
+    if (attention > 0) {
+        painter.save();
+        painter.scale(scale, scale);
+        drawShadow(painter, tileShape(QRectF(-size / 2, -size / 2, size, size)), glowColor(attention),
+                   glowRadius(attention), {});
         painter.restore();
-        return;
     }
-    QColor glow = DS::green();
-    glow.setAlphaF(0.65 * attention);
-    drawShadow(painter, tileShape(QRectF(-size / 2, -size / 2, size, size)), glow, 4 * attention, {});
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap &tile = pulsingTile(size, handle, ratio);
-    const double drawn = tile.width() / (largestAttentionScale * ratio);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(QRectF(-drawn / 2, -drawn / 2, drawn, drawn), tile, QRectF(tile.rect()));
+    drawTile(painter, size, scale, handle, deviceRatio(painter));
     painter.restore();
+}
+
+double avatarReach(double size, double attention, double ratio)
+{
+    // Antialiasing spills a device pixel; the glow's three box blurs spread three boxes beyond that.
+    double spill = 1 / ratio;
+    if (attention > 0 && glowColor(attention).alpha() > 0)
+        spill += 3 * blurBox(glowRadius(attention), ratio) / ratio;
+    // The scaled glow is drawn with one device pixel of filtering around it.
+    return (size / 2 + spill) * attentionScale(attention) - size / 2 + 1 / ratio;
 }
 
 } // namespace NotchPaint
