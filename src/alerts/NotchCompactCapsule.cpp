@@ -193,7 +193,12 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     painter.setOpacity(contentOpacity());
-    painter.drawPixmap(0, 0, body());
+    // Only the parts asked for: the whole body drawn under the clip of a few small rectangles costs about
+    // as much as drawing all of it, on threads of its own at scale 2.
+    const QPixmap &pixmap = body();
+    const double ratio = pixmap.devicePixelRatio();
+    for (const QRect &rect : event->region())
+        painter.drawPixmap(rect, pixmap, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
     const Layout &layout = pieces();
     // Not part of the body: a burst changes the waiting count many times a second.
     if (!layout.queuedBadge.isEmpty() && event->rect().intersects(layout.queuedBadge.toAlignedRect()))

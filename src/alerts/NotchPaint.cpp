@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmap>
 #include <QStaticText>
 
 #include <algorithm>
@@ -143,6 +144,9 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     const QPointF origin = bounds.topLeft() + offset - QPointF(image->offset()) / ratio;
     painter.save();
     painter.setOpacity(painter.opacity() * color.alphaF());
+    // The blur fades to nothing at the image's edges: antialiasing them adds nothing, and under a scale
+    // it cuts each row into spans enough for the raster engine to hand them to threads.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.drawImage(origin, *image);
     painter.restore();
 }
@@ -207,13 +211,11 @@ double initialSize(double size, double scale, double ratio)
     return rest + std::round(rest * (scale - 1) * ratio * 4) / (ratio * 4);
 }
 
-// The tile of `size` grown by `scale`, with its initial, centred on the painter's origin.
-void drawTile(QPainter &painter, double size, double scale, const QString &handle, double ratio)
+// The tile of `size` without its initial, centred on the painter's origin.
+void drawTileBody(QPainter &painter, double size)
 {
     const QRectF tile(-size / 2, -size / 2, size, size);
     const double corner = size * 0.26;
-    painter.save();
-    painter.scale(scale, scale);
     QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
     gradient.setColorAt(0, DS::avatarTop());
     gradient.setColorAt(1, DS::avatarBottom());
@@ -221,11 +223,28 @@ void drawTile(QPainter &painter, double size, double scale, const QString &handl
     painter.setPen(QPen(DS::greenBorder(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
-    painter.restore();
-    // Not scaled with the tile: glyphs scaled from another size blur.
-    painter.setPen(DS::green());
-    const QRectF grown(tile.topLeft() * scale, tile.size() * scale);
-    drawCentred(painter, grown, NotchText::avatarInitial(handle), initialSize(size, scale, ratio));
+}
+
+// The tile's body drawn once at its largest pulse size: a pulsing tile is this image scaled down, which
+// costs less than filling its gradient afresh at every frame.
+const QPixmap &pulsingTileBody(double size, double ratio)
+{
+    static QCache<QString, QPixmap> bodies(4);
+    const QString key = QStringLiteral("%1/%2").arg(size).arg(ratio);
+    if (const QPixmap *body = bodies.object(key))
+        return *body;
+    const int pixels = static_cast<int>(std::ceil(size * largestAttentionScale * ratio));
+    auto *body = new QPixmap(pixels, pixels);
+    body->fill(Qt::transparent);
+    {
+        QPainter painter(body);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(pixels / 2.0, pixels / 2.0);
+        painter.scale(largestAttentionScale * ratio, largestAttentionScale * ratio);
+        drawTileBody(painter, size);
+    }
+    bodies.insert(key, body);
+    return *body;
 }
 
 double deviceRatio(const QPainter &painter)
@@ -238,18 +257,30 @@ double deviceRatio(const QPainter &painter)
 void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention)
 {
     const double size = rect.width();
+    const double ratio = deviceRatio(painter);
     const double scale = attentionScale(attention);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center());
-    if (attention > 0) {
+    if (attention <= 0) {
+        drawTileBody(painter, size);
+    } else {
         painter.save();
         painter.scale(scale, scale);
         drawShadow(painter, tileShape(QRectF(-size / 2, -size / 2, size, size)), glowColor(attention),
                    glowRadius(attention), {});
+        const QPixmap &body = pulsingTileBody(size, ratio);
+        const double drawn = body.width() / (largestAttentionScale * ratio);
+        // The image's own edges are antialiased already; antialiasing them again only splits the work.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRectF(-drawn / 2, -drawn / 2, drawn, drawn), body, QRectF(body.rect()));
         painter.restore();
     }
-    drawTile(painter, size, scale, handle, deviceRatio(painter));
+    // The initial is laid out at its own size, not scaled: glyphs scaled from another size blur.
+    painter.setPen(DS::green());
+    drawCentred(painter, QRectF(-size * scale / 2, -size * scale / 2, size * scale, size * scale),
+                NotchText::avatarInitial(handle), initialSize(size, scale, ratio));
     painter.restore();
 }
 

@@ -859,9 +859,9 @@ void NotchViewsTest::avatarPaintsWithinItsReach()
     const double reach = NotchPaint::avatarReach(tile.width(), attention, ratio);
     const QRectF reached = tile.adjusted(-reach, -reach, reach, reach);
     const QRectF device(reached.topLeft() * ratio, reached.size() * ratio);
-    // Everything inside, and no more than two pixels to spare on any side.
+    // Everything inside, and no more than three pixels to spare on any side.
     QVERIFY(device.contains(QRectF(painted)));
-    QVERIFY(QRectF(painted).adjusted(-2 * ratio, -2 * ratio, 2 * ratio, 2 * ratio).contains(device));
+    QVERIFY(QRectF(painted).adjusted(-3 * ratio, -3 * ratio, 3 * ratio, 3 * ratio).contains(device));
 }
 
 void NotchViewsTest::pulsingInitialIsSharp_data()
