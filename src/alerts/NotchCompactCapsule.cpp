@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -102,6 +103,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const
         const double rightLeft = leftWidth + m_model->notchWidth();
         Row right{rightLeft + rightWidth - 13 - rightContent, middle, 6};
         layout.queuedBadge = right.place(queuedSize.width(), queuedSize.height());
+        layout.queuedText = queued;
         layout.dot = right.place(LiveDot::diameter, LiveDot::diameter);
         layout.unreadBadge = right.place(unreadSize.width(), unreadSize.height());
         layout.rightWing = QRectF(rightLeft, 0, rightWidth, height);
@@ -118,6 +120,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const
         layout.line = row.place(std::ceil(Styled::width(layout.lineText, font)), lineHeight);
     }
     layout.queuedBadge = row.place(queuedSize.width(), queuedSize.height());
+    layout.queuedText = queued;
     layout.dot = row.place(LiveDot::diameter, LiveDot::diameter);
     layout.unreadBadge = row.place(unreadSize.width(), unreadSize.height());
     layout.size = QSizeF(row.x + 13, height);
@@ -202,7 +205,7 @@ void NotchCompactCapsule::paintEvent(QPaintEvent *event)
     const Layout &layout = pieces();
     // Not part of the body: a burst changes the waiting count many times a second.
     if (!layout.queuedBadge.isEmpty() && event->rect().intersects(layout.queuedBadge.toAlignedRect()))
-        NotchPaint::drawBadge(painter, layout.queuedBadge, NotchText::queuedBadgeText(m_model->queued()));
+        NotchPaint::drawBadge(painter, layout.queuedBadge, layout.queuedText);
     painter.setRenderHint(QPainter::Antialiasing);
     const double phase = m_attention.phase();
     NotchPaint::drawAvatar(painter, layout.avatar, m_model->item()->sender, phase);
@@ -270,14 +273,16 @@ void NotchCompactCapsule::nameForAccessibility()
 
 void NotchCompactCapsule::queuedChanged()
 {
-    // A new count in a badge of the same size moves nothing: only the badge is painted again.
+    // A new count in a badge of the same size moves nothing: only the badge is painted again, and only
+    // when it reads differently (past 99 it reads +99 all through a burst).
     const QString badge = m_model ? NotchText::queuedBadgeText(m_model->queued()) : QString();
     if (m_layoutStale || badge.isEmpty() || NotchPaint::badgeSize(badge) != m_layout.queuedBadge.size()) {
         modelChanged();
         return;
     }
     nameForAccessibility();
-    update(m_layout.queuedBadge.toAlignedRect());
+    if (std::exchange(m_layout.queuedText, badge) != badge)
+        update(m_layout.queuedBadge.toAlignedRect());
 }
 
 void NotchCompactCapsule::modelChanged()

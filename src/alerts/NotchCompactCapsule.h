@@ -28,6 +28,7 @@ public:
         QRectF avatar;
         QRectF line;
         QRectF queuedBadge;
+        QString queuedText;
         QRectF dot;
         QRectF unreadBadge;
         // The preview text of `line`.

@@ -909,19 +909,22 @@ void NotchViewsTest::aNewWaitingCountRepaintsItsBadge_data()
 {
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("after");
-    QTest::addColumn<bool>("onlyTheBadge");
-    QTest::newRow("2 to 3: the badge alone") << 2 << 3 << true;
-    QTest::newRow("42 to 99: the badge alone") << 42 << 99 << true;
+    // What repaints: "badge", "capsule" or "nothing".
+    QTest::addColumn<QString>("repaints");
+    QTest::newRow("2 to 3: the badge alone") << 2 << 3 << QStringLiteral("badge");
+    QTest::newRow("42 to 99: the badge alone") << 42 << 99 << QStringLiteral("badge");
     // A wider badge moves the pieces beside it.
-    QTest::newRow("9 to 10: the whole capsule") << 9 << 10 << false;
-    QTest::newRow("the first one waits: the whole capsule") << 0 << 1 << false;
+    QTest::newRow("9 to 10: the whole capsule") << 9 << 10 << QStringLiteral("capsule");
+    QTest::newRow("the first one waits: the whole capsule") << 0 << 1 << QStringLiteral("capsule");
+    // Both read +99, as they do all through a long burst.
+    QTest::newRow("150 to 160: nothing") << 150 << 160 << QStringLiteral("nothing");
 }
 
 void NotchViewsTest::aNewWaitingCountRepaintsItsBadge()
 {
     QFETCH(int, before);
     QFETCH(int, after);
-    QFETCH(bool, onlyTheBadge);
+    QFETCH(QString, repaints);
     ScopedReducedMotion reduced(true);
     Fixture f;
     f.model.setQueued(before);
@@ -940,10 +943,14 @@ void NotchViewsTest::aNewWaitingCountRepaintsItsBadge()
 
     const NotchCompactCapsule::Layout &pieces = capsule->pieces();
     const QRect badge = pieces.queuedBadge.toAlignedRect().translated(capsule->pos());
+    QVERIFY(capsule->accessibleName().endsWith(QStringLiteral("还有 %1 条排队").arg(after)));
+    if (repaints == u"nothing") {
+        QVERIFY(!recorder.painted.intersects(badge));
+        return;
+    }
     QVERIFY(recorder.painted.contains(badge.center()));
-    const QRect whole = capsule->geometry();
-    if (!onlyTheBadge) {
-        QVERIFY(QRegion(whole).subtracted(recorder.painted).isEmpty());
+    if (repaints == u"capsule") {
+        QVERIFY(QRegion(capsule->geometry()).subtracted(recorder.painted).isEmpty());
         return;
     }
     // The pulsing avatar's frames may come in between; nothing else repaints.
