@@ -1,6 +1,8 @@
 // CPU time of the process while the capsule shows one message and nobody touches it, with the real
 // panel on the X display; also how many paints reach the capsule's widgets and how many pixels they cover.
-// Usage: capsule_idle [seconds=20] [pulse] [expanded] [floor] [shots=DIR]. With `shots=DIR` it also saves
+// Usage: capsule_idle [seconds=20] [pulse] [expanded] [floor] [shots=DIR] [arrivals=N]. With `arrivals=N`
+// N more messages a second arrive while it measures, which all wait behind the one shown, as in steady
+// traffic: the capsule's share of that traffic's cost. With `shots=DIR` it also saves
 // what the screen shows of the panel at 8 moments of one avatar pulse, as DIR/capsule-<scale>x-<n>.png.
 // With `floor` it measures its reference
 // instead: a bare window of the panel's size and place that fills the two rectangles the capsule once
@@ -92,6 +94,7 @@ int main(int argc, char **argv)
     bool expanded = false;
     bool floor = false;
     QString shots;
+    int arrivals = 0;
     for (const QString &argument : arguments) {
         if (argument == u"pulse")
             pulse = true;
@@ -101,6 +104,8 @@ int main(int argc, char **argv)
             floor = true;
         else if (argument.startsWith(u"shots="))
             shots = argument.mid(6);
+        else if (argument.startsWith(u"arrivals="))
+            arrivals = argument.mid(9).toInt();
         else if (argument.toDouble() > 0)
             seconds = argument.toDouble();
     }
@@ -139,7 +144,20 @@ int main(int argc, char **argv)
                 .save(shots + QStringLiteral("/capsule-%1x-%2.png").arg(panel->devicePixelRatioF()).arg(shot));
         });
     }
+    QTimer traffic;
+    traffic.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer trafficClock;
+    qint64 arrived = 0;
+    QObject::connect(&traffic, &QTimer::timeout, &app, [&] {
+        // As many as are due by now: a timer of a millisecond falls behind under load.
+        for (const qint64 due = trafficClock.elapsed() * arrivals / 1000; arrived < due; ++arrived)
+            notch.present(bobsFinishedBuild(), 3, pulse);
+    });
     QTimer::singleShot(2000, &app, [&] {
+        if (arrivals > 0) {
+            trafficClock.start();
+            traffic.start(1);
+        }
         app.installEventFilter(&counter);
         const double startCpu = processSeconds();
         QElapsedTimer wall;
@@ -148,10 +166,11 @@ int main(int argc, char **argv)
             const double cpu = processSeconds() - startCpu;
             const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
             const auto *panel = dynamic_cast<NotchPanel *>(notch.panel());
-            std::printf("%s idle (%s, %s, scale %.0f, %s): %.2f %% of a core over %.1f s; %.1f paints/s, "
+            std::printf("%s %s (%s, %s, scale %.0f, %s): %.2f %% of a core over %.1f s; %.1f paints/s, "
                         "%.0f px/s repainted\n",
-                        floor ? "floor" : "capsule", pulse ? "pulse" : "full", expanded ? "card" : "pill",
-                        panel ? panel->devicePixelRatioF() : 0.0,
+                        floor ? "floor" : "capsule",
+                        arrivals > 0 ? qPrintable(QStringLiteral("with %1 arrivals/s").arg(arrivals)) : "idle",
+                        pulse ? "pulse" : "full", expanded ? "card" : "pill", panel ? panel->devicePixelRatioF() : 0.0,
                         panel && panel->isComposited() ? "compositor" : "no compositor", 100 * cpu / elapsed, elapsed,
                         static_cast<double>(counter.paints) / elapsed, static_cast<double>(counter.pixels) / elapsed);
             app.quit();
