@@ -1,8 +1,11 @@
-// Message bursts through the built notifier, end to end: the executable runs headless on this process's
-// session bus beside the notification server stand-in, and the figures come from outside it (its log
-// lines, /proc, the stand-in's record of Notify calls). Run it from the build directory on a private bus
-// that activates nothing (the machine's own notification daemon would answer between runs):
-//   dbus-run-session --config-file=../tests/session-bus.conf -- bench/burst [--steady N] [--skip-steady]
+// Message bursts through the built notifier, end to end: the executable runs on this process's session
+// bus beside the notification server stand-in, and the figures come from outside it (its log lines, /proc,
+// the stand-in's record of Notify calls). Run it from the build directory on a private bus that activates
+// nothing (the machine's own notification daemon would answer between runs):
+//   dbus-run-session --config-file=../tests/session-bus.conf -- bench/burst [--platform offscreen,xcb]
+//       [--steady N] [--skip-steady]
+// `--platform` lists the Qt platforms to run the notifier on, in turn (offscreen alone by default); xcb
+// needs DISPLAY, e.g. a private `Xvfb :N -screen 0 1920x1080x24`, where the capsule's window is real.
 #include "UnixSocketClient.h"
 
 #include "ipc/IPCContract.h"
@@ -152,10 +155,11 @@ private:
     QProcess m_process;
 };
 
-// The built notifier with a throw-away home; counts its "socket: onNotify" lines as frames handled.
+// The built notifier with a throw-away home on the Qt platform `platform`; counts its "socket: onNotify"
+// lines as frames handled.
 class Notifier {
 public:
-    explicit Notifier(const QString &root)
+    Notifier(const QString &root, const QString &platform)
     {
         QDir(root).mkpath(QStringLiteral("home"));
         QDir(root).mkpath(QStringLiteral("q"));
@@ -166,7 +170,7 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/home/.local/share"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/home/.cache"));
         environment.insert(QStringLiteral("QUILLMOTE_HOME"), root + QStringLiteral("/q"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         environment.insert(QStringLiteral("QUILLMOTE_LOG_STDERR"), QStringLiteral("1"));
         environment.remove(QStringLiteral("QUILLMOTE_LOG_DEBUG"));
         m_process.setProcessEnvironment(environment);
@@ -245,21 +249,43 @@ private:
     int m_failed = 0;
 };
 
+// The receive time of the `count`th Notify, once the stand-in has recorded that many; 0 when it has not
+// within `limit`. Asked only after the burst's last frame was handled, so the asking costs the burst nothing.
+qint64 nthNotifyNs(const StandIn &standIn, qsizetype count, std::chrono::milliseconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const QJsonArray calls = standIn.calls();
+        if (calls.size() >= count)
+            return calls.at(count - 1)[QStringLiteral("receivedNs")].toInteger();
+        if (timer.elapsed() >= limit.count())
+            return 0;
+        settle(200ms);
+    }
+}
+
 struct BurstRun {
     const char *name;
     int clients;
     int perClient;
     QStringList standInArguments;
+    // The server answers slowly and at most 64 banners wait for it: the burst ends at the last frame handled,
+    // as its banners are paced by the server.
+    bool bannersPacedByServer = false;
 };
 
-void runBurst(const BurstRun &run)
+// The end-to-end rate in frames a second; 0 when the run failed.
+double runBurst(const BurstRun &run, const QString &platform)
 {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/qmb-XXXXXX"));
     StandIn standIn(run.standInArguments);
-    Notifier notifier(root.path());
+    Notifier notifier(root.path(), platform);
+    const QByteArray label = QByteArray(run.name) + " [" + platform.toUtf8() + ']';
+    const char *name = label.constData();
     if (!notifier.ready()) {
-        std::printf("%s: the notifier did not start\n", run.name);
-        return;
+        std::printf("%s: the notifier did not start\n", name);
+        return 0;
     }
     settle(1500ms);
     const ProcessFigures idle = sample(notifier.pid());
@@ -292,12 +318,17 @@ void runBurst(const BurstRun &run)
     });
     sampler.start(100);
     waitFor([&] { return notifier.handled() >= expected; }, 600s);
-    const qint64 endNs = notifier.lastHandledNs();
     const ProcessFigures atEnd = sample(notifier.pid());
     for (std::thread &writer : writers)
         writer.join();
     waitFor([&] { return probe.outstanding() == 0; }, 60s);
     sampler.stop();
+    // Every frame has an id of its own, so each becomes one Notify; the burst is over when the last has come.
+    const qint64 endNs = run.bannersPacedByServer ? notifier.lastHandledNs() : nthNotifyNs(standIn, expected, 120s);
+    if (endNs == 0) {
+        std::printf("%s: not every frame reached the notification server\n", name);
+        return 0;
+    }
     settle(5000ms);
     const ProcessFigures after = sample(notifier.pid());
     peakKiB = std::max({peakKiB, atEnd.rssKiB, after.rssKiB});
@@ -305,18 +336,20 @@ void runBurst(const BurstRun &run)
     const double seconds = static_cast<double>(endNs - startNs) / 1e9;
     const double endToEnd = static_cast<double>(notifier.handled()) / seconds;
     const double bare = bareDecodeRate(run.clients, run.perClient);
-    std::printf("%s: %lld of %lld frames handled in %.2f s: %.0f frames/s end to end, bare decoding %.0f frames/s, "
-                "ratio %.3f\n",
-                run.name, static_cast<long long>(notifier.handled()), static_cast<long long>(expected), seconds,
-                endToEnd, bare, endToEnd / bare);
-    std::printf("%s: RSS idle %.1f MiB, peak %.1f MiB, 5 s after the last frame %.1f MiB (idle + %.1f MiB)\n", run.name,
+    std::printf("%s: %lld of %lld frames handled, %s in %.2f s: %.0f frames/s end to end, bare decoding "
+                "%.0f frames/s, ratio %.3f\n",
+                name, static_cast<long long>(notifier.handled()), static_cast<long long>(expected),
+                run.bannersPacedByServer ? "the last one" : "the last Notify", seconds, endToEnd, bare,
+                endToEnd / bare);
+    std::printf("%s: RSS idle %.1f MiB, peak %.1f MiB, 5 s after the last frame %.1f MiB (idle + %.1f MiB)\n", name,
                 mib(idle.rssKiB), mib(peakKiB), mib(after.rssKiB), mib(after.rssKiB - idle.rssKiB));
     std::printf("%s: CPU %.2f s until the last frame, %.2f s in the 5 s after; slowest ListActions during the burst "
                 "%.1f ms (%d failed); "
                 "%lld banners failed\n",
-                run.name, atEnd.cpuSeconds - idle.cpuSeconds, after.cpuSeconds - atEnd.cpuSeconds, probe.slowestMs(),
+                name, atEnd.cpuSeconds - idle.cpuSeconds, after.cpuSeconds - atEnd.cpuSeconds, probe.slowestMs(),
                 probe.failed(), static_cast<long long>(notifier.failedBanners()));
     std::fflush(stdout);
+    return endToEnd;
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -328,12 +361,34 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(at, values.size() - 1)];
 }
 
+// The memory a message adds once the one-time costs are paid: the least-squares slope of RSS over frames
+// handled, from the samples taken after a quarter of the frames; in bytes.
+double marginalBytesPerMessage(const std::vector<std::pair<qint64, qint64>> &handledAndKiB, int count)
+{
+    double n = 0, sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
+    for (const auto &[handled, kib] : handledAndKiB) {
+        if (handled < count / 4)
+            continue;
+        const auto x = static_cast<double>(handled);
+        const double y = static_cast<double>(kib) * 1024.0;
+        n += 1;
+        sumX += x;
+        sumY += y;
+        sumXX += x * x;
+        sumXY += x * y;
+    }
+    const double spread = n * sumXX - sumX * sumX;
+    return n < 3 || spread <= 0 ? 0 : (n * sumXY - sumX * sumY) / spread;
+}
+
 // One client writing `count` frames at `rate` per second; each frame on its own write.
-void runPaced(const char *name, int count, int rate, bool latency)
+void runPaced(const char *run, int count, int rate, bool latency, const QString &platform)
 {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/qmb-XXXXXX"));
     StandIn standIn({});
-    Notifier notifier(root.path());
+    Notifier notifier(root.path(), platform);
+    const QByteArray label = QByteArray(run) + " [" + platform.toUtf8() + ']';
+    const char *name = label.constData();
     if (!notifier.ready()) {
         std::printf("%s: the notifier did not start\n", name);
         return;
@@ -357,8 +412,13 @@ void runPaced(const char *name, int count, int rate, bool latency)
         written = true;
     });
     qint64 peakKiB = idle.rssKiB;
+    std::vector<std::pair<qint64, qint64>> handledAndKiB;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peakKiB = std::max(peakKiB, sample(notifier.pid()).rssKiB); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const qint64 kib = sample(notifier.pid()).rssKiB;
+        peakKiB = std::max(peakKiB, kib);
+        handledAndKiB.emplace_back(notifier.handled(), kib);
+    });
     sampler.start(200);
     waitFor([&] { return written && notifier.handled() >= count; },
             std::chrono::milliseconds(60000 + 2000LL * count / rate * 1000));
@@ -367,12 +427,11 @@ void runPaced(const char *name, int count, int rate, bool latency)
     settle(5000ms);
     sampler.stop();
     const ProcessFigures after = sample(notifier.pid());
-    std::printf(
-        "%s: %lld of %d frames handled; RSS idle %.1f MiB, peak %.1f MiB, 5 s after %.1f MiB: %.0f bytes per message; "
-        "CPU %.2f s\n",
-        name, static_cast<long long>(notifier.handled()), count, mib(idle.rssKiB), mib(std::max(peakKiB, after.rssKiB)),
-        mib(after.rssKiB), static_cast<double>(after.rssKiB - idle.rssKiB) * 1024.0 / count,
-        atEnd.cpuSeconds - idle.cpuSeconds);
+    std::printf("%s: %lld of %d frames handled; RSS idle %.1f MiB, peak %.1f MiB, 5 s after %.1f MiB; %.0f bytes per "
+                "message (the slope from a quarter of the frames on); CPU %.2f s\n",
+                name, static_cast<long long>(notifier.handled()), count, mib(idle.rssKiB),
+                mib(std::max(peakKiB, after.rssKiB)), mib(after.rssKiB), marginalBytesPerMessage(handledAndKiB, count),
+                atEnd.cpuSeconds - idle.cpuSeconds);
     if (latency) {
         static const QRegularExpression index(QStringLiteral("^burst 0-(\\d+)："));
         std::vector<double> delaysMs;
@@ -405,16 +464,40 @@ int main(int argc, char *argv[])
     }
     const qsizetype steadyAt = arguments.indexOf(QStringLiteral("--steady"));
     const int steadyCount = steadyAt >= 0 ? arguments.value(steadyAt + 1).toInt() : 100000;
+    const qsizetype platformAt = arguments.indexOf(QStringLiteral("--platform"));
+    const QStringList platforms = platformAt >= 0 ? arguments.value(platformAt + 1).split(u',', Qt::SkipEmptyParts)
+                                                  : QStringList{QStringLiteral("offscreen")};
+    if (platforms.contains(QStringLiteral("xcb")) && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "burst: xcb needs DISPLAY, e.g. a private Xvfb\n");
+        return 2;
+    }
 
-    runBurst({"8 × 2,000", 8, 2000, {}});
-    runBurst({"1 × 16,000", 1, 16000, {}});
-    runBurst({"8 × 2,000, slow server with images",
-              8,
-              2000,
-              {QStringLiteral("--capabilities"), QStringLiteral("actions,body,icon-static"),
-               QStringLiteral("--answer-after-ms"), QStringLiteral("2000")}});
-    runPaced("200 /s", 1000, 200, true);
-    if (!arguments.contains(QStringLiteral("--skip-steady")))
-        runPaced("steady 1,000 /s", steadyCount, 1000, false);
+    const BurstRun bursts[] = {
+        {"8 × 2,000", 8, 2000, {}},
+        {"1 × 16,000", 1, 16000, {}},
+        {"8 × 2,000, slow server with images",
+         8,
+         2000,
+         {QStringLiteral("--capabilities"), QStringLiteral("actions,body,icon-static"),
+          QStringLiteral("--answer-after-ms"), QStringLiteral("2000")},
+         true},
+    };
+    for (const BurstRun &burst : bursts) {
+        // The platforms side by side, each against the first.
+        double first = 0;
+        for (const QString &platform : platforms) {
+            const double rate = runBurst(burst, platform);
+            if (platform == platforms.first())
+                first = rate;
+            else if (first > 0)
+                std::printf("%s: %s / %s %.3f\n", burst.name, qPrintable(platform), qPrintable(platforms.first()),
+                            rate / first);
+        }
+    }
+    for (const QString &platform : platforms) {
+        runPaced("200 /s", 1000, 200, true, platform);
+        if (!arguments.contains(QStringLiteral("--skip-steady")))
+            runPaced("steady 1,000 /s", steadyCount, 1000, false, platform);
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QPointF>
 
@@ -19,6 +20,8 @@ public:
     double ringScale() const;
     double ringOpacity() const;
     void paint(QPainter &painter, const QPointF &centre) const;
+    // How far from the centre the dot and its ring paint now, their pen and antialiasing included.
+    double extent() const;
 
     static constexpr double diameter = 6;
     // How far from the centre the ring paints at its largest, its pen and antialiasing included.
@@ -27,6 +30,7 @@ public:
 private:
     // 0 to 1 over each 2.2 s of the ring's life, eased.
     double progress() const;
+    QColor ringColor() const;
 
     QElapsedTimer m_since;
     bool m_pulsing = false;

@@ -8,14 +8,15 @@
 #include "ui/StyledText.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
-constexpr double avatarSize = 19;
 constexpr int wingBudget = 20;
 constexpr int pillBudget = 35;
 
@@ -44,6 +45,12 @@ struct Row {
     }
 };
 
+// The square around `centre` that reaches `extent` in every direction, in whole pixels.
+QRect square(const QPointF &centre, double extent)
+{
+    return QRectF(centre.x() - extent, centre.y() - extent, 2 * extent, 2 * extent).toAlignedRect();
+}
+
 } // namespace
 
 NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
@@ -56,10 +63,11 @@ NotchCompactCapsule::NotchCompactCapsule(NotchViewModel *model, QWidget *parent)
     connect(m_frames, &QTimer::timeout, this, &NotchCompactCapsule::nextFrame);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(NotchText::compactAccessibleHint());
-    for (auto signal : {&NotchViewModel::itemChanged, &NotchViewModel::unreadChanged, &NotchViewModel::queuedChanged,
-                        &NotchViewModel::isPulseChanged, &NotchViewModel::hasNotchChanged,
-                        &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged})
+    for (auto signal :
+         {&NotchViewModel::itemChanged, &NotchViewModel::unreadChanged, &NotchViewModel::isPulseChanged,
+          &NotchViewModel::hasNotchChanged, &NotchViewModel::notchWidthChanged, &NotchViewModel::notchHeightChanged})
         connect(model, signal, this, &NotchCompactCapsule::modelChanged);
+    connect(model, &NotchViewModel::queuedChanged, this, &NotchCompactCapsule::queuedChanged);
     modelChanged();
 }
 
@@ -95,6 +103,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const
         const double rightLeft = leftWidth + m_model->notchWidth();
         Row right{rightLeft + rightWidth - 13 - rightContent, middle, 6};
         layout.queuedBadge = right.place(queuedSize.width(), queuedSize.height());
+        layout.queuedText = queued;
         layout.dot = right.place(LiveDot::diameter, LiveDot::diameter);
         layout.unreadBadge = right.place(unreadSize.width(), unreadSize.height());
         layout.rightWing = QRectF(rightLeft, 0, rightWidth, height);
@@ -111,6 +120,7 @@ NotchCompactCapsule::Layout NotchCompactCapsule::layOut() const
         layout.line = row.place(std::ceil(Styled::width(layout.lineText, font)), lineHeight);
     }
     layout.queuedBadge = row.place(queuedSize.width(), queuedSize.height());
+    layout.queuedText = queued;
     layout.dot = row.place(LiveDot::diameter, LiveDot::diameter);
     layout.unreadBadge = row.place(unreadSize.width(), unreadSize.height());
     layout.size = QSizeF(row.x + 13, height);
@@ -175,24 +185,44 @@ const QPixmap &NotchCompactCapsule::body()
         Styled::draw(painter, layout.line.topLeft(), layout.lineText, lineFont());
         painter.restore();
     }
-    if (!layout.queuedBadge.isEmpty())
-        NotchPaint::drawBadge(painter, layout.queuedBadge, NotchText::queuedBadgeText(m_model->queued()));
     if (!layout.unreadBadge.isEmpty())
         NotchPaint::drawBadge(painter, layout.unreadBadge, NotchText::unreadBadgeText(m_model->unread()));
     return m_body;
 }
 
-void NotchCompactCapsule::paintEvent(QPaintEvent *)
+void NotchCompactCapsule::paintEvent(QPaintEvent *event)
 {
     if (!m_model || !m_model->item())
         return;
     QPainter painter(this);
     painter.setOpacity(contentOpacity());
-    painter.drawPixmap(0, 0, body());
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Only the parts asked for: the whole body drawn under the clip of a few small rectangles costs about
+    // as much as drawing all of it, on threads of its own at scale 2.
+    const QPixmap &pixmap = body();
+    const double ratio = pixmap.devicePixelRatio();
+    for (const QRect &rect : event->region())
+        painter.drawPixmap(rect, pixmap, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
     const Layout &layout = pieces();
-    NotchPaint::drawAvatar(painter, layout.avatar, m_model->item()->sender, m_attention.phase());
+    // Not part of the body: a burst changes the waiting count many times a second.
+    if (!layout.queuedBadge.isEmpty() && event->rect().intersects(layout.queuedBadge.toAlignedRect()))
+        NotchPaint::drawBadge(painter, layout.queuedBadge, layout.queuedText);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double phase = m_attention.phase();
+    NotchPaint::drawAvatar(painter, layout.avatar, m_model->item()->sender, phase);
     m_dot.paint(painter, layout.dot.center());
+
+    // What the moving pieces cover now, where this paint reached all that they covered before.
+    const auto painted = [this, event](double &covered, const QPointF &centre, double extent) {
+        const bool whole = QRegion(square(centre, covered) & rect()).subtracted(event->region()).isEmpty();
+        covered = whole ? extent : std::max(covered, extent);
+    };
+    painted(m_dotCovered, layout.dot.center(), m_dot.extent());
+    painted(m_avatarCovered, layout.avatar.center(), avatarExtent(phase));
+}
+
+double NotchCompactCapsule::avatarExtent(double phase) const
+{
+    return avatarSize / 2 + NotchPaint::avatarReach(avatarSize, phase, devicePixelRatioF());
 }
 
 void NotchCompactCapsule::showEvent(QShowEvent *event)
@@ -220,21 +250,45 @@ void NotchCompactCapsule::resizeEvent(QResizeEvent *event)
 
 void NotchCompactCapsule::nextFrame()
 {
-    // Two small rectangles: one region of both would be repainted as the rectangle around them.
-    const auto repaintAround = [this](const QRectF &piece, double reach) {
-        update(piece.adjusted(-reach, -reach, reach, reach).toAlignedRect());
-    };
-    if (m_dot.pulsing())
-        repaintAround(pieces().dot, LiveDot::reach);
-    if (m_attention.isRunning())
-        repaintAround(pieces().avatar, AvatarAttention::reach);
+    // Each piece repaints what it covers now and what it covered at the frames before; the paint comes a
+    // moment after this tick, so half a pixel more, within the most a piece ever covers. Two small
+    // rectangles: one region of both would be repainted as the rectangle around them.
+    const Layout &layout = pieces();
+    if (m_dot.pulsing()) {
+        const double extent = std::min(m_dot.extent() + 0.5, LiveDot::reach);
+        update(square(layout.dot.center(), std::max(m_dotCovered, extent)));
+    }
+    if (m_attention.isRunning()) {
+        const double extent =
+            std::min(avatarExtent(m_attention.phase()) + 0.5, avatarSize / 2 + AvatarAttention::reach);
+        update(square(layout.avatar.center(), std::max(m_avatarCovered, extent)));
+    }
+}
+
+void NotchCompactCapsule::nameForAccessibility()
+{
+    if (m_model && m_model->item())
+        setAccessibleName(NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
+}
+
+void NotchCompactCapsule::queuedChanged()
+{
+    // A new count in a badge of the same size moves nothing: only the badge is painted again, and only
+    // when it reads differently (past 99 it reads +99 all through a burst).
+    const QString badge = m_model ? NotchText::queuedBadgeText(m_model->queued()) : QString();
+    if (m_layoutStale || badge.isEmpty() || NotchPaint::badgeSize(badge) != m_layout.queuedBadge.size()) {
+        modelChanged();
+        return;
+    }
+    nameForAccessibility();
+    if (std::exchange(m_layout.queuedText, badge) != badge)
+        update(m_layout.queuedBadge.toAlignedRect());
 }
 
 void NotchCompactCapsule::modelChanged()
 {
     m_body = QPixmap();
-    if (m_model && m_model->item())
-        setAccessibleName(NotchText::compactAccessibleName(*m_model->item(), m_model->unread(), m_model->queued()));
+    nameForAccessibility();
     // The layout was asked for since the last change: its size may differ now.
     if (!m_layoutStale) {
         m_layoutStale = true;

@@ -28,6 +28,7 @@ public:
         QRectF avatar;
         QRectF line;
         QRectF queuedBadge;
+        QString queuedText;
         QRectF dot;
         QRectF unreadBadge;
         // The preview text of `line`.
@@ -45,6 +46,7 @@ public:
     // The dot and the avatar move a few pixels a second: at 20 frames a second each frame moves them by
     // a quarter of a pixel at the most, and the idle capsule costs next to nothing.
     static constexpr int frameInterval = 50;
+    static constexpr double avatarSize = 19;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,9 +57,14 @@ protected:
 private:
     Layout layOut() const;
     void modelChanged();
-    // Repaints what the animations moved since the last frame: the dot and the avatar with their reach.
+    void queuedChanged();
+    void nameForAccessibility();
+    // Repaints what the animations moved since the last frame: around the dot and the avatar, as far as
+    // they paint now and painted before.
     void nextFrame();
-    // Everything but the moving dot and avatar, drawn once per layout.
+    // How far from its centre the avatar paints at `phase` of its pulse.
+    double avatarExtent(double phase) const;
+    // Everything but the moving dot and avatar and the waiting count, drawn once per layout.
     const QPixmap &body();
 
     QPointer<NotchViewModel> m_model;
@@ -67,4 +74,7 @@ private:
     mutable Layout m_layout;
     mutable bool m_layoutStale = true;
     QPixmap m_body;
+    // How far from their centres the dot and the avatar may have left paint on screen.
+    double m_dotCovered = LiveDot::reach;
+    double m_avatarCovered = avatarSize / 2 + AvatarAttention::reach;
 };

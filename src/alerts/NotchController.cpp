@@ -62,12 +62,14 @@ NotchController::~NotchController()
 
 void NotchController::present(const NotifyFrame &frame, int unread, bool pulse)
 {
-    const std::optional<ScreenInfo> screen = targetScreen();
-    if (!screen)
+    const bool showsNow = (m_model.state() == NotchState::hidden && m_queue.isEmpty()) || m_debugForceExpanded;
+    // A message that only joins the queue needs a screen to exist; which one is asked when it is shown.
+    const std::optional<ScreenInfo> screen = showsNow ? targetScreen() : std::nullopt;
+    if (showsNow ? !screen : m_screens->screens().isEmpty())
         return;
     playArrivalSound();
     const NotchItem item = NotchItem::fromFrame(frame, QDateTime::currentDateTime());
-    if ((m_model.state() == NotchState::hidden && m_queue.isEmpty()) || m_debugForceExpanded) {
+    if (showsNow) {
         showItem(item, unread, pulse, *screen);
         return;
     }
@@ -91,6 +93,10 @@ void NotchController::playArrivalSound()
 std::optional<ScreenInfo> NotchController::targetScreen() const
 {
     const QList<ScreenInfo> screens = m_screens->screens();
+    // With one screen or none the answer cannot differ: the desktop is not asked where the user works,
+    // which on X11 waits for the server twice.
+    if (screens.size() <= 1)
+        return screens.isEmpty() ? std::nullopt : std::optional(screens.first());
     for (const ScreenInfo &screen : screens) {
         if (screen.topInset > 0)
             return screen;

@@ -88,9 +88,7 @@ void NotchOverlayView::setUpLayer(Layer<View> &layer, View *widget)
     connect(opacity, &NotchTween::settled, this, [this, widget, opacity] {
         if (opacity->target() == 0) {
             widget->hide();
-            update();
-            if (m_shapeChanged)
-                m_shapeChanged();
+            shapeChanged();
         }
     });
     connect(layer.offset, &NotchTween::valueChanged, this, [this, &layer] { placeLayer(layer); });
@@ -104,6 +102,8 @@ void NotchOverlayView::showLayer(Layer<View> &layer, bool slide, const NotchAnim
     if (slide && !wasShown)
         layer.offset->animateTo(-(layer.widget->sizeHint().height() + margin), NotchAnimation());
     placeLayer(layer);
+    if (!wasShown)
+        shapeChanged();
     layer.offset->animateTo(0, animation);
     layer.opacity->animateTo(1, animation);
 }
@@ -117,12 +117,23 @@ void NotchOverlayView::hideLayer(Layer<View> &layer, bool slide, const NotchAnim
 }
 
 template<typename View>
-void NotchOverlayView::placeLayer(const Layer<View> &layer)
+void NotchOverlayView::placeLayer(Layer<View> &layer)
 {
     const QSize size = layer.widget->sizeHint();
     const int x = static_cast<int>(std::lround((width() - size.width()) / 2.0));
     const int y = static_cast<int>(std::lround(layer.offset->value()));
     layer.widget->setGeometry(x, y, size.width(), size.height());
+    // A view that neither moved nor changed its outline leaves the shadows and the shape as they are: a
+    // burst lays the views out at every pass and mostly changes a count.
+    QPainterPath outline = layer.widget->outline().translated(layer.widget->pos());
+    if (outline == layer.placed)
+        return;
+    layer.placed = std::move(outline);
+    shapeChanged();
+}
+
+void NotchOverlayView::shapeChanged()
+{
     update();
     if (m_shapeChanged)
         m_shapeChanged();

@@ -3,6 +3,7 @@
 #include "alerts/NotchAnimation.h"
 #include "platform/FloatingPanel.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
@@ -60,6 +61,8 @@ private:
         QGraphicsOpacityEffect *effect = nullptr;
         NotchTween *opacity = nullptr;
         NotchTween *offset = nullptr;
+        // The outline where it was last placed, in this view's coordinates.
+        QPainterPath placed;
     };
     template<typename View>
     void setUpLayer(Layer<View> &layer, View *widget);
@@ -68,7 +71,9 @@ private:
     template<typename View>
     void hideLayer(Layer<View> &layer, bool slide, const NotchAnimation &animation);
     template<typename View>
-    void placeLayer(const Layer<View> &layer);
+    void placeLayer(Layer<View> &layer);
+    // Repaints the shadows and tells the panel that the shape changed.
+    void shapeChanged();
     template<typename View>
     void paintShadow(QPainter &painter, const Layer<View> &layer, double alpha, double radius, double dy) const;
 

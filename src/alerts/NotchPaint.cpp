@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmap>
 #include <QStaticText>
 
 #include <algorithm>
@@ -143,6 +144,9 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     const QPointF origin = bounds.topLeft() + offset - QPointF(image->offset()) / ratio;
     painter.save();
     painter.setOpacity(painter.opacity() * color.alphaF());
+    // The blur fades to nothing at the image's edges: antialiasing them adds nothing, and under a scale
+    // it cuts each row into spans enough for the raster engine to hand them to threads.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.drawImage(origin, *image);
     painter.restore();
 }
@@ -180,8 +184,35 @@ QPainterPath tileShape(const QRectF &tile)
     return shape;
 }
 
-// The tile with its initial, centred on the painter's origin.
-void drawTile(QPainter &painter, double size, const QString &handle)
+constexpr double largestAttentionScale = 1.12;
+
+double attentionScale(double attention)
+{
+    return 1 + (largestAttentionScale - 1) * attention;
+}
+
+QColor glowColor(double attention)
+{
+    QColor glow = DS::green();
+    glow.setAlphaF(0.65 * attention);
+    return glow;
+}
+
+double glowRadius(double attention)
+{
+    return 4 * attention;
+}
+
+// The initial's size at the tile's `scale`, in steps of a quarter of a device pixel from its size at rest:
+// a letter laid out at its own size stays sharp, and a few sizes serve a whole pulse.
+double initialSize(double size, double scale, double ratio)
+{
+    const double rest = size * 0.48;
+    return rest + std::round(rest * (scale - 1) * ratio * 4) / (ratio * 4);
+}
+
+// The tile of `size` without its initial, centred on the painter's origin.
+void drawTileBody(QPainter &painter, double size)
 {
     const QRectF tile(-size / 2, -size / 2, size, size);
     const double corner = size * 0.26;
@@ -192,32 +223,33 @@ void drawTile(QPainter &painter, double size, const QString &handle)
     painter.setPen(QPen(DS::greenBorder(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
-    painter.setPen(DS::green());
-    drawCentred(painter, tile, NotchText::avatarInitial(handle), size * 0.48);
 }
 
-constexpr double largestAttentionScale = 1.12;
-
-// The tile drawn once at its largest pulse size: a pulsing tile is this image scaled down, so its
-// letter is not rasterised again at every frame's scale.
-const QPixmap &pulsingTile(double size, const QString &handle, double ratio)
+// The tile's body drawn once at its largest pulse size: a pulsing tile is this image scaled down, which
+// costs less than filling its gradient afresh at every frame.
+const QPixmap &pulsingTileBody(double size, double ratio)
 {
-    static QCache<QString, QPixmap> tiles(8);
-    const QString key = QStringLiteral("%1/%2/").arg(size).arg(ratio) + handle;
-    if (const QPixmap *tile = tiles.object(key))
-        return *tile;
+    static QCache<QString, QPixmap> bodies(4);
+    const QString key = QStringLiteral("%1/%2").arg(size).arg(ratio);
+    if (const QPixmap *body = bodies.object(key))
+        return *body;
     const int pixels = static_cast<int>(std::ceil(size * largestAttentionScale * ratio));
-    auto *tile = new QPixmap(pixels, pixels);
-    tile->fill(Qt::transparent);
+    auto *body = new QPixmap(pixels, pixels);
+    body->fill(Qt::transparent);
     {
-        QPainter painter(tile);
+        QPainter painter(body);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(pixels / 2.0, pixels / 2.0);
         painter.scale(largestAttentionScale * ratio, largestAttentionScale * ratio);
-        drawTile(painter, size, handle);
+        drawTileBody(painter, size);
     }
-    tiles.insert(key, tile);
-    return *tile;
+    bodies.insert(key, body);
+    return *body;
+}
+
+double deviceRatio(const QPainter &painter)
+{
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 }
 
 } // namespace
@@ -225,25 +257,41 @@ const QPixmap &pulsingTile(double size, const QString &handle, double ratio)
 void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention)
 {
     const double size = rect.width();
+    const double ratio = deviceRatio(painter);
+    const double scale = attentionScale(attention);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center());
-    const double scale = 1 + (largestAttentionScale - 1) * attention;
-    painter.scale(scale, scale);
     if (attention <= 0) {
-        drawTile(painter, size, handle);
+        drawTileBody(painter, size);
+    } else {
+        painter.save();
+        painter.scale(scale, scale);
+        drawShadow(painter, tileShape(QRectF(-size / 2, -size / 2, size, size)), glowColor(attention),
+                   glowRadius(attention), {});
+        const QPixmap &body = pulsingTileBody(size, ratio);
+        const double drawn = body.width() / (largestAttentionScale * ratio);
+        // The image's own edges are antialiased already; antialiasing them again only splits the work.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRectF(-drawn / 2, -drawn / 2, drawn, drawn), body, QRectF(body.rect()));
         painter.restore();
-        return;
     }
-    QColor glow = DS::green();
-    glow.setAlphaF(0.65 * attention);
-    drawShadow(painter, tileShape(QRectF(-size / 2, -size / 2, size, size)), glow, 4 * attention, {});
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap &tile = pulsingTile(size, handle, ratio);
-    const double drawn = tile.width() / (largestAttentionScale * ratio);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(QRectF(-drawn / 2, -drawn / 2, drawn, drawn), tile, QRectF(tile.rect()));
+    // The initial is laid out at its own size, not scaled: glyphs scaled from another size blur.
+    painter.setPen(DS::green());
+    drawCentred(painter, QRectF(-size * scale / 2, -size * scale / 2, size * scale, size * scale),
+                NotchText::avatarInitial(handle), initialSize(size, scale, ratio));
     painter.restore();
+}
+
+double avatarReach(double size, double attention, double ratio)
+{
+    // Antialiasing spills a device pixel; the glow's three box blurs spread three boxes beyond that.
+    double spill = 1 / ratio;
+    if (attention > 0 && glowColor(attention).alpha() > 0)
+        spill += 3 * blurBox(glowRadius(attention), ratio) / ratio;
+    // The scaled glow is drawn with one device pixel of filtering around it.
+    return (size / 2 + spill) * attentionScale(attention) - size / 2 + 1 / ratio;
 }
 
 } // namespace NotchPaint

@@ -21,5 +21,7 @@ void drawBadge(QPainter &painter, const QRectF &rect, const QString &text);
 
 // The avatar tile with its initial; `attention` 0 to 1 grows it by up to 12 % with a green glow.
 void drawAvatar(QPainter &painter, const QRectF &rect, const QString &handle, double attention = 0);
+// How far beyond the edges of its square of `size` drawAvatar paints at `attention`, on a device of `ratio`.
+double avatarReach(double size, double attention, double ratio);
 
 } // namespace NotchPaint

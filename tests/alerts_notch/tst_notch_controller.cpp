@@ -141,6 +141,8 @@ private Q_SLOTS:
     void targetScreen_data();
     void targetScreen();
     void targetScreenAskedAgainAtTheAdvance();
+    void whereaboutsAskedOnlyWhereTheyDecide_data();
+    void whereaboutsAskedOnlyWhereTheyDecide();
     void contentSizes();
     void presizeIsFollowedByTheMeasuredSize();
     void arrivalWithinTheAdvanceWait();
@@ -148,6 +150,7 @@ private Q_SLOTS:
     void debugMode();
     void noScreen();
     void lastScreenGoneWhileMessagesWait();
+    void noScreenWhileOneShows();
     void animations_data();
     void animations();
 
@@ -365,6 +368,36 @@ void NotchControllerTest::targetScreenAskedAgainAtTheAdvance()
     QVERIFY(centredOn(2880));
 }
 
+void NotchControllerTest::whereaboutsAskedOnlyWhereTheyDecide_data()
+{
+    QTest::addColumn<QList<ScreenInfo>>("screens");
+    // Questions about the active window and the pointer after three arrivals, and after the advance.
+    QTest::addColumn<int>("askedAtArrivals");
+    QTest::addColumn<int>("askedAfterTheAdvance");
+    QTest::newRow("one screen: the answer is known") << QList<ScreenInfo>{FakeScreens::desktop()} << 0 << 0;
+    // Only the message shown at once needs to know where the user works; the waiting ones learn it when shown.
+    QTest::newRow("two screens: asked when a message shows")
+        << QList<ScreenInfo>{FakeScreens::desktop(), FakeScreens::desktop({1920, 0})} << 2 << 4;
+}
+
+void NotchControllerTest::whereaboutsAskedOnlyWhereTheyDecide()
+{
+    QFETCH(QList<ScreenInfo>, screens);
+    Fixture f(screens);
+    f.screens->pointerIndex = static_cast<int>(screens.size()) - 1;
+    const int midX = static_cast<int>(screens.last().frame.center().x()) + 1;
+    for (const QString &id : {QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")})
+        f.arrive(frame(QStringLiteral("alice"), id));
+    QCOMPARE(f.notch->waitingCount(), 2);
+    QTEST(f.screens->whereaboutsAsked, "askedAtArrivals");
+    QCOMPARE(f.panel->geometries.last().center().x() + 1, midX);
+    f.act(NotchAction::Kind::dismiss);
+    f.advance(320ms);
+    QCOMPARE(f.shownId(), QStringLiteral("m2"));
+    QTEST(f.screens->whereaboutsAsked, "askedAfterTheAdvance");
+    QCOMPARE(f.panel->geometries.last().center().x() + 1, midX);
+}
+
 void NotchControllerTest::notchGeometry_data()
 {
     QTest::addColumn<ScreenInfo>("screen");
@@ -525,6 +558,22 @@ void NotchControllerTest::lastScreenGoneWhileMessagesWait()
     f.arrive(frame(QStringLiteral("dave"), QStringLiteral("m4")));
     QCOMPARE(f.shownId(), QStringLiteral("m4"));
     QCOMPARE(f.state(), NotchState::compact);
+}
+
+void NotchControllerTest::noScreenWhileOneShows()
+{
+    Fixture f;
+    f.arrive(frame(QStringLiteral("alice"), QStringLiteral("m1")));
+    const QStringList logged = f.events;
+    f.screens->list.clear();
+    f.advance(1s);
+    f.arrive(frame(QStringLiteral("bob"), QStringLiteral("m2")));
+    // Neither queued nor sounded nor logged.
+    QCOMPARE(f.notch->waitingCount(), 0);
+    QCOMPARE(f.model().queued(), 0);
+    QCOMPARE(f.sound->plays, 1);
+    QCOMPARE(f.events, logged);
+    QCOMPARE(f.shownId(), QStringLiteral("m1"));
 }
 
 void NotchControllerTest::animations_data()

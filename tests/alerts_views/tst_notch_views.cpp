@@ -131,6 +131,34 @@ QImage screenshot(Fixture &fixture, bool notch)
     return shot;
 }
 
+// The rectangles that paint events ask widgets to repaint, in the coordinates of `root`.
+struct PaintRecorder final : QObject {
+    explicit PaintRecorder(QWidget *root)
+        : m_root(root)
+    {
+    }
+    void watch(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    QList<QRect> rects;
+    QList<QRegion> events;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            events << static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(m_root, QPoint()));
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region()) {
+                const QRect placed = rect.translated(widget->mapTo(m_root, QPoint()));
+                painted += placed;
+                rects << placed;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+};
+
 // Under `name`, or for a scale other than 1 under `name` with "@<scale>x" before its extension.
 void save(const QImage &image, const QString &name)
 {
@@ -168,6 +196,13 @@ private Q_SLOTS:
     void compactLayouts();
     void liveDotHonoursReducedMotion();
     void animationsRepaintOnlyWhatMoves();
+    void framesFollowWhatThePiecesCover();
+    void avatarPaintsWithinItsReach_data();
+    void avatarPaintsWithinItsReach();
+    void pulsingInitialIsSharp_data();
+    void pulsingInitialIsSharp();
+    void aNewWaitingCountRepaintsItsBadge_data();
+    void aNewWaitingCountRepaintsItsBadge();
     void glowReusesItsShadows();
     void buttonHoverStyles();
     void screenshots();
@@ -761,6 +796,180 @@ void NotchViewsTest::animationsRepaintOnlyWhatMoves()
             qPrintable(QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
     // The text in between is not painted at all.
     QVERIFY(!moving.intersects(pieces.line.toAlignedRect().adjusted(12, 0, -12, 0)));
+}
+
+void NotchViewsTest::framesFollowWhatThePiecesCover()
+{
+    ScopedReducedMotion motion(false);
+    Fixture f;
+    f.show(NotchState::compact);
+    NotchCompactCapsule *capsule = f.view.capsule();
+    QTRY_COMPARE(f.view.capsuleOpacity(), 1.0);
+    QTest::qWait(50);
+    PaintRecorder recorder(capsule);
+    recorder.watch(capsule);
+    const NotchCompactCapsule::Layout &pieces = capsule->pieces();
+    // How wide each frame repaints around a piece: it grows and shrinks with the ring and the pulse.
+    const auto sizesAround = [&](const QRectF &piece, double reach) {
+        const QRect most = piece.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+        QList<int> widths;
+        for (const QRegion &region : std::as_const(recorder.events)) {
+            if (!region.boundingRect().contains(QRect(QPoint(), capsule->size())))
+                widths << (region & most).boundingRect().width();
+        }
+        return widths;
+    };
+    const auto varies = [](const QList<int> &widths) {
+        return !widths.isEmpty() &&
+               *std::min_element(widths.begin(), widths.end()) + 4 <= *std::max_element(widths.begin(), widths.end());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(varies(sizesAround(pieces.avatar, AvatarAttention::reach)) &&
+                                 varies(sizesAround(pieces.dot, LiveDot::reach)),
+                             5000);
+}
+
+void NotchViewsTest::avatarPaintsWithinItsReach_data()
+{
+    QTest::addColumn<double>("attention");
+    QTest::addColumn<double>("ratio");
+    for (const double ratio : {1.0, 2.0}) {
+        for (const double attention : {0.0, 0.1, 0.5, 1.0})
+            QTest::addRow("attention %.1f at scale %.0f", attention, ratio) << attention << ratio;
+    }
+}
+
+void NotchViewsTest::avatarPaintsWithinItsReach()
+{
+    QFETCH(double, attention);
+    QFETCH(double, ratio);
+    const QRectF tile(40, 40, NotchCompactCapsule::avatarSize, NotchCompactCapsule::avatarSize);
+    QImage image(QSize(100, 100) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    NotchPaint::drawAvatar(painter, tile, QStringLiteral("bob"), attention);
+    painter.end();
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                painted |= QRect(x, y, 1, 1);
+        }
+    }
+    const double reach = NotchPaint::avatarReach(tile.width(), attention, ratio);
+    const QRectF reached = tile.adjusted(-reach, -reach, reach, reach);
+    const QRectF device(reached.topLeft() * ratio, reached.size() * ratio);
+    // Everything inside, and no more than three pixels to spare on any side.
+    QVERIFY(device.contains(QRectF(painted)));
+    QVERIFY(QRectF(painted).adjusted(-3 * ratio, -3 * ratio, 3 * ratio, 3 * ratio).contains(device));
+}
+
+void NotchViewsTest::pulsingInitialIsSharp_data()
+{
+    QTest::addColumn<double>("attention");
+    QTest::addColumn<double>("ratio");
+    for (const double ratio : {1.0, 2.0}) {
+        // Pulses this small leave the letter at its size at rest.
+        for (const double attention : {0.001, 0.04})
+            QTest::addRow("attention %.3f at scale %.0f", attention, ratio) << attention << ratio;
+    }
+}
+
+void NotchViewsTest::pulsingInitialIsSharp()
+{
+    QFETCH(double, attention);
+    QFETCH(double, ratio);
+    const QRectF tile(10, 10, NotchCompactCapsule::avatarSize, NotchCompactCapsule::avatarSize);
+    const auto drawn = [&](double phase) {
+        QImage image(QSize(40, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        NotchPaint::drawAvatar(painter, tile, QStringLiteral("bob"), phase);
+        painter.end();
+        // The letter's part of the tile, inside its border.
+        const QRectF inner = tile.adjusted(4, 4, -4, -4);
+        return image.copy(QRectF(inner.topLeft() * ratio, inner.size() * ratio).toRect());
+    };
+    const QImage rest = drawn(0);
+    const QImage pulsing = drawn(attention);
+    int largest = 0;
+    for (int y = 0; y < rest.height(); ++y) {
+        for (int x = 0; x < rest.width(); ++x) {
+            const QRgb a = rest.pixel(x, y);
+            const QRgb b = pulsing.pixel(x, y);
+            largest = std::max(
+                {largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    QVERIFY2(largest <= 8, qPrintable(QString::number(largest)));
+}
+
+void NotchViewsTest::aNewWaitingCountRepaintsItsBadge_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    // What repaints: "badge", "capsule" or "nothing".
+    QTest::addColumn<QString>("repaints");
+    QTest::newRow("2 to 3: the badge alone") << 2 << 3 << QStringLiteral("badge");
+    QTest::newRow("42 to 99: the badge alone") << 42 << 99 << QStringLiteral("badge");
+    // A wider badge moves the pieces beside it.
+    QTest::newRow("9 to 10: the whole capsule") << 9 << 10 << QStringLiteral("capsule");
+    QTest::newRow("the first one waits: the whole capsule") << 0 << 1 << QStringLiteral("capsule");
+    // Both read +99, as they do all through a long burst.
+    QTest::newRow("150 to 160: nothing") << 150 << 160 << QStringLiteral("nothing");
+}
+
+void NotchViewsTest::aNewWaitingCountRepaintsItsBadge()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(QString, repaints);
+    ScopedReducedMotion reduced(true);
+    Fixture f;
+    f.model.setQueued(before);
+    f.show(NotchState::compact);
+    QTRY_COMPARE(f.view.capsuleOpacity(), 1.0);
+    QTest::qWait(100);
+    NotchCompactCapsule *capsule = f.view.capsule();
+    PaintRecorder recorder(&f.view);
+    recorder.watch(&f.view);
+    recorder.watch(capsule);
+
+    f.model.setQueued(after);
+    f.layout();
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+
+    const NotchCompactCapsule::Layout &pieces = capsule->pieces();
+    const QRect badge = pieces.queuedBadge.toAlignedRect().translated(capsule->pos());
+    QVERIFY(capsule->accessibleName().endsWith(QStringLiteral("还有 %1 条排队").arg(after)));
+    if (repaints == u"nothing") {
+        QVERIFY(!recorder.painted.intersects(badge));
+        return;
+    }
+    QVERIFY(recorder.painted.contains(badge.center()));
+    if (repaints == u"capsule") {
+        QVERIFY(QRegion(capsule->geometry()).subtracted(recorder.painted).isEmpty());
+        return;
+    }
+    // The pulsing avatar's frames may come in between; nothing else repaints.
+    const QRectF avatar = pieces.avatar.adjusted(-AvatarAttention::reach, -AvatarAttention::reach,
+                                                 AvatarAttention::reach, AvatarAttention::reach);
+    const QRegion allowed = QRegion(badge) + QRegion(avatar.toAlignedRect().translated(capsule->pos()));
+    for (const QRect &rect : std::as_const(recorder.rects))
+        QVERIFY2(
+            QRegion(rect).subtracted(allowed).isEmpty(),
+            qPrintable(QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+
+    // What the badge's repaint shows is what a whole new paint shows there.
+    QImage patched = f.render();
+    const QImage fresh = patched.copy();
+    patched.fill(Qt::transparent);
+    f.view.render(&patched, badge.topLeft(), QRegion(badge), QWidget::DrawChildren);
+    const double ratio = f.view.devicePixelRatio();
+    const QRect devicePixels(badge.topLeft() * ratio, badge.size() * ratio);
+    QCOMPARE(patched.copy(devicePixels), fresh.copy(devicePixels));
 }
 
 void NotchViewsTest::glowReusesItsShadows()

@@ -4,6 +4,8 @@
 
 // Screens a test sets up and changes at will; `primaryIndex`, `activeIndex` and `pointerIndex` pick the
 // primary one, the one with the active window and the one under the pointer (none when out of range).
+// `whereaboutsAsked` counts the questions about the active window and the pointer, which on a real
+// display each wait for the X server.
 class FakeScreens final : public Screens {
 public:
     explicit FakeScreens(QList<ScreenInfo> attached)
@@ -13,8 +15,16 @@ public:
 
     QList<ScreenInfo> screens() const override { return list; }
     std::optional<ScreenInfo> primary() const override { return at(primaryIndex); }
-    std::optional<ScreenInfo> withActiveWindow() const override { return at(activeIndex); }
-    std::optional<ScreenInfo> underPointer() const override { return at(pointerIndex); }
+    std::optional<ScreenInfo> withActiveWindow() const override
+    {
+        ++whereaboutsAsked;
+        return at(activeIndex);
+    }
+    std::optional<ScreenInfo> underPointer() const override
+    {
+        ++whereaboutsAsked;
+        return at(pointerIndex);
+    }
 
     // A 1920 × 1080 desktop screen at `origin` with a 32 px panel along its top.
     static ScreenInfo desktop(QPoint origin = {0, 0}, QSize size = {1920, 1080})
@@ -44,6 +54,7 @@ public:
     int primaryIndex = 0;
     int activeIndex = -1;
     int pointerIndex = -1;
+    mutable int whereaboutsAsked = 0;
 
 private:
     std::optional<ScreenInfo> at(int index) const
