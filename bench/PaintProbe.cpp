@@ -5,11 +5,10 @@
 //   PAINT_PROBE_REPORT       the file that gets one line "window <ms>" and, with a class, "content <ms>"
 //   PAINT_PROBE_CLASS        optional: the class (QObject::inherits) whose first paint is the content's
 // A frame counts as painted once the event that painted it has ended (Qt flushes it to the display
-// there), so the figure is taken on the next pass of the event loop.
+// there), so the figure is taken on the next pass of the event loop, ahead of what else that pass runs.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -41,16 +40,33 @@ protected:
         const auto *widget = static_cast<QWidget *>(watched);
         if (!m_windowSeen && widget->isWindow()) {
             m_windowSeen = true;
-            QTimer::singleShot(0, this, [this] { record("window"); });
+            recordNext(windowPainted);
         }
         if (!m_contentSeen && !m_contentClass.isEmpty() && widget->inherits(m_contentClass.constData())) {
             m_contentSeen = true;
-            QTimer::singleShot(0, this, [this] { record("content"); });
+            recordNext(contentPainted);
         }
         return false;
     }
 
+    bool event(QEvent *event) override
+    {
+        if (event->type() == windowPainted)
+            record("window");
+        else if (event->type() == contentPainted)
+            record("content");
+        else
+            return QObject::event(event);
+        return true;
+    }
+
 private:
+    static constexpr auto windowPainted = static_cast<QEvent::Type>(QEvent::User + 1);
+    static constexpr auto contentPainted = static_cast<QEvent::Type>(QEvent::User + 2);
+
+    // A posted event of high priority goes ahead of the work that the painted pass queued.
+    void recordNext(QEvent::Type what) { QCoreApplication::postEvent(this, new QEvent(what), Qt::HighEventPriority); }
+
     void record(const char *what)
     {
         m_lines += QByteArray(what) + ' ' + QByteArray::number(millisSinceLaunch(), 'f', 2) + '\n';

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QPointer>
 
 using namespace std::chrono_literals;
@@ -80,6 +81,39 @@ bool launchSwitch(const char *name)
     return qEnvironmentVariableIsSet(name) && qEnvironmentVariable(name) == QLatin1String("1");
 }
 
+void logLaunched()
+{
+    Log::lifecycle().info(QStringLiteral("launched (menu-bar accessory)"));
+}
+
+// How long the controllers wait for the first painted window at most.
+constexpr auto firstPaintWait = 1s;
+
+// Runs `then` in the pass after the first widget paint of the application, once; an event filter of the
+// application until then.
+class FirstPaintWatch final : public QObject {
+public:
+    FirstPaintWatch(QObject *parent, std::function<void()> then)
+        : QObject(parent)
+        , m_then(std::move(then))
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // Posted to the parent: the watch is deleted before the next pass.
+            QMetaObject::invokeMethod(parent(), std::move(m_then), Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 } // namespace
 
 QUrl senderLink(const QString &sender)
@@ -91,9 +125,6 @@ QUrl senderLink(const QString &sender)
 
 AppController::AppController(Platform platform)
     : m_reducedMotion(std::move(platform.reducedMotion))
-    , m_menuBar(std::make_unique<MenuBarController>(std::move(platform.tray)))
-    , m_notifications(std::make_unique<NotificationController>(std::move(platform.notificationService)))
-    , m_notch(std::make_unique<NotchController>(notchPlatform(platform)))
     , m_socket(SocketServer::make(platform.socketPath.isEmpty() ? IPCPath::socketPath() : platform.socketPath))
     , m_ownerAuthority(std::move(platform.ownerAuthority))
     , m_openUrl(platform.openUrl ? std::move(platform.openUrl) : std::function<void(const QUrl &)>([](const QUrl &url) {
@@ -104,6 +135,12 @@ AppController::AppController(Platform platform)
     , m_installedExecutablePath(platform.installedExecutablePath.isEmpty() ? LoginItem::installedExecutable()
                                                                            : platform.installedExecutablePath)
 {
+    m_controllerPlatform.tray = std::move(platform.tray);
+    m_controllerPlatform.notificationService = std::move(platform.notificationService);
+    m_controllerPlatform.screens = std::move(platform.screens);
+    m_controllerPlatform.sound = std::move(platform.sound);
+    m_controllerPlatform.clipboard = std::move(platform.clipboard);
+    m_controllerPlatform.notchPanel = std::move(platform.notchPanel);
     if (m_reducedMotion)
         ReducedMotion::setCurrent(m_reducedMotion.get());
 }
@@ -114,12 +151,74 @@ AppController::~AppController()
         ReducedMotion::setCurrent(nullptr);
 }
 
-void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
+void AppController::applicationDidFinishLaunching(const QStringList &launchUrls, std::function<void()> launchAction)
 {
     ActivationPolicy::set(ActivationPolicy::Policy::accessory);
     m_appMenu = std::make_unique<AppMenu>(AppMenu::Commands{[this] { openMainWindow(); }, [this] { openPreferences(); },
                                                             [] { QCoreApplication::quit(); }});
     registerLoginItem();
+
+    const bool windowFirst = scheduleLaunchSwitches() || launchAction;
+    m_launchCompleted = !windowFirst;
+    if (!windowFirst)
+        startControllers();
+
+    const QPointer<AppController> self(this);
+    m_socket->onLog = [](const QString &line) { Log::emit(Log::socket(), line); };
+    // A frame that comes before the first painted window builds the deferred controllers itself.
+    m_socket->onNotify = [self](const NotifyFrame &frame) {
+        if (!self)
+            return;
+        self->startControllers();
+        self->onNotify(frame);
+    };
+    m_socket->start();
+    // Qt's session-bus connection holds incoming calls until the event loop runs: registered here, the
+    // objects answer also the call that started the notifier through D-Bus activation.
+    IntentEnvironment environment;
+    environment.gate = BiometricGate(m_ownerAuthority);
+    m_actionHost = std::make_unique<ActionHost>(std::move(environment));
+    if (!m_actionHost->registerOn(QDBusConnection::sessionBus()))
+        Log::intents().error(QStringLiteral("actions: cannot serve the actions on the session bus"));
+    m_shortcutRunner = std::make_unique<ShortcutRunner>(*m_actionHost);
+    if (!m_shortcutRunner->registerOn(QDBusConnection::sessionBus()))
+        Log::intents().error(QStringLiteral("shortcuts: cannot serve the runner on the session bus"));
+    if (!windowFirst)
+        logLaunched();
+
+    // Links given on this instance's own command line arrive like links from the bus, after launch.
+    for (const QString &url : launchUrls) {
+        QMetaObject::invokeMethod(
+            this, [this, url] { handleURLEvent(url); }, Qt::QueuedConnection);
+    }
+    if (launchAction)
+        QMetaObject::invokeMethod(this, std::move(launchAction), Qt::QueuedConnection);
+    if (windowFirst)
+        completeLaunchAfterFirstPaint();
+}
+
+void AppController::completeLaunchAfterFirstPaint()
+{
+    const QPointer<AppController> self(this);
+    const auto complete = [self] {
+        if (!self || self->m_launchCompleted)
+            return;
+        self->m_launchCompleted = true;
+        self->startControllers();
+        logLaunched();
+    };
+    QCoreApplication::instance()->installEventFilter(new FirstPaintWatch(this, complete));
+    // A window that the desktop never exposes must not keep the tray and the banners away.
+    Scheduler::main().schedule(firstPaintWait, complete, this);
+}
+
+void AppController::startControllers()
+{
+    if (m_menuBar)
+        return;
+    m_menuBar = std::make_unique<MenuBarController>(std::move(m_controllerPlatform.tray));
+    m_notifications = std::make_unique<NotificationController>(std::move(m_controllerPlatform.notificationService));
+    m_notch = std::make_unique<NotchController>(notchPlatform(m_controllerPlatform));
 
     const QPointer<AppController> self(this);
     m_menuBar->onOpenPreferences = [self] {
@@ -130,7 +229,6 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
         if (self)
             self->openMainWindow();
     };
-    scheduleLaunchSwitches();
     // At login the panel may start a few seconds after the notifier: only a tray still missing then is one.
     Scheduler::main().schedule(
         5s,
@@ -145,11 +243,6 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
 
     m_notifications->onLog = [](const QString &line) { Log::emit(Log::notify(), line); };
     m_notch->onLog = [](const QString &line) { Log::emit(Log::notch(), line); };
-    m_socket->onLog = [](const QString &line) { Log::emit(Log::socket(), line); };
-    m_socket->onNotify = [self](const NotifyFrame &frame) {
-        if (self)
-            self->onNotify(frame);
-    };
     m_notifications->onReply = [self](const ReplyFrame &frame) {
         if (self)
             self->onBannerReply(frame);
@@ -188,26 +281,7 @@ void AppController::applicationDidFinishLaunching(const QStringList &launchUrls)
         if (self)
             self->openSender(sender);
     };
-
     m_notifications->bootstrap();
-    m_socket->start();
-    // Qt's session-bus connection holds incoming calls until the event loop runs: registered here, the
-    // objects answer also the call that started the notifier through D-Bus activation.
-    IntentEnvironment environment;
-    environment.gate = BiometricGate(m_ownerAuthority);
-    m_actionHost = std::make_unique<ActionHost>(std::move(environment));
-    if (!m_actionHost->registerOn(QDBusConnection::sessionBus()))
-        Log::intents().error(QStringLiteral("actions: cannot serve the actions on the session bus"));
-    m_shortcutRunner = std::make_unique<ShortcutRunner>(*m_actionHost);
-    if (!m_shortcutRunner->registerOn(QDBusConnection::sessionBus()))
-        Log::intents().error(QStringLiteral("shortcuts: cannot serve the runner on the session bus"));
-    Log::lifecycle().info(QStringLiteral("launched (menu-bar accessory)"));
-
-    // Links given on this instance's own command line arrive like links from the bus, after launch.
-    for (const QString &url : launchUrls) {
-        QMetaObject::invokeMethod(
-            this, [this, url] { handleURLEvent(url); }, Qt::QueuedConnection);
-    }
 }
 
 void AppController::applicationWillTerminate()
@@ -238,10 +312,12 @@ void AppController::registerLoginItem()
         Log::lifecycle().error(QStringLiteral("login-item: register failed: ") + result.error);
 }
 
-void AppController::scheduleLaunchSwitches()
+bool AppController::scheduleLaunchSwitches()
 {
-    const auto later = [this](std::function<void()> block) {
+    bool opensWindow = false;
+    const auto later = [this, &opensWindow](std::function<void()> block) {
         QMetaObject::invokeMethod(this, std::move(block), Qt::QueuedConnection);
+        opensWindow = true;
     };
     if (launchSwitch("QUILLMOTE_OPEN_WINDOW"))
         later([this] { openMainWindow(); });
@@ -253,6 +329,7 @@ void AppController::scheduleLaunchSwitches()
     }
     if (launchSwitch("QUILLMOTE_PREVIEW"))
         later([this] { openNativePreviewWindow(); });
+    return opensWindow;
 }
 
 void AppController::onNotify(const NotifyFrame &frame)

@@ -33,8 +33,11 @@ public:
     explicit AppController(Platform platform);
     ~AppController() override;
 
-    // The launch sequence; `launchUrls` are links given on this instance's own command line.
-    void applicationDidFinishLaunching(const QStringList &launchUrls = {});
+    // The launch sequence; `launchUrls` are links given on this instance's own command line and
+    // `launchAction` a launcher action given there, run once launching has returned. With such an action or
+    // a launch switch that opens a window, the tray, the banners and the capsule are built after the first
+    // painted window (at most a second later), so the window paints first; "launched" is logged once they are.
+    void applicationDidFinishLaunching(const QStringList &launchUrls = {}, std::function<void()> launchAction = {});
     // Termination stops the socket server and nothing else.
     void applicationWillTerminate();
 
@@ -66,7 +69,11 @@ public:
 private:
     void handleDeepLink(const QString &urlText);
     void registerLoginItem();
-    void scheduleLaunchSwitches();
+    // Whether a switch opens a window.
+    bool scheduleLaunchSwitches();
+    // Builds and wires the tray, the banners and the capsule, once.
+    void startControllers();
+    void completeLaunchAfterFirstPaint();
 
     // Declared first, so it outlives every view that asks it.
     std::unique_ptr<ReducedMotion> m_reducedMotion;
@@ -81,6 +88,9 @@ private:
     std::unique_ptr<ActionHost> m_actionHost;
     std::unique_ptr<ShortcutRunner> m_shortcutRunner;
     std::shared_ptr<OwnerAuthority> m_ownerAuthority;
+    // What the controllers take from the platform, until they are built.
+    Platform m_controllerPlatform;
+    bool m_launchCompleted = false;
     std::function<void(const QUrl &)> m_openUrl;
     QString m_executablePath;
     QString m_installedExecutablePath;

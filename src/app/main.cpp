@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 int main(int argc, char *argv[])
 {
@@ -112,10 +113,10 @@ int main(int argc, char *argv[])
     UnixSignals::quitOn({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller,
                      [&controller] { controller.applicationWillTerminate(); });
-    controller.applicationDidFinishLaunching(urls);
     // A launcher action given on this instance's own command line runs once launching has finished.
+    std::function<void()> launchAction;
     if (!launch->action.isEmpty())
-        QMetaObject::invokeMethod(
-            &app, [&service, action = launch->action] { service.onAction(action); }, Qt::QueuedConnection);
+        launchAction = [&service, action = launch->action] { service.onAction(action); };
+    controller.applicationDidFinishLaunching(urls, std::move(launchAction));
     return QApplication::exec();
 }

@@ -133,6 +133,8 @@ private Q_SLOTS:
     void preferencesCreatedOnce();
     void launchSwitches_data();
     void launchSwitches();
+    void windowAskedAtLaunchOpensBeforeTheTray_data();
+    void windowAskedAtLaunchOpensBeforeTheTray();
     void loginItemWrittenOnce();
     void loginItemReplacesAnEntryForAMissingProgram();
     void noTrayHostWarnsOnce_data();
@@ -533,6 +535,42 @@ void AppControllerTest::launchSwitches()
     const std::optional<DetailSelection> selected =
         profile == QStringLiteral("1") ? std::optional(DetailSelection::profile()) : std::nullopt;
     QCOMPARE(AppState::shared().selection(), selected);
+}
+
+void AppControllerTest::windowAskedAtLaunchOpensBeforeTheTray_data()
+{
+    QTest::addColumn<QByteArray>("launchSwitch");
+    QTest::addColumn<bool>("preferencesAction");
+    QTest::addColumn<QString>("created");
+    QTest::newRow("window switch") << QByteArray("QUILLMOTE_OPEN_WINDOW") << false
+                                   << QStringLiteral("mainwindow: controller created");
+    QTest::newRow("profile switch") << QByteArray("QUILLMOTE_OPEN_PROFILE") << false
+                                    << QStringLiteral("mainwindow: controller created");
+    QTest::newRow("preferences action") << QByteArray() << true << QStringLiteral("prefs: window created");
+}
+
+void AppControllerTest::windowAskedAtLaunchOpensBeforeTheTray()
+{
+    QFETCH(QByteArray, launchSwitch);
+    QFETCH(bool, preferencesAction);
+    QFETCH(QString, created);
+    if (!launchSwitch.isEmpty())
+        qputenv(launchSwitch.constData(), "1");
+    Harness h;
+    std::function<void()> action;
+    if (preferencesAction)
+        action = [&h] { h.controller->openPreferences(); };
+    h.controller->applicationDidFinishLaunching({}, std::move(action));
+    QVERIFY(!h.tray->shown);
+    QTRY_VERIFY(h.tray->shown);
+    // The window comes first, and the launch is logged once the tray, banners and capsule are there.
+    const QStringList lifecycle = h.log->messages(QStringLiteral("lifecycle"));
+    const QString launched = QStringLiteral("launched (menu-bar accessory)");
+    QCOMPARE(lifecycle.last(), launched);
+    QVERIFY(lifecycle.contains(created));
+    QVERIFY(lifecycle.indexOf(created) < lifecycle.indexOf(launched));
+    h.controller->onNotify(Harness::frame(QStringLiteral("alice")));
+    QCOMPARE(h.controller->menuBar().unread(), 1);
 }
 
 void AppControllerTest::loginItemWrittenOnce()
