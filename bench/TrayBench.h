@@ -49,6 +49,23 @@ inline void settle(std::chrono::milliseconds span)
     waitFor([] { return false; }, span);
 }
 
+// False, with a hint on standard error, where `bench` runs without the display and the private bus it needs.
+inline bool onPrivateSession(const char *bench, const char *path)
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return true;
+    std::fprintf(stderr, "%s: run me on a display and a private bus: bench/xvfb-session.sh %s\n", bench, path);
+    return false;
+}
+
+// The value after `name` on the command line, or `fallback`.
+inline QString option(const QString &name, const QString &fallback)
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 ? arguments.value(at + 1) : fallback;
+}
+
 inline QString fixture(const QString &name)
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../fixtures/bin/") + name;

@@ -68,16 +68,8 @@ void report(const char *name, const char *unit, const std::vector<Launch> &notif
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "startup_idle: run me on a display and a private bus: bench/xvfb-session.sh %s\n",
-                     argv[0]);
+    if (!onPrivateSession("startup_idle", argv[0]))
         return 2;
-    }
-    const auto option = [&arguments](const QString &name, const QString &fallback) {
-        const qsizetype at = arguments.indexOf(name);
-        return at >= 0 ? arguments.value(at + 1) : fallback;
-    };
     const int runs = option(QStringLiteral("-n"), QStringLiteral("3")).toInt();
     const auto idle = std::chrono::milliseconds(
         static_cast<qint64>(option(QStringLiteral("--settle"), QStringLiteral("3")).toDouble() * 1000));

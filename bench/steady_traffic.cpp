@@ -122,19 +122,11 @@ int main(int argc, char *argv[])
 {
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "steady_traffic: run me on a display and a private bus: bench/xvfb-session.sh %s\n",
-                     argv[0]);
+    if (!onPrivateSession("steady_traffic", argv[0]))
         return 2;
-    }
-    const auto option = [&arguments](const QString &name, const QString &fallback) {
-        const qsizetype at = arguments.indexOf(name);
-        return at >= 0 ? arguments.value(at + 1) : fallback;
-    };
     const int runs = option(QStringLiteral("-n"), QStringLiteral("3")).toInt();
     const int rate = option(QStringLiteral("--rate"), QStringLiteral("1000")).toInt();
-    const auto span = [&option](const QString &name, const char *fallback) {
+    const auto span = [](const QString &name, const char *fallback) {
         return std::chrono::milliseconds(
             static_cast<qint64>(option(name, QString::fromLatin1(fallback)).toDouble() * 1000));
     };

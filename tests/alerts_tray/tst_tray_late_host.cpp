@@ -27,8 +27,6 @@ private Q_SLOTS:
 
 private:
     void startWatcher();
-    // The items the watcher lists, once there is one; empty after the bound.
-    QStringList registeredItems();
 
     QProcess m_watcher;
     NotifierProcess m_notifier;
@@ -47,20 +45,6 @@ void TrayLateHostTest::startWatcher()
     QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(watcherService).value());
 }
 
-QStringList TrayLateHostTest::registeredItems()
-{
-    QStringList items;
-    static_cast<void>(QTest::qWaitFor(
-        [&items] {
-            items = busProperty(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
-                                QStringLiteral("RegisteredStatusNotifierItems"))
-                        .toStringList();
-            return !items.isEmpty();
-        },
-        5000));
-    return items;
-}
-
 void TrayLateHostTest::itemRegistersWithEachWatcherThatAppears()
 {
     QElapsedTimer sinceLaunch;
@@ -76,22 +60,18 @@ void TrayLateHostTest::itemRegistersWithEachWatcherThatAppears()
         startWatcher();
         QElapsedTimer sinceWatcher;
         sinceWatcher.start();
-        const QStringList items = registeredItems();
-        QVERIFY2(!items.isEmpty(), qPrintable(m_notifier.log()));
+        const Item item = firstItemWithin(5000);
+        QVERIFY2(!item.service.isEmpty(), qPrintable(m_notifier.log()));
         // Registered as the watcher appears, within a few seconds.
         QVERIFY(sinceWatcher.elapsed() < 3 * 1000);
-        const QString service = items.first().section(u'/', 0, 0);
-        const QString path = items.first().contains(u'/') ? u'/' + items.first().section(u'/', 1)
-                                                          : QStringLiteral("/StatusNotifierItem");
 
         // The unread tile as pixels, not the generic symbol's name.
-        QTRY_VERIFY(busProperty(service, path, itemInterface, QStringLiteral("IconName")).toString().isEmpty());
-        const QString menuPath =
-            busProperty(service, path, itemInterface, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+        QTRY_VERIFY(
+            busProperty(item.service, item.path, itemInterface, QStringLiteral("IconName")).toString().isEmpty());
         MenuNode root;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                root = layout(service, menuPath);
+                root = layout(item.service, item.menuPath);
                 return root.children.size() > 3 && root.children[2].label() == QStringLiteral("最近消息 · 1 未读");
             }(),
             10000);

@@ -25,7 +25,6 @@ private Q_SLOTS:
 
 private:
     void startPanel();
-    QStringList registeredItems();
 
     QString m_xfconfd;
     QProcess m_settings;
@@ -62,20 +61,6 @@ void TrayXfcePanelTest::startPanel()
     QVERIFY(m_panel.waitForStarted());
 }
 
-QStringList TrayXfcePanelTest::registeredItems()
-{
-    QStringList items;
-    static_cast<void>(QTest::qWaitFor(
-        [&items] {
-            items = busProperty(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
-                                QStringLiteral("RegisteredStatusNotifierItems"))
-                        .toStringList();
-            return !items.isEmpty();
-        },
-        20000));
-    return items;
-}
-
 void TrayXfcePanelTest::panelStartedLaterListsTheItem()
 {
     QVERIFY(m_notifier.start());
@@ -86,12 +71,11 @@ void TrayXfcePanelTest::panelStartedLaterListsTheItem()
 
     for (int panelStart = 1; panelStart <= 2; ++panelStart) {
         startPanel();
-        const QStringList items = registeredItems();
-        QVERIFY2(!items.isEmpty(), qPrintable(m_notifier.log()));
-        const QString service = items.first().section(u'/', 0, 0);
-        const QString path = u'/' + items.first().section(u'/', 1);
+        const Item item = firstItemWithin(20000);
+        QVERIFY2(!item.service.isEmpty(), qPrintable(m_notifier.log()));
         // The unread tile goes as pixels.
-        QTRY_VERIFY(busProperty(service, path, itemInterface, QStringLiteral("IconName")).toString().isEmpty());
+        QTRY_VERIFY(
+            busProperty(item.service, item.path, itemInterface, QStringLiteral("IconName")).toString().isEmpty());
         QTest::qWait(1000);
         const QPixmap panel = QGuiApplication::primaryScreen()->grabWindow(0).copy(QRect(0, 0, 1920, 60));
         QVERIFY(

@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <QList>
 #include <QString>
+#include <QTest>
 #include <QVariantMap>
 
 #include <optional>
@@ -141,6 +142,19 @@ inline Item firstItem()
         items.first().contains(u'/') ? u'/' + items.first().section(u'/', 1) : QStringLiteral("/StatusNotifierItem");
     item.menuPath =
         busProperty(item.service, item.path, itemInterface, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    return item;
+}
+
+// The first registered item once the watcher lists one, waiting up to `timeoutMs`; empty after that.
+inline Item firstItemWithin(int timeoutMs)
+{
+    Item item;
+    static_cast<void>(QTest::qWaitFor(
+        [&item] {
+            item = firstItem();
+            return !item.service.isEmpty();
+        },
+        timeoutMs));
     return item;
 }
 
