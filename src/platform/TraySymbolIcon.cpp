@@ -1,12 +1,13 @@
 #include "platform/TraySymbolIcon.h"
 
+#include "platform/ApplicationIcon.h"
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
-#include <QStandardPaths>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -134,26 +135,12 @@ QIcon make(const QString &name, const QColor &colour)
     return shared(name, colour);
 }
 
-namespace {
-
-// Where the install puts the application's own scalable icons. Looked up as files rather than through
-// QIcon's theme lookup, which reads every icon theme's index and costs the start a few milliseconds.
-bool installedInHicolor(const QString &themeName)
-{
-    const QString file = themeName + QStringLiteral(".svg");
-    for (const QString &folder : {QStringLiteral("symbolic"), QStringLiteral("scalable")}) {
-        const QString path = QStringLiteral("icons/hicolor/") + folder + QStringLiteral("/apps/") + file;
-        if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, path).isEmpty())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 QIcon themed(const QString &themeName, const QString &name)
 {
-    return shared(name, std::nullopt, installedInHicolor(themeName) ? themeName : QString());
+    const bool installed =
+        !ApplicationIcon::installedInHicolor(themeName, {QStringLiteral("symbolic"), QStringLiteral("scalable")})
+             .isEmpty();
+    return shared(name, std::nullopt, installed ? themeName : QString());
 }
 
 } // namespace TraySymbolIcon

@@ -1,5 +1,6 @@
 #include "settings/AboutPane.h"
 
+#include "platform/ApplicationIcon.h"
 #include "platform/TraySymbolIcon.h"
 #include "settings/CommandRow.h"
 #include "settings/SettingsForm.h"
@@ -37,9 +38,7 @@ QLabel *iconLabel(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    const QIcon appIcon = !QApplication::windowIcon().isNull()
-                              ? QApplication::windowIcon()
-                              : QIcon::fromTheme(QStringLiteral("com.quillmote.Notifier"));
+    const QIcon appIcon = QApplication::windowIcon().isNull() ? ApplicationIcon::icon() : QApplication::windowIcon();
     if (!appIcon.isNull()) {
         label->setPixmap(appIcon.pixmap(QSize(64, 64), label->devicePixelRatioF()));
         label->setFixedSize(64, 64);
@@ -50,6 +49,62 @@ QLabel *iconLabel(QWidget *parent)
                              .pixmap(QSize(52, 52), label->devicePixelRatioF()));
     }
     return label;
+}
+
+// The pane's scrolled content.
+QWidget *makeContent()
+{
+    auto *content = new QWidget;
+
+    auto *name = new QLabel(QStringLiteral("Quillmote Notifier"), content);
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(Palette::applicationFont(1.45, QFont::DemiBold));
+    name->setAlignment(Qt::AlignCenter);
+    QLabel *version = secondaryLabel(AboutPane::versionLine(), 0.92, content);
+    version->setObjectName(QStringLiteral("versionLine"));
+    version->setAlignment(Qt::AlignCenter);
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    titles->addWidget(name);
+    titles->addWidget(version);
+
+    QLabel *description = secondaryLabel(QStringLiteral("如同人们天天在用的聊天应用连接人与人，Quillmote 连接 Agent。"
+                                                        "把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。"),
+                                         0.95, content);
+    description->setObjectName(QStringLiteral("description"));
+    description->setWordWrap(true);
+    description->setAlignment(Qt::AlignCenter);
+    // Wrapped text needs its width fixed to know its height.
+    description->setFixedWidth(contentWidth);
+
+    auto *divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setMaximumWidth(contentWidth);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, Palette::separator(dividerPalette));
+    divider->setPalette(dividerPalette);
+
+    auto *commands = new QWidget(content);
+    commands->setFixedWidth(contentWidth);
+    auto *commandLayout = new QVBoxLayout(commands);
+    commandLayout->setContentsMargins(0, 0, 0, 0);
+    commandLayout->setSpacing(10);
+    commandLayout->addWidget(new CommandRow(QStringLiteral("在终端启动"), AboutPane::launchCommand, commands));
+    commandLayout->addWidget(new CommandRow(QStringLiteral("查看日志"), AboutPane::logCommand, commands));
+
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(14);
+    layout->addWidget(iconLabel(content), 0, Qt::AlignHCenter);
+    layout->addLayout(titles);
+    layout->addWidget(description, 0, Qt::AlignHCenter);
+    layout->addWidget(divider, 0, Qt::AlignHCenter);
+    layout->addWidget(commands, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    divider->setFixedWidth(contentWidth);
+    return content;
 }
 
 } // namespace
@@ -82,55 +137,6 @@ AboutPane::AboutPane(QWidget *parent)
     // The command texts take the keyboard; the pane around them would be a stop without a name.
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
-    auto *content = new QWidget;
-
-    auto *name = new QLabel(QStringLiteral("Quillmote Notifier"), content);
-    name->setTextFormat(Qt::PlainText);
-    name->setFont(Palette::applicationFont(1.45, QFont::DemiBold));
-    name->setAlignment(Qt::AlignCenter);
-    QLabel *version = secondaryLabel(versionLine(), 0.92, content);
-    version->setObjectName(QStringLiteral("versionLine"));
-    version->setAlignment(Qt::AlignCenter);
-    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    titles->addWidget(name);
-    titles->addWidget(version);
-
-    QLabel *description = secondaryLabel(QStringLiteral("如同人们天天在用的聊天应用连接人与人，Quillmote 连接 Agent。"
-                                                        "把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。"),
-                                         0.95, content);
-    description->setObjectName(QStringLiteral("description"));
-    description->setWordWrap(true);
-    description->setAlignment(Qt::AlignCenter);
-    // Wrapped text needs its width fixed to know its height.
-    description->setFixedWidth(contentWidth);
-
-    auto *divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setMaximumWidth(contentWidth);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, Palette::separator(dividerPalette));
-    divider->setPalette(dividerPalette);
-
-    auto *commands = new QWidget(content);
-    commands->setFixedWidth(contentWidth);
-    auto *commandLayout = new QVBoxLayout(commands);
-    commandLayout->setContentsMargins(0, 0, 0, 0);
-    commandLayout->setSpacing(10);
-    commandLayout->addWidget(new CommandRow(QStringLiteral("在终端启动"), launchCommand, commands));
-    commandLayout->addWidget(new CommandRow(QStringLiteral("查看日志"), logCommand, commands));
-
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(14);
-    layout->addWidget(iconLabel(content), 0, Qt::AlignHCenter);
-    layout->addLayout(titles);
-    layout->addWidget(description, 0, Qt::AlignHCenter);
-    layout->addWidget(divider, 0, Qt::AlignHCenter);
-    layout->addWidget(commands, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    divider->setFixedWidth(contentWidth);
-    SettingsForm::setContentWhenShown(this, content);
+    // Made when first shown: the icon and the command boxes cost a window that opens on another pane.
+    SettingsForm::setContentWhenShown(this, makeContent);
 }

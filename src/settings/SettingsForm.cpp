@@ -14,10 +14,10 @@ namespace {
 // Hands the content to its pane on the pane's first Show event, then goes.
 class ContentOnShow final : public QObject {
 public:
-    ContentOnShow(QScrollArea *pane, QWidget *content)
+    ContentOnShow(QScrollArea *pane, std::function<QWidget *()> makeContent)
         : QObject(pane)
         , m_pane(pane)
-        , m_content(content)
+        , m_makeContent(std::move(makeContent))
     {
         pane->installEventFilter(this);
     }
@@ -27,7 +27,7 @@ protected:
     {
         if (watched == m_pane && event->type() == QEvent::Show) {
             m_pane->removeEventFilter(this);
-            m_pane->setWidget(m_content);
+            m_pane->setWidget(m_makeContent());
             deleteLater();
         }
         return QObject::eventFilter(watched, event);
@@ -35,16 +35,14 @@ protected:
 
 private:
     QScrollArea *m_pane;
-    QWidget *m_content;
+    std::function<QWidget *()> m_makeContent;
 };
 
 } // namespace
 
-void setContentWhenShown(QScrollArea *pane, QWidget *content)
+void setContentWhenShown(QScrollArea *pane, std::function<QWidget *()> makeContent)
 {
-    content->setParent(pane);
-    content->hide();
-    new ContentOnShow(pane, content);
+    new ContentOnShow(pane, std::move(makeContent));
 }
 
 void build(QScrollArea *pane, const QString &header, const QString &footer, const std::vector<Row> &rows)
@@ -67,7 +65,10 @@ void build(QScrollArea *pane, const QString &header, const QString &footer, cons
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(section);
     layout->addStretch(1);
-    setContentWhenShown(pane, content);
+    // The switches are made at once, each from its stored value; only their texts wait for the show.
+    content->setParent(pane);
+    content->hide();
+    setContentWhenShown(pane, [content] { return content; });
 }
 
 } // namespace SettingsForm

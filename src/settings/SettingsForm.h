@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <vector>
 
 class QScrollArea;
@@ -21,9 +23,8 @@ struct Row {
 // Fills `pane` with a section of `rows`, each starting from its stored value.
 void build(QScrollArea *pane, const QString &header, const QString &footer, const std::vector<Row> &rows);
 
-// Makes `content` the pane's scrolled widget when the pane first shows. Until then it is a hidden child
-// of the pane: a pane that is never opened never lays its texts out, and the window that opens with one
-// of them lays out only that one.
-void setContentWhenShown(QScrollArea *pane, QWidget *content);
+// Makes what `makeContent` returns the pane's scrolled widget when the pane first shows: a pane that is
+// never opened never lays its texts out, and the window that opens with one of them lays out only that one.
+void setContentWhenShown(QScrollArea *pane, std::function<QWidget *()> makeContent);
 
 } // namespace SettingsForm

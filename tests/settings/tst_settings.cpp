@@ -3,6 +3,7 @@
 #include "alerts/MenuBarController.h"
 #include "app/Log.h"
 #include "app/SettingsStore.h"
+#include "platform/ApplicationIcon.h"
 #include "platform/UserDefaults.h"
 #include "settings/AboutPane.h"
 #include "settings/CommandRow.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using SettingsStore::Key;
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void versionLineFallsBackPerString_data();
     void versionLineFallsBackPerString();
     void aboutPaneShowsNameVersionAndCommands();
+    void applicationIconIsTheInstalledFile_data();
+    void applicationIconIsTheInstalledFile();
     void logCommandIsValidJournalctl();
     void closingOnlyHidesAndKeepsFrame();
     void keysClose_data();
@@ -324,6 +329,13 @@ void SettingsTest::aboutPaneShowsNameVersionAndCommands()
 
     PreferencesWindowController controller;
     QWidget *about = tabs(controller.window())->widget(2);
+    // Made when the pane first shows: a window that opens on another pane pays nothing for it.
+    QVERIFY(about->findChildren<CommandRow *>().isEmpty());
+    QVERIFY(about->findChildren<QLabel *>().isEmpty());
+    controller.showWindow();
+    tabs(controller.window())->setCurrentIndex(2);
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+
     QStringList texts;
     for (const QLabel *label : about->findChildren<QLabel *>())
         texts << label->text();
@@ -345,13 +357,44 @@ void SettingsTest::aboutPaneShowsNameVersionAndCommands()
     QCOMPARE(commands[1]->label(), QStringLiteral("查看日志"));
     QCOMPARE(commands[1]->command(), AboutPane::logCommand);
     QCOMPARE(commands[1]->accessibleName(), QStringLiteral("查看日志：") + AboutPane::logCommand);
-
-    controller.showWindow();
-    tabs(controller.window())->setCurrentIndex(2);
-    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
     // Both commands fit their two lines whole, so a copy gives the real command.
     QCOMPARE(commands[0]->shownCommand(), QStringLiteral("quillmote"));
     QCOMPARE(commands[1]->shownCommand(), AboutPane::logCommand);
+}
+
+void SettingsTest::applicationIconIsTheInstalledFile_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("installed in hicolor") << true;
+    QTest::newRow("not installed: the built-in copy") << false;
+}
+
+void SettingsTest::applicationIconIsTheInstalledFile()
+{
+    QFETCH(bool, installed);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    if (installed) {
+        QVERIFY(QDir(data.path()).mkpath(QStringLiteral("icons/hicolor/scalable/apps")));
+        QFile svg(data.filePath(QStringLiteral("icons/hicolor/scalable/apps/com.quillmote.Notifier.svg")));
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                  R"(<rect width="16" height="16" fill="#ff0000"/></svg>)");
+    }
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const QStringList themePaths = QIcon::themeSearchPaths();
+    qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit());
+    // No icon theme is reachable: the installed icon is found as a file, without the theme lookup.
+    QIcon::setThemeSearchPaths({});
+    const QImage shown = ApplicationIcon::icon().pixmap(QSize(16, 16), 1.0).toImage();
+    QIcon::setThemeSearchPaths(themePaths);
+    qputenv("XDG_DATA_DIRS", dataDirs);
+
+    const QImage bundled = QIcon(QLatin1String(ApplicationIcon::bundledPath)).pixmap(QSize(16, 16), 1.0).toImage();
+    QVERIFY(!bundled.isNull());
+    QCOMPARE(shown.pixelColor(8, 8) == QColor(0xff, 0, 0), installed);
+    if (!installed)
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), bundled.convertToFormat(QImage::Format_ARGB32));
 }
 
 void SettingsTest::logCommandIsValidJournalctl()
