@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -123,7 +125,25 @@ private Q_SLOTS:
     void readsAndWritesOnlyTheSourceIsLivePicks();
     void liveRowsCountUnreadMessages();
     void longTextsStayOnOneLine();
+    void clearButtonComesWithTheFirstText();
 };
+
+namespace {
+
+// Counts the times a widget asks for the line edit's clear icon.
+class ClearIconCount final : public QProxyStyle {
+public:
+    int asked = 0;
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icon == SP_LineEditClearButton)
+            ++const_cast<ClearIconCount *>(this)->asked;
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
+} // namespace
 
 void SidebarTest::init()
 {
@@ -384,6 +404,33 @@ void SidebarTest::longTextsStayOnOneLine()
     QCOMPARE(longRect.height(), list.visualRect(list.model()->index(rowOf(view, QStringLiteral("eve")), 0)).height());
     QCOMPARE(longRect.width(), list.viewport()->width()); // no sideways scrolling
     save(view, QStringLiteral("sidebar-long-texts.png"));
+}
+
+void SidebarTest::clearButtonComesWithTheFirstText()
+{
+    auto *style = new ClearIconCount; // the application owns it
+    QApplication::setStyle(style);
+    AppState app;
+    const auto model = previewModel();
+    NativeSidebarView view(app, *model, false);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // Nothing to clear yet, so the icon has not been looked up.
+    QCOMPARE(style->asked, 0);
+
+    typeSearch(view, QStringLiteral("bo"));
+    QCOMPARE(style->asked, 1);
+    QToolButton *clear = nullptr;
+    for (QToolButton *button : view.searchField()->findChildren<QToolButton *>()) {
+        if (button->x() > view.searchField()->width() / 2)
+            clear = button;
+    }
+    QVERIFY(clear);
+    QTRY_VERIFY(clear->isVisible());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(view.searchField()->text().isEmpty());
+    QCOMPARE(model->search(), QString());
+    QCOMPARE(peers(view), (QStringList{QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("carol")}));
 }
 
 QTEST_MAIN(SidebarTest)

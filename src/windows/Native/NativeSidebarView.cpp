@@ -224,7 +224,11 @@ NativeSidebarView::NativeSidebarView(AppState &app, NativeChatModel &model, bool
 
     m_searchField->setPlaceholderText(QStringLiteral("搜索会话"));
     m_searchField->setAccessibleName(QStringLiteral("搜索会话"));
-    m_searchField->setClearButtonEnabled(true);
+    // The clear button comes with the first text, which is the first time it has anything to clear: the
+    // style's themed icon for it reads the icon theme's index, which the window's first paint should not wait for.
+    connect(
+        m_searchField, &QLineEdit::textChanged, m_searchField,
+        [field = m_searchField] { field->setClearButtonEnabled(true); }, Qt::SingleShotConnection);
     m_searchField->addAction(
         QIcon(Icons::tinted(QStringLiteral("magnifyingglass"), 14, Palette::secondary(palette()), devicePixelRatioF())),
         QLineEdit::LeadingPosition);
