@@ -1,6 +1,8 @@
 // From process start to the first painted frame of a window: the built notifier opening its settings
 // window (--preferences) and its conversation window (QUILLMOTE_OPEN_WINDOW=1), each in turn with
-// empty_window, a Qt program that opens an empty window of the same size. The conversation window reads
+// empty_window, a Qt program that opens an empty window of the same size, and with empty_window showing one
+// of the window's texts in a label (the "vs text" row: the share of a program's first text, which an empty
+// window never pays). The conversation window reads
 // a local state server: an empty document, then 10,000 messages of one peer, where the first painted
 // message bubble is the content's figure too. Every launch gets a fresh home; the figures come from
 // PaintProbe, preloaded into both programs. Run it with bench/window_paint.sh, which gives it a display
@@ -34,8 +36,9 @@ struct Case {
     QStringList notifierArguments;
     QStringList notifierSwitches; // environment entries NAME=VALUE
     QSize size;
-    int messages;     // in the served document
-    bool withContent; // also the first message bubble painted
+    QString firstText; // a text the window shows, for the floor that shows only it
+    int messages;      // in the served document
+    bool withContent;  // also the first message bubble painted
 };
 
 QString binary(const QString &relative)
@@ -153,9 +156,9 @@ int main(int argc, char **argv)
 
     const QStringList openWindow{QStringLiteral("QUILLMOTE_OPEN_WINDOW=1")};
     const std::vector<Case> cases{
-        {"settings window", {QStringLiteral("--preferences")}, {}, {500, 430}, 0, false},
-        {"conversation window, empty document", {}, openWindow, {980, 640}, 0, false},
-        {"conversation window, 10000 messages", {}, openWindow, {980, 640}, 10000, true},
+        {"settings window", {QStringLiteral("--preferences")}, {}, {500, 430}, QStringLiteral("消息提示音"), 0, false},
+        {"conversation window, empty document", {}, openWindow, {980, 640}, QStringLiteral("搜索会话"), 0, false},
+        {"conversation window, 10000 messages", {}, openWindow, {980, 640}, QStringLiteral("搜索会话"), 10000, true},
     };
     std::printf("%-38s %-8s %24s %24s %24s\n", "process start → painted, ms", "", "floor min / med / max",
                 "notifier min / med / max", "ratio min / med / max");
@@ -170,14 +173,18 @@ int main(int argc, char **argv)
         switches << QStringLiteral("QUILLMOTE_WEB_PORT=%1").arg(server.port());
 
         const QByteArray contentClass = shown.withContent ? QByteArrayLiteral("NativeMessageBubble") : QByteArray();
-        std::vector<double> floor, window, content, windowRatio, contentRatio;
+        std::vector<double> floor, window, content, windowRatio, contentRatio, textFloor, textRatio;
         for (int run = 0; run < runs; ++run) {
             const auto bare =
                 launch(binary(QStringLiteral("empty_window")),
                        {QString::number(shown.size.width()), QString::number(shown.size.height())}, {}, {});
+            const auto withText = launch(
+                binary(QStringLiteral("empty_window")),
+                {QString::number(shown.size.width()), QString::number(shown.size.height()), shown.firstText}, {}, {});
             const auto notifier = launch(binary(QStringLiteral("../quillmote-notifier")), shown.notifierArguments,
                                          switches, contentClass);
-            if (!bare.count(QStringLiteral("window")) || !notifier.count(QStringLiteral("window")) ||
+            if (!bare.count(QStringLiteral("window")) || !withText.count(QStringLiteral("window")) ||
+                !notifier.count(QStringLiteral("window")) ||
                 (shown.withContent && !notifier.count(QStringLiteral("content")))) {
                 std::fprintf(stderr, "window_paint: a launch of \"%s\" painted nothing\n", shown.name);
                 continue;
@@ -186,6 +193,8 @@ int main(int argc, char **argv)
             floor.push_back(base);
             window.push_back(notifier.at(QStringLiteral("window")));
             windowRatio.push_back(window.back() / base);
+            textFloor.push_back(withText.at(QStringLiteral("window")));
+            textRatio.push_back(window.back() / textFloor.back());
             if (shown.withContent) {
                 content.push_back(notifier.at(QStringLiteral("content")));
                 contentRatio.push_back(content.back() / base);
@@ -193,6 +202,8 @@ int main(int argc, char **argv)
         }
         std::printf("%-38s %-8s %24s %24s %24s\n", shown.name, "window", qPrintable(spreadText(floor)),
                     qPrintable(spreadText(window)), qPrintable(spreadText(windowRatio)));
+        std::printf("%-38s %-8s %24s %24s %24s\n", "", "vs text", qPrintable(spreadText(textFloor)), "",
+                    qPrintable(spreadText(textRatio)));
         if (shown.withContent)
             std::printf("%-38s %-8s %24s %24s %24s\n", "", "content", "", qPrintable(spreadText(content)),
                         qPrintable(spreadText(contentRatio)));
