@@ -272,9 +272,18 @@ int LazyStack::scrollTargetForBottomOf(int row)
     return std::clamp(bottom - viewportHeight, 0, std::max(0, contentHeight() - viewportHeight));
 }
 
+void LazyStack::placeAtEnd()
+{
+    m_anchor = std::max(0, rowCount() - 1);
+    m_anchorDelta = 0;
+    relayout();
+}
+
 void LazyStack::relayout()
 {
-    if (m_relayingOut || !m_factory)
+    // Off screen the stack has no size of its own yet: rows measured now would be measured again at the
+    // width it shows with. Showing lays it out.
+    if (m_relayingOut || !m_factory || !isVisible())
         return;
     m_relayingOut = true;
     const int width = rowWidth();

@@ -54,6 +54,9 @@ public:
     // The scroll position that puts the row's bottom at the bottom of the viewport; measures the rows
     // that will then be in view first.
     int scrollTargetForBottomOf(int row);
+    // Moves the view's place to the end of the rows, so that the next layout makes and measures the last
+    // rows, not the first ones: for a stack that will show its end when it comes on screen.
+    void placeAtEnd();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -261,6 +261,7 @@ void ConversationTest::unreadableTimesStandFirst()
                            chat(QStringLiteral("early"), QStringLiteral("alice"), june(14, 9))},
                           {});
     NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
+    view.show(); // rows are made on screen
     QCOMPARE(threadOutline(view),
              (QStringList{QStringLiteral("2025-06-15"), QStringLiteral("#odd"), QStringLiteral("昨天"),
                           QStringLiteral("#early"), QStringLiteral("今天"), QStringLiteral("#late")}));
@@ -278,6 +279,7 @@ void ConversationTest::threadShowsDaysInOrder()
                            chat(QStringLiteral("c"), QStringLiteral("alice"), june(14, 11))},
                           {});
     NativeConversationView view(AppState::_preview(), model, QStringLiteral("alice"), false);
+    view.show(); // rows are made on screen
     QCOMPARE(threadOutline(view), (QStringList{QStringLiteral("昨天"), QStringLiteral("#a"), QStringLiteral("#b"),
                                                QStringLiteral("#c"), QStringLiteral("今天"), QStringLiteral("#d")}));
     // Route and search changes of the model leave the thread as it is, bubbles included.
@@ -462,6 +464,8 @@ void ConversationTest::previewReadsOnlyItsModel()
                           {chat(QStringLiteral("sample"), QStringLiteral("alice"), june(15, 8))}, {});
     NativeConversationView preview(app, model, QStringLiteral("alice"), false);
     NativeConversationView live(app, model, QStringLiteral("alice"), true);
+    preview.show(); // rows are made on screen
+    live.show();
     QCOMPARE(threadOutline(preview).last(), QStringLiteral("#sample"));
     QCOMPARE(threadOutline(live).last(), QStringLiteral("#live"));
     for (const QLabel *label : preview.toolbarContent()->findChildren<QLabel *>())

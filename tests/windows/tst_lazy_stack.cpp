@@ -48,7 +48,7 @@ struct Fixture {
     QList<LazyStack::Key> rows;
     int (*heightOf)(int row);
 
-    explicit Fixture(int count, int (*height)(int row) = everySeventhTall)
+    explicit Fixture(int count, int (*height)(int row) = everySeventhTall, bool shown = true)
         : rows(keys(count))
         , heightOf(height)
     {
@@ -61,7 +61,8 @@ struct Fixture {
             return widget;
         });
         stack.resize(400, 300);
-        stack.show();
+        if (shown)
+            stack.show();
     }
     // Where the row's widget is in the viewport now.
     int topInView(int row) const { return stack.widget(row)->y(); }
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void aRenewedRowKeepsTheFocus();
     void arrowsGoFromStopToStop();
     void widthChangesMeasureAgain();
+    void offScreenNothingIsMade_data();
+    void offScreenNothingIsMade();
 };
 
 void LazyStackTest::makesOnlyTheRowsNearView()
@@ -322,6 +325,32 @@ void LazyStackTest::widthChangesMeasureAgain()
     QVERIFY(stack.viewport()->width() < 300);
     QCOMPARE(stack.widget(0)->height(), 80);
     QCOMPARE(stack.widget(1)->y(), 80);
+}
+
+void LazyStackTest::offScreenNothingIsMade_data()
+{
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("from the top") << false;
+    QTest::newRow("placed at the end") << true;
+}
+
+void LazyStackTest::offScreenNothingIsMade()
+{
+    QFETCH(bool, atEnd);
+    Fixture f(10000, everySeventhTall, false);
+    f.stack.setRows(f.rows);
+    if (atEnd)
+        f.stack.placeAtEnd();
+    QCOMPARE(f.made, 0);
+    QVERIFY(f.stack.realizedRows().isEmpty());
+
+    f.stack.show();
+    const QList<int> realized = f.stack.realizedRows();
+    QVERIFY(!realized.isEmpty());
+    QCOMPARE(f.made, realized.size());
+    QCOMPARE(realized.contains(0), !atEnd);
+    QCOMPARE(realized.contains(9999), atEnd);
+    QVERIFY(realized.size() < 100);
 }
 
 QTEST_MAIN(LazyStackTest)

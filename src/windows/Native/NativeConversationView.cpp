@@ -293,6 +293,9 @@ void NativeConversationView::rebuildThread(const QList<Message> &thread)
     m_days = std::move(newDays);
     m_rows = std::move(rows);
     m_thread->setRows(keys, renewed);
+    // Coming on screen shows the newest message: the rows worth making first are the last ones.
+    if (!isVisible())
+        m_thread->placeAtEnd();
 }
 
 bool NativeConversationView::onlyAppended() const
