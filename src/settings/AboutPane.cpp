@@ -5,6 +5,7 @@
 #include "settings/CommandRow.h"
 #include "settings/SettingsForm.h"
 #include "ui/Palette.h"
+#include "ui/WrappingLabel.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -22,9 +23,10 @@ std::optional<QString> buildString(const char *value)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-QLabel *secondaryLabel(const QString &text, qreal scale, QWidget *parent)
+// A line of secondary text; `wraps` breaks it at the label's width.
+QLabel *secondaryLabel(const QString &text, qreal scale, QWidget *parent, bool wraps = false)
 {
-    auto *label = new QLabel(text, parent);
+    QLabel *label = wraps ? new WrappingLabel(text, parent) : new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Palette::applicationFont(scale));
     QPalette palette = label->palette();
@@ -71,9 +73,8 @@ QWidget *makeContent()
 
     QLabel *description = secondaryLabel(QStringLiteral("如同人们天天在用的聊天应用连接人与人，Quillmote 连接 Agent。"
                                                         "把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。"),
-                                         0.95, content);
+                                         0.95, content, true);
     description->setObjectName(QStringLiteral("description"));
-    description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
     // Wrapped text needs its width fixed to know its height.
     description->setFixedWidth(contentWidth);

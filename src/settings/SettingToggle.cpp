@@ -2,6 +2,7 @@
 
 #include "settings/ToggleSwitch.h"
 #include "ui/Palette.h"
+#include "ui/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,12 +14,10 @@ SettingToggle::SettingToggle(SettingsStore::Key key, const QString &title, const
     : QWidget(parent)
     , m_key(key)
     , m_title(new QLabel(title, this))
-    , m_description(new QLabel(description, this))
+    , m_description(new WrappingLabel(description, this))
     , m_switch(new ToggleSwitch(this))
 {
     m_title->setTextFormat(Qt::PlainText);
-    m_description->setTextFormat(Qt::PlainText);
-    m_description->setWordWrap(true);
     m_description->setFont(Palette::applicationFont(0.85));
     QPalette secondary = m_description->palette();
     secondary.setColor(QPalette::WindowText, Palette::secondaryOnWindow(palette()));

@@ -1,6 +1,7 @@
 #include "settings/SettingsSection.h"
 
 #include "ui/Palette.h"
+#include "ui/WrappingLabel.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -10,9 +11,7 @@ namespace {
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto *label = new WrappingLabel(text, parent);
     label->setFont(Palette::applicationFont(0.85));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Palette::secondaryOnWindow(palette));

@@ -14,4 +14,6 @@ target_sources(quillmote_core PRIVATE
     ui/StyledText.cpp
     ui/StyledText.h
     ui/WindowKeys.cpp
-    ui/WindowKeys.h)
+    ui/WindowKeys.h
+    ui/WrappingLabel.cpp
+    ui/WrappingLabel.h)

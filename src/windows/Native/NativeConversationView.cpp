@@ -2,6 +2,7 @@
 
 #include "state/Format.h"
 #include "ui/Palette.h"
+#include "ui/WrappingLabel.h"
 #include "windows/HandleLabel.h"
 #include "windows/LazyStack.h"
 #include "windows/Native/NativeMessageBubble.h"
@@ -28,10 +29,7 @@ constexpr int glideMilliseconds = 200;
 // A centred line of secondary caption text.
 QLabel *captionLine(const QString &text, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
+    auto *label = new WrappingLabel(text, parent);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(Palette::font(Palette::TextStyle::caption));
     QPalette palette = label->palette();
