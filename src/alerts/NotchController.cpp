@@ -68,7 +68,8 @@ void NotchController::present(const NotifyFrame &frame, int unread, bool pulse)
     if (showsNow ? !screen : m_screens->screens().isEmpty())
         return;
     playArrivalSound();
-    const NotchItem item = NotchItem::fromFrame(frame, QDateTime::currentDateTime());
+    // In UTC: only its distance from now is shown, and a local time would look the zone up for every message.
+    const NotchItem item = NotchItem::fromFrame(frame, QDateTime::currentDateTimeUtc());
     if (showsNow) {
         showItem(item, unread, pulse, *screen);
         return;

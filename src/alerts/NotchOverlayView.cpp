@@ -248,13 +248,18 @@ void NotchOverlayView::layOut()
     m_layoutPending = false;
     placeLayer(m_capsule);
     placeLayer(m_card);
-    updateGeometry();
+    // The size hint is the content's size: the layout around the view hears of it only when it changes.
+    if (const QSize hint = sizeHint(); hint != m_hintedSize) {
+        m_hintedSize = hint;
+        updateGeometry();
+    }
     reportSize();
 }
 
 void NotchOverlayView::remeasure()
 {
     m_reportedSize.reset();
+    m_hintedSize.reset();
     contentChanged();
 }
 

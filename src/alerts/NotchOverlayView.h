@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QPointer>
+#include <QSize>
 #include <QSizeF>
 #include <QWidget>
 
@@ -90,6 +91,7 @@ private:
     Layer<NotchExpandedCard> m_card;
     Content m_content = Content::none;
     std::optional<QSizeF> m_reportedSize;
+    std::optional<QSize> m_hintedSize;
     bool m_layoutPending = false;
     bool m_shadowsVisible = true;
     std::function<void()> m_shapeChanged;

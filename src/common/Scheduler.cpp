@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -25,10 +25,56 @@ void Scheduler::setMain(Scheduler *scheduler)
     g_installed.store(scheduler);
 }
 
-struct QtScheduler::Timers {
+// One object's timers, not a QTimer for each job: a job that runs or is cancelled is done with at
+// once, without an object to delete later, so a steady stream of short jobs posts nothing to the loop.
+class QtScheduler::Timers final : public QObject {
+public:
     QElapsedTimer clock;
-    JobId nextId = 1;
-    std::unordered_map<JobId, QPointer<QTimer>> live;
+
+    JobId add(Duration delay, std::function<void()> job, const QObject *context)
+    {
+        const JobId id = m_nextId++;
+        const int timer = startTimer(std::max<Duration::rep>(0, delay.count()), Qt::PreciseTimer);
+        m_jobs.emplace(timer, Job{id, std::move(job), context, context != nullptr});
+        m_timerOf.emplace(id, timer);
+        return id;
+    }
+
+    void remove(JobId id)
+    {
+        const auto found = m_timerOf.find(id);
+        if (found == m_timerOf.end())
+            return;
+        killTimer(found->second);
+        m_jobs.erase(found->second);
+        m_timerOf.erase(found);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        const auto found = m_jobs.find(event->timerId());
+        if (found == m_jobs.end())
+            return;
+        killTimer(found->first);
+        Job job = std::move(found->second);
+        m_jobs.erase(found);
+        m_timerOf.erase(job.id);
+        if (!job.hasContext || job.context)
+            job.run();
+    }
+
+private:
+    struct Job {
+        JobId id;
+        std::function<void()> run;
+        QPointer<const QObject> context;
+        bool hasContext;
+    };
+
+    JobId m_nextId = 1;
+    std::unordered_map<int, Job> m_jobs; // by timer
+    std::unordered_map<JobId, int> m_timerOf;
 };
 
 QtScheduler::QtScheduler()
@@ -37,41 +83,16 @@ QtScheduler::QtScheduler()
     m_timers->clock.start();
 }
 
-QtScheduler::~QtScheduler()
-{
-    for (auto &[id, timer] : m_timers->live)
-        delete timer.data();
-}
+QtScheduler::~QtScheduler() = default;
 
 Scheduler::JobId QtScheduler::schedule(Duration delay, std::function<void()> job, const QObject *context)
 {
-    const JobId id = m_timers->nextId++;
-    auto *timer = new QTimer;
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    QPointer<const QObject> guard(context);
-    const bool hasContext = context != nullptr;
-    QObject::connect(timer, &QTimer::timeout, timer, [this, id, timer, guard, hasContext, job = std::move(job)] {
-        m_timers->live.erase(id);
-        timer->deleteLater();
-        if (!hasContext || guard)
-            job();
-    });
-    m_timers->live.emplace(id, timer);
-    timer->start(std::max<Duration::rep>(0, delay.count()));
-    return id;
+    return m_timers->add(delay, std::move(job), context);
 }
 
 void QtScheduler::cancel(JobId id)
 {
-    const auto it = m_timers->live.find(id);
-    if (it == m_timers->live.end())
-        return;
-    if (QTimer *timer = it->second) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    m_timers->live.erase(it);
+    m_timers->remove(id);
 }
 
 Scheduler::Duration QtScheduler::now() const

@@ -29,7 +29,7 @@ public:
     static void setMain(Scheduler *scheduler);
 };
 
-// Real time, on QTimer.
+// Real time, on the event loop's timers.
 class QtScheduler final : public Scheduler {
 public:
     QtScheduler();
@@ -39,6 +39,6 @@ public:
     Duration now() const override;
 
 private:
-    struct Timers;
+    class Timers;
     std::unique_ptr<Timers> m_timers;
 };

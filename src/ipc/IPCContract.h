@@ -64,7 +64,7 @@ struct RecentItem {
     QDateTime at;
     bool read = false;
 
-    // A new unread entry with a fresh UUID, arrived now.
+    // A new unread entry with a fresh UUID, arrived now (in UTC: only its age is shown).
     static RecentItem make(const QString &sender, const QString &title, const QString &body,
-                           const QDateTime &at = QDateTime::currentDateTime());
+                           const QDateTime &at = QDateTime::currentDateTimeUtc());
 };

@@ -23,6 +23,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -203,6 +204,8 @@ private Q_SLOTS:
     void pulsingInitialIsSharp();
     void aNewWaitingCountRepaintsItsBadge_data();
     void aNewWaitingCountRepaintsItsBadge();
+    void aNewSizeAloneAsksForALayout_data();
+    void aNewSizeAloneAsksForALayout();
     void glowReusesItsShadows();
     void buttonHoverStyles();
     void screenshots();
@@ -970,6 +973,61 @@ void NotchViewsTest::aNewWaitingCountRepaintsItsBadge()
     const double ratio = f.view.devicePixelRatio();
     const QRect devicePixels(badge.topLeft() * ratio, badge.size() * ratio);
     QCOMPARE(patched.copy(devicePixels), fresh.copy(devicePixels));
+}
+
+namespace {
+
+// Counts the layout passes asked of a widget.
+class LayoutRequests final : public QObject {
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++seen;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void NotchViewsTest::aNewSizeAloneAsksForALayout_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("150 to 160: the same size") << 150 << 160 << false;
+    QTest::newRow("2 to 3: the same size") << 2 << 3 << false;
+    QTest::newRow("9 to 10: a wider badge") << 9 << 10 << true;
+}
+
+void NotchViewsTest::aNewSizeAloneAsksForALayout()
+{
+    // In its panel the view sits in a layout, which a burst of messages must not make work for each one.
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(bool, asks);
+    ScopedReducedMotion reduced(true);
+    ScopedVirtualTime time;
+    NotchViewModel model;
+    QWidget host;
+    auto *view = new NotchOverlayView(&model);
+    (new QVBoxLayout(&host))->addWidget(view);
+    model.setItem(sampleItem(false));
+    model.setQueued(before);
+    model.setState(NotchState::compact);
+    host.show();
+    time->runDue();
+    QApplication::sendPostedEvents();
+
+    LayoutRequests requests;
+    host.installEventFilter(&requests);
+    model.setQueued(after);
+    time->runDue();
+    QApplication::sendPostedEvents();
+    QCOMPARE(requests.seen > 0, asks);
 }
 
 void NotchViewsTest::glowReusesItsShadows()

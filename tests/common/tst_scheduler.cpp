@@ -14,6 +14,7 @@ private Q_SLOTS:
     void virtualTimeRunsJobsInDueOrder();
     void cancelledAndContextlessJobsDoNotRun();
     void realTimeRunsOnTheEventLoop();
+    void realTimeJobsLeaveNothingToDelete();
 };
 
 void SchedulerTest::virtualTimeRunsJobsInDueOrder()
@@ -61,6 +62,44 @@ void SchedulerTest::realTimeRunsOnTheEventLoop()
     QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
     QCoreApplication::processEvents();
     QVERIFY(!cancelledRan);
+}
+
+namespace {
+
+// Counts the objects handed to the event loop for deletion.
+class DeferredDeletes final : public QObject {
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::DeferredDelete)
+            ++seen;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void SchedulerTest::realTimeJobsLeaveNothingToDelete()
+{
+    // Every message restarts a few short jobs: each must be done with when it runs or is cancelled, not
+    // leave an object that the loop deletes in a pass of its own.
+    QtScheduler scheduler;
+    DeferredDeletes deletes;
+    QCoreApplication::instance()->installEventFilter(&deletes);
+    int runs = 0;
+    for (int i = 0; i < 50; ++i) {
+        scheduler.schedule(0ms, [&] { ++runs; });
+        scheduler.cancel(scheduler.schedule(0ms, [&] { runs += 1000; }));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(runs, 50, 5000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&deletes);
+    QCOMPARE(runs, 50);
+    QCOMPARE(deletes.seen, 0);
 }
 
 QTEST_GUILESS_MAIN(SchedulerTest)

@@ -157,6 +157,9 @@ void IpcContractTest::recentItemsAreUniqueAndUnread()
     QVERIFY(a.id != b.id);
     QVERIFY(!QUuid::fromString(a.id).isNull());
     QVERIFY(!a.read);
+    // Stamped without a look at the local time zone, which costs a file check for every message.
+    QCOMPARE(a.at.timeSpec(), Qt::UTC);
+    QVERIFY(qAbs(a.at.secsTo(QDateTime::currentDateTimeUtc())) < 60);
 }
 
 QTEST_GUILESS_MAIN(IpcContractTest)
