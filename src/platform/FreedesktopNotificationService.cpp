@@ -140,8 +140,10 @@ void FreedesktopNotificationService::post(const NotificationRequest &request, co
                  << request.summary << request.body << request.actions << request.hints
                  << QVariant::fromValue(int{request.expireTimeout});
             const QDBusPendingCall pending = m_bus.asyncCall(call);
-            auto *watcher = new QDBusPendingCallWatcher(pending, m_postContext.get());
-            // The answer is read on the main thread, from the call itself: the watcher goes on its own.
+            // The answer goes from the bus's thread straight to the main thread, where it is read: a
+            // watcher left on this thread would wake it once more for every banner only to pass it on.
+            auto *watcher = new QDBusPendingCallWatcher(pending);
+            watcher->moveToThread(thread());
             connect(watcher, &QDBusPendingCallWatcher::finished, this, [pending, context, done] {
                 if (!context)
                     return;
