@@ -8,6 +8,7 @@
 #include "common/Scheduler.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <chrono>
@@ -140,15 +141,15 @@ void NotchOverlayView::shapeChanged()
 }
 
 template<typename View>
-void NotchOverlayView::paintShadow(QPainter &painter, const Layer<View> &layer, double alpha, double radius,
-                                   double dy) const
+void NotchOverlayView::paintShadow(QPainter &painter, const Layer<View> &layer, double alpha, double radius, double dy,
+                                   const QRegion &within) const
 {
     if (layer.widget->isHidden())
         return;
     QColor color = Qt::black;
     color.setAlphaF(std::clamp(alpha * layer.opacity->value(), 0.0, 1.0));
     NotchPaint::drawShadow(painter, layer.widget->outline().translated(layer.widget->pos()), color, radius,
-                           QPointF(0, dy));
+                           QPointF(0, dy), within);
 }
 
 QPainterPath NotchOverlayView::visibleShape() const
@@ -174,13 +175,13 @@ void NotchOverlayView::setShadowsVisible(bool visible)
     update();
 }
 
-void NotchOverlayView::paintEvent(QPaintEvent *)
+void NotchOverlayView::paintEvent(QPaintEvent *event)
 {
     if (!m_shadowsVisible)
         return;
     QPainter painter(this);
-    paintShadow(painter, m_capsule, 0.35 * m_capsule.widget->contentOpacity(), 12, 5);
-    paintShadow(painter, m_card, 0.45, 18, 8);
+    paintShadow(painter, m_capsule, 0.35 * m_capsule.widget->contentOpacity(), 12, 5, event->region());
+    paintShadow(painter, m_card, 0.45, 18, 8, event->region());
 }
 
 void NotchOverlayView::resizeEvent(QResizeEvent *event)

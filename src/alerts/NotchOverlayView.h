@@ -76,7 +76,8 @@ private:
     // Repaints the shadows and tells the panel that the shape changed.
     void shapeChanged();
     template<typename View>
-    void paintShadow(QPainter &painter, const Layer<View> &layer, double alpha, double radius, double dy) const;
+    void paintShadow(QPainter &painter, const Layer<View> &layer, double alpha, double radius, double dy,
+                     const QRegion &within) const;
 
     Content wantedContent() const;
     // Shows what the model asks for (the capsule, the card or nothing), animated as `animation` says.

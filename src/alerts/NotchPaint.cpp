@@ -117,7 +117,8 @@ void drawCentred(QPainter &painter, const QRectF &rect, const QString &text, dou
 
 } // namespace
 
-void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius, const QPointF &offset)
+void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius, const QPointF &offset,
+                const QRegion &within)
 {
     if (path.isEmpty() || color.alpha() == 0)
         return;
@@ -147,7 +148,24 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     // The blur fades to nothing at the image's edges: antialiasing them adds nothing, and under a scale
     // it cuts each row into spans enough for the raster engine to hand them to threads.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.drawImage(origin, *image);
+    // Pieces in whole device pixels need a whole scale: at 1.5 a rectangle's edges fall inside pixels,
+    // where two pieces would both blend their share.
+    if (within.isEmpty() || ratio != std::round(ratio)) {
+        if (!within.isEmpty())
+            painter.setClipRegion(within, Qt::IntersectClip);
+        painter.drawImage(origin, *image);
+    } else {
+        // Where the whole image would land, so that the pieces meet exactly.
+        const QPoint deviceOrigin = (origin * ratio).toPoint();
+        const QRect area(deviceOrigin, image->size());
+        for (const QRect &rect : within) {
+            const QRect part =
+                area & QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect();
+            if (!part.isEmpty())
+                painter.drawImage(QRectF(QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio), *image,
+                                  QRectF(part.translated(-deviceOrigin)));
+        }
+    }
     painter.restore();
 }
 

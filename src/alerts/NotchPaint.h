@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <QRegion>
 #include <QSizeF>
 #include <QString>
 
@@ -11,7 +12,11 @@ class QPainter;
 namespace NotchPaint {
 
 // A Gaussian-like shadow of `path` in `color`, blurred over `radius`, moved by `offset`.
-void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius, const QPointF &offset);
+// With `within`, only the parts of the shadow in those rectangles are drawn: at a whole scale a frame that
+// repaints a few small rectangles then blits a few small pieces, where the whole image under their clip
+// would cost about as much as all of it, on threads of its own at scale 2.
+void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double radius, const QPointF &offset,
+                const QRegion &within = {});
 // How many blurred shadows are kept for reuse now.
 int cachedShadowCount();
 

@@ -204,6 +204,8 @@ private Q_SLOTS:
     void pulsingInitialIsSharp();
     void aNewWaitingCountRepaintsItsBadge_data();
     void aNewWaitingCountRepaintsItsBadge();
+    void shadowInPiecesIsTheWholeShadow_data();
+    void shadowInPiecesIsTheWholeShadow();
     void aNewSizeAloneAsksForALayout_data();
     void aNewSizeAloneAsksForALayout();
     void glowReusesItsShadows();
@@ -992,6 +994,49 @@ protected:
 };
 
 } // namespace
+
+void NotchViewsTest::shadowInPiecesIsTheWholeShadow_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 2") << 2.0;
+    QTest::newRow("scale 1.5") << 1.5;
+}
+
+void NotchViewsTest::shadowInPiecesIsTheWholeShadow()
+{
+    // A frame repaints a few small rectangles; the shadow drawn there piece by piece must be the shadow
+    // drawn whole under their clip: the same pixels, no seam, nothing outside them.
+    QFETCH(double, ratio);
+    const QSize size(240, 90);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(30.5, 20.25, 180, 40), 20, 20);
+    const QColor colour = QColor::fromRgbF(0, 0, 0, 0.35);
+    QRegion grid;
+    for (int y = 0; y < size.height(); y += 7) {
+        for (int x = (y / 7) % 2 * 11; x < size.width(); x += 22)
+            grid += QRect(x, y, 11, 7);
+    }
+    const auto canvas = [&] {
+        QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    QImage whole = canvas();
+    {
+        QPainter painter(&whole);
+        painter.setClipRegion(grid);
+        NotchPaint::drawShadow(painter, outline, colour, 12, QPointF(0, 5));
+    }
+    QImage pieces = canvas();
+    {
+        QPainter painter(&pieces);
+        NotchPaint::drawShadow(painter, outline, colour, 12, QPointF(0, 5), grid);
+    }
+    QVERIFY(whole != canvas()); // there is a shadow to compare
+    QCOMPARE(pieces, whole);
+}
 
 void NotchViewsTest::aNewSizeAloneAsksForALayout_data()
 {
