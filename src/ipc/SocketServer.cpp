@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -61,9 +62,7 @@ QString directoryFault(const QString &directory)
 
 std::shared_ptr<SocketServer> SocketServer::make(const QString &path)
 {
-    std::shared_ptr<SocketServer> server(new SocketServer(path));
-    server->startWriter();
-    return server;
+    return std::shared_ptr<SocketServer>(new SocketServer(path));
 }
 
 SocketServer::SocketServer(const QString &path)
@@ -103,6 +102,7 @@ void SocketServer::log(const QString &message)
 void SocketServer::start()
 {
     std::thread([weak = weak_from_this()] {
+        pthread_setname_np(pthread_self(), "socket listener");
         if (const auto server = weak.lock()) {
             server->bindAndListen();
         }
@@ -468,6 +468,8 @@ void SocketServer::broadcast(const FillFrame &frame, DeliveryHandler done)
 void SocketServer::broadcastLine(QByteArray line, DeliveryHandler done)
 {
     line.append('\n');
+    // A notifier that never answers needs no thread for it.
+    std::call_once(m_writerStarted, [this] { startWriter(); });
     {
         std::lock_guard lock(m_outbox->lock);
         m_outbox->jobs.push_back({std::move(line), std::move(done)});
@@ -479,6 +481,7 @@ void SocketServer::startWriter()
 {
     // Holds the outbox, not the server: a server that goes away ends the thread by closing it.
     std::thread([outbox = m_outbox, weak = weak_from_this()] {
+        pthread_setname_np(pthread_self(), "socket writer");
         for (;;) {
             Outbox::Job job;
             {

@@ -157,4 +157,5 @@ private:
     bool m_readsClosed = false;
 
     const std::shared_ptr<Outbox> m_outbox = std::make_shared<Outbox>();
+    std::once_flag m_writerStarted; // with the first line to write
 };

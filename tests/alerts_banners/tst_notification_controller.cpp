@@ -752,15 +752,7 @@ void NotificationControllerTest::serverStartedByTheNextBanner()
 
 void NotificationControllerTest::postThreadStartsWithTheFirstBanner()
 {
-    const auto postThreads = [] {
-        int count = 0;
-        const QDir tasks(QStringLiteral("/proc/self/task"));
-        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile name(tasks.filePath(task) + QStringLiteral("/comm"));
-            count += name.open(QIODevice::ReadOnly) && name.readAll().startsWith("notification po") ? 1 : 0;
-        }
-        return count;
-    };
+    const auto postThreads = [] { return TestSupport::threadsNamed("notification po"); };
     NotificationServerFixture server;
     QVERIFY(server.start({}));
     {

@@ -259,6 +259,7 @@ private Q_SLOTS:
     void staleSocketFileIsReplaced();
     void directoryThatCannotBeCreated();
     void broadcastWithoutClients();
+    void writerStartsWithTheFirstLine();
     void broadcastSkipsDisconnectedClient();
     void broadcastsQueuedBehindASlowWriteKeepTheirOrder();
     void slowClientIsDroppedOthersServed();
@@ -463,6 +464,22 @@ void SocketServerTest::broadcastWithoutClients()
     Harness harness;
     QVERIFY(harness.startListening());
     QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("x"), .msgId = {}}), std::optional(false));
+}
+
+void SocketServerTest::writerStartsWithTheFirstLine()
+{
+    // Servers of earlier tests end their writers on their own time.
+    QTRY_COMPARE(TestSupport::threadsNamed("socket writer"), 0);
+    Harness harness;
+    QVERIFY(harness.startListening());
+    QTRY_COMPARE(TestSupport::threadsNamed("socket listener"), 1);
+    QTest::qWait(50);
+    // Listening from launch, writing only once there is something to write.
+    QCOMPARE(TestSupport::threadsNamed("socket writer"), 0);
+    QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("x"), .msgId = {}}), std::optional(false));
+    QCOMPARE(TestSupport::threadsNamed("socket writer"), 1);
+    QCOMPARE(harness.broadcast(FillFrame{.text = QStringLiteral("y"), .msgId = {}}), std::optional(false));
+    QCOMPARE(TestSupport::threadsNamed("socket writer"), 1);
 }
 
 void SocketServerTest::broadcastSkipsDisconnectedClient()

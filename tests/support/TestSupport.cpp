@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 
 #include <cstring>
 #include <optional>
@@ -24,6 +26,17 @@ void endWithTestInChild()
 void endWithTest(QProcess &process)
 {
     process.setChildProcessModifier(endWithTestInChild);
+}
+
+int threadsNamed(const QByteArray &prefix)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task) + QStringLiteral("/comm"));
+        count += name.open(QIODevice::ReadOnly) && name.readAll().startsWith(prefix) ? 1 : 0;
+    }
+    return count;
 }
 
 QString artifactsDir()

@@ -24,6 +24,9 @@ void endWithTestInChild();
 // The same for every start of `process`.
 void endWithTest(QProcess &process);
 
+// How many of this process's threads have a name that starts with `prefix`.
+int threadsNamed(const QByteArray &prefix);
+
 // A plain blocking client of a Unix-domain stream socket.
 class UnixClient {
 public:
