@@ -24,6 +24,8 @@ target_sources(quillmote_core PRIVATE
     platform/FreedesktopNotificationService.h
     platform/LoginItem.cpp
     platform/LoginItem.h
+    platform/LoopbackConnection.cpp
+    platform/LoopbackConnection.h
     platform/NotchPanel.cpp
     platform/NotchPanel.h
     platform/NotificationService.h

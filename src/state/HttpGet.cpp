@@ -1,8 +1,6 @@
 #include "state/HttpGet.h"
 
-#include <QHostAddress>
-#include <QNetworkProxy>
-#include <QTcpSocket>
+#include "platform/LoopbackConnection.h"
 
 #include <algorithm>
 
@@ -49,10 +47,8 @@ HttpGet::HttpGet(quint16 port, const QByteArray &path, const Headers &headers, B
     }())
     , m_bodyUse(body)
     , m_bounds(bounds)
-    , m_socket(new QTcpSocket(this))
+    , m_connection(new LoopbackConnection(this))
 {
-    m_socket->setProxy(QNetworkProxy::NoProxy); // the server is on the loopback interface
-    m_socket->setReadBufferSize(readPieceBytes);
     m_idleTimer.setSingleShot(true);
     m_deadlineTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this,
@@ -61,15 +57,9 @@ HttpGet::HttpGet(quint16 port, const QByteArray &path, const Headers &headers, B
         const QString awaited = m_bodyUse == Body::kept ? QStringLiteral("answer") : QStringLiteral("head");
         fail(QStringLiteral("no whole %1 within %2").arg(awaited, seconds(m_bounds.deadline)));
     });
-    connect(m_socket, &QTcpSocket::connected, this, [this] { m_socket->write(m_request); });
-    connect(m_socket, &QTcpSocket::readyRead, this, &HttpGet::readAvailable);
-    connect(m_socket, &QTcpSocket::disconnected, this, &HttpGet::connectionEnded);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            connectionEnded();
-        else
-            fail(m_socket->errorString());
-    });
+    connect(m_connection, &LoopbackConnection::readyRead, this, &HttpGet::readAvailable);
+    connect(m_connection, &LoopbackConnection::ended, this, &HttpGet::connectionEnded);
+    connect(m_connection, &LoopbackConnection::failed, this, &HttpGet::fail);
 }
 
 HttpGet::~HttpGet() = default;
@@ -80,7 +70,7 @@ void HttpGet::start()
         m_idleTimer.start(m_bounds.idle);
     if (m_bounds.deadline.count() > 0)
         m_deadlineTimer.start(m_bounds.deadline);
-    m_socket->connectToHost(QHostAddress::LocalHost, m_port);
+    m_connection->open(m_port, m_request);
 }
 
 void HttpGet::abort()
@@ -101,7 +91,7 @@ void HttpGet::takeAvailable()
 {
     if (m_phase == Phase::fixedBody && m_bodyUse == Body::kept && m_offset == m_buffer.size())
         return readKeptBody();
-    m_buffer += m_socket->readAll();
+    m_buffer += m_connection->read(readPieceBytes);
     process();
 }
 
@@ -110,8 +100,8 @@ void HttpGet::readKeptBody()
     // Straight into the body, whose room the head's length reserved: a document of megabytes is copied
     // once on this thread instead of three times.
     const qsizetype filled = m_body.size();
-    m_body.resize(filled + static_cast<qsizetype>(std::min(m_remaining, m_socket->bytesAvailable())));
-    const qint64 read = m_socket->read(m_body.data() + filled, m_body.size() - filled);
+    m_body.resize(filled + static_cast<qsizetype>(std::min(m_remaining, m_connection->bytesAvailable())));
+    const qint64 read = m_connection->read(m_body.data() + filled, m_body.size() - filled);
     m_body.resize(filled + static_cast<qsizetype>(std::max<qint64>(read, 0)));
     m_remaining -= m_body.size() - filled;
     if (m_remaining == 0)
@@ -342,7 +332,7 @@ void HttpGet::end()
     m_deadlineTimer.stop();
     m_buffer.clear();
     m_offset = 0;
-    m_socket->abort();
+    m_connection->close();
     // From the event loop: the owner may end this object from its handler.
     QMetaObject::invokeMethod(this, &HttpGet::finished, Qt::QueuedConnection);
 }

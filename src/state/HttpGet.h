@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-class QTcpSocket;
+class LoopbackConnection;
 
 // One HTTP/1.1 GET to a server on this machine, over a connection of its own, bounded wherever a server
 // could make it hold or work without end: the answer's head in bytes, lines and time, the silence between
@@ -89,7 +89,7 @@ private:
     const QByteArray m_request;
     const Body m_bodyUse;
     const Bounds m_bounds;
-    QTcpSocket *m_socket;
+    LoopbackConnection *m_connection;
     // Network time-outs run on the real clock, as the socket does: a virtual clock cannot cut its answer.
     QTimer m_idleTimer;
     QTimer m_deadlineTimer;

@@ -9,6 +9,7 @@
 #include "windows/SharedUI.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -91,6 +92,10 @@ void MainWindowEndToEndTest::windowsShowTheServersConversationsAndTheSample()
         notifier.log().contains(QStringLiteral("[stateclient] info: connected: 2 msgs, 2 contacts")), 10000);
     QVERIFY(notifier.log().contains(QStringLiteral("daemon: state server already responding — not spawning")));
     QTRY_VERIFY(web.count(QStringLiteral("GET /events")) >= 1);
+    // The local server is read over a plain socket: Qt's network module (proxies, Kerberos) is not loaded.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(notifier.pid()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(!maps.readAll().contains("libQt6Network"));
 
     QString mainWindow;
     QString previewWindow;
