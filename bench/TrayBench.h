@@ -4,6 +4,8 @@
 // registration, the notification server stand-in), a program started with a throw-away home, and its
 // figures read from /proc. Run them on a display and a private bus: bench/xvfb-session.sh gives both.
 
+#include "OwnHome.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -139,18 +141,8 @@ public:
     explicit Program(const QString &path, const QByteArray &countedLine = {})
         : m_countedLine(countedLine)
     {
-        const QString root = m_root.path();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/home/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/home/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/home/.cache"));
-        environment.insert(QStringLiteral("QUILLMOTE_HOME"), root + QStringLiteral("/q"));
+        QProcessEnvironment environment = ownHomeEnvironment(m_root.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QUILLMOTE_LOG_STDERR"), QStringLiteral("1"));
-        environment.remove(QStringLiteral("QUILLMOTE_LOG_DEBUG"));
-        QDir(root).mkpath(QStringLiteral("home/.config"));
-        QDir(root).mkpath(QStringLiteral("q"));
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(path);
         m_process.setStandardOutputFile(QProcess::nullDevice());

@@ -6,6 +6,7 @@
 //       [--steady N] [--skip-steady]
 // `--platform` lists the Qt platforms to run the notifier on, in turn (offscreen alone by default); xcb
 // needs DISPLAY, e.g. a private `Xvfb :N -screen 0 1920x1080x24`, where the capsule's window is real.
+#include "OwnHome.h"
 #include "UnixSocketClient.h"
 
 #include "ipc/IPCContract.h"
@@ -161,18 +162,9 @@ class Notifier {
 public:
     Notifier(const QString &root, const QString &platform)
     {
-        QDir(root).mkpath(QStringLiteral("home"));
-        QDir(root).mkpath(QStringLiteral("q"));
         m_socketPath = root + QStringLiteral("/q/notifier.sock");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/home/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/home/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/home/.cache"));
-        environment.insert(QStringLiteral("QUILLMOTE_HOME"), root + QStringLiteral("/q"));
+        QProcessEnvironment environment = ownHomeEnvironment(root);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        environment.insert(QStringLiteral("QUILLMOTE_LOG_STDERR"), QStringLiteral("1"));
-        environment.remove(QStringLiteral("QUILLMOTE_LOG_DEBUG"));
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../quillmote-notifier"));
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { readLog(); });

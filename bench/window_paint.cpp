@@ -8,13 +8,13 @@
 // PaintProbe, preloaded into both programs. Run it with bench/window_paint.sh, which gives it a display
 // and a session bus of its own:
 //   window_paint [runs=5]
+#include "OwnHome.h"
 #include "StateServer.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -51,16 +51,8 @@ std::map<QString, double> launch(const QString &program, const QStringList &argu
                                  const QByteArray &contentClass)
 {
     QTemporaryDir root;
-    QDir(root.path()).mkpath(QStringLiteral("home/.config"));
-    QDir(root.path()).mkpath(QStringLiteral("q"));
     const QString report = root.filePath(QStringLiteral("report"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("home/.config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("home/.local/share")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("home/.cache")));
-    environment.insert(QStringLiteral("QUILLMOTE_HOME"), root.filePath(QStringLiteral("q")));
-    environment.insert(QStringLiteral("QUILLMOTE_LOG_STDERR"), QStringLiteral("1"));
+    QProcessEnvironment environment = ownHomeEnvironment(root.path());
     environment.insert(QStringLiteral("LD_PRELOAD"), binary(QStringLiteral("libpaint_probe.so")));
     environment.insert(QStringLiteral("PAINT_PROBE_REPORT"), report);
     if (!contentClass.isEmpty())

@@ -23,10 +23,9 @@ std::optional<QString> buildString(const char *value)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-// A line of secondary text; `wraps` breaks it at the label's width.
-QLabel *secondaryLabel(const QString &text, qreal scale, QWidget *parent, bool wraps = false)
+// `label` in the secondary text style.
+QLabel *secondary(QLabel *label, qreal scale)
 {
-    QLabel *label = wraps ? new WrappingLabel(text, parent) : new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Palette::applicationFont(scale));
     QPalette palette = label->palette();
@@ -62,7 +61,7 @@ QWidget *makeContent()
     name->setTextFormat(Qt::PlainText);
     name->setFont(Palette::applicationFont(1.45, QFont::DemiBold));
     name->setAlignment(Qt::AlignCenter);
-    QLabel *version = secondaryLabel(AboutPane::versionLine(), 0.92, content);
+    QLabel *version = secondary(new QLabel(AboutPane::versionLine(), content), 0.92);
     version->setObjectName(QStringLiteral("versionLine"));
     version->setAlignment(Qt::AlignCenter);
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -71,9 +70,11 @@ QWidget *makeContent()
     titles->addWidget(name);
     titles->addWidget(version);
 
-    QLabel *description = secondaryLabel(QStringLiteral("如同人们天天在用的聊天应用连接人与人，Quillmote 连接 Agent。"
-                                                        "把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。"),
-                                         0.95, content, true);
+    QLabel *description =
+        secondary(new WrappingLabel(QStringLiteral("如同人们天天在用的聊天应用连接人与人，Quillmote 连接 Agent。"
+                                                   "把 CLI 收到的消息变成原生通知 + 刘海胶囊，并支持就地回复。"),
+                                    content),
+                  0.95);
     description->setObjectName(QStringLiteral("description"));
     description->setAlignment(Qt::AlignCenter);
     // Wrapped text needs its width fixed to know its height.

@@ -13,6 +13,7 @@
 #include "alerts/NotchViewModel.h"
 #include "app/DesignSystem.h"
 #include "common/Scheduler.h"
+#include "support/EventCount.h"
 #include "support/ScopedReducedMotion.h"
 #include "support/TestSupport.h"
 #include "support/VirtualScheduler.h"
@@ -977,24 +978,6 @@ void NotchViewsTest::aNewWaitingCountRepaintsItsBadge()
     QCOMPARE(patched.copy(devicePixels), fresh.copy(devicePixels));
 }
 
-namespace {
-
-// Counts the layout passes asked of a widget.
-class LayoutRequests final : public QObject {
-public:
-    int seen = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            ++seen;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
-
 void NotchViewsTest::shadowInPiecesIsTheWholeShadow_data()
 {
     QTest::addColumn<double>("ratio");
@@ -1067,12 +1050,11 @@ void NotchViewsTest::aNewSizeAloneAsksForALayout()
     time->runDue();
     QApplication::sendPostedEvents();
 
-    LayoutRequests requests;
-    host.installEventFilter(&requests);
+    const EventCount requests(QEvent::LayoutRequest, &host);
     model.setQueued(after);
     time->runDue();
     QApplication::sendPostedEvents();
-    QCOMPARE(requests.seen > 0, asks);
+    QCOMPARE(requests.seen() > 0, asks);
 }
 
 void NotchViewsTest::glowReusesItsShadows()

@@ -1,4 +1,5 @@
 #include "common/Scheduler.h"
+#include "support/EventCount.h"
 #include "support/VirtualScheduler.h"
 
 #include <QCoreApplication>
@@ -64,31 +65,12 @@ void SchedulerTest::realTimeRunsOnTheEventLoop()
     QVERIFY(!cancelledRan);
 }
 
-namespace {
-
-// Counts the objects handed to the event loop for deletion.
-class DeferredDeletes final : public QObject {
-public:
-    int seen = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::DeferredDelete)
-            ++seen;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
-
 void SchedulerTest::realTimeJobsLeaveNothingToDelete()
 {
     // Every message restarts a few short jobs: each must be done with when it runs or is cancelled, not
     // leave an object that the loop deletes in a pass of its own.
     QtScheduler scheduler;
-    DeferredDeletes deletes;
-    QCoreApplication::instance()->installEventFilter(&deletes);
+    const EventCount deletes(QEvent::DeferredDelete, QCoreApplication::instance());
     int runs = 0;
     for (int i = 0; i < 50; ++i) {
         scheduler.schedule(0ms, [&] { ++runs; });
@@ -97,9 +79,8 @@ void SchedulerTest::realTimeJobsLeaveNothingToDelete()
     QTRY_COMPARE_WITH_TIMEOUT(runs, 50, 5000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    QCoreApplication::instance()->removeEventFilter(&deletes);
     QCOMPARE(runs, 50);
-    QCOMPARE(deletes.seen, 0);
+    QCOMPARE(deletes.seen(), 0);
 }
 
 QTEST_GUILESS_MAIN(SchedulerTest)

@@ -1,4 +1,5 @@
 #include "ipc/SocketServer.h"
+#include "support/EventCount.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -92,20 +93,6 @@ QByteArray numberedFrames(const QString &sender, int count)
             QStringLiteral("{\"type\":\"notify\",\"sender\":\"%1\",\"body\":\"%2\"}\n").arg(sender).arg(i).toUtf8();
     return bytes;
 }
-
-// Counts the queued calls the main thread is handed.
-class QueuedCallCounter : public QObject {
-public:
-    QueuedCallCounter() { QCoreApplication::instance()->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::MetaCall ? 1 : 0;
-        return false;
-    }
-};
 
 // The bytes waiting in `fd`'s receive queue.
 int unreadBytes(int fd)
@@ -334,10 +321,11 @@ void SocketServerTest::framesOfOneReadArriveAsOneBatch()
     QVERIFY(harness.connect(client));
     const QByteArray frames = numberedFrames(QStringLiteral("a"), 40);
     QVERIFY(frames.size() < 4096);
-    QueuedCallCounter calls;
+    // The queued calls the main thread is handed.
+    const EventCount calls(QEvent::MetaCall, QCoreApplication::instance());
     QVERIFY(client.send(frames));
     QTRY_COMPARE(harness.frames.size(), 40);
-    QCOMPARE(calls.count, 1);
+    QCOMPARE(calls.seen(), 1);
     for (int i = 0; i < 40; ++i)
         QCOMPARE(harness.frames.at(i).body, QString::number(i));
 }
